@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets everything up, builds, and runs every test twice: a normal build and an
+# AddressSanitizer/UBSan build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+jobs=$(nproc)
+for variant in release asan; do
+  dir=build/$variant
+  extra=()
+  [ "$variant" = asan ] && extra=(-DVANTORLY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVANTORLY_BUILD_BENCH=OFF)
+  cmake -S . -B "$dir" -G Ninja "${extra[@]}"
+  cmake --build "$dir" -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+done

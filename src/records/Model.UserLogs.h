@@ -1,0 +1,34 @@
+#pragma once
+#include "Fields.h"
+
+#include <string>
+#include <vector>
+
+namespace vantorly {
+
+struct TOrmUserLogs {
+    TID ID = 0;
+    std::string UserName;
+    std::string Name;
+    std::string Surname;
+    std::string ClientVer;
+    TCreateTime CreatedOn;
+    std::string CreatedBy;
+
+    std::string CreatedOnText() const;
+    std::string SearchText() const;
+};
+
+using TOrmUserLogsObjArray = std::vector<TOrmUserLogs>;
+
+template <> inline constexpr std::string_view RecordClassName<TOrmUserLogs> = "TOrmUserLogs";
+template <> inline constexpr auto RecordFields<TOrmUserLogs> = std::array{
+    VANTORLY_FIELD(TOrmUserLogs, UserName),
+    VANTORLY_FIELD(TOrmUserLogs, Name),
+    VANTORLY_FIELD(TOrmUserLogs, Surname),
+    VANTORLY_FIELD(TOrmUserLogs, ClientVer),
+    VANTORLY_FIELD(TOrmUserLogs, CreatedOn),
+    VANTORLY_FIELD(TOrmUserLogs, CreatedBy),
+};
+
+} // namespace vantorly

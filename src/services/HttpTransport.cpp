@@ -1,0 +1,133 @@
+#include "HttpTransport.h"
+
+#include "Json.h"
+
+#include <httplib.h>
+
+#include <charconv>
+#include <mutex>
+
+namespace vantorly::services {
+
+std::optional<Endpoint> Endpoint::parse(std::string_view text) {
+    Endpoint e;
+    std::size_t colon = text.rfind(':');
+    std::string_view host = colon == std::string_view::npos ? text : text.substr(0, colon);
+    if (!host.empty()) e.host = std::string(host);
+    if (colon != std::string_view::npos) {
+        std::string_view port = text.substr(colon + 1);
+        int p = 0;
+        auto res = std::from_chars(port.data(), port.data() + port.size(), p);
+        if (res.ec != std::errc() || res.ptr != port.data() + port.size() || p < 1 || p > 65535)
+            return std::nullopt;
+        e.port = p;
+    }
+    if (e.host.empty() || e.host.find_first_of(" /\\") != std::string::npos) return std::nullopt;
+    return e;
+}
+
+struct HttpTransport::Impl {
+    explicit Impl(const Endpoint& e) : client(e.host, e.port) {}
+    httplib::Client client;
+    std::mutex mutex; // calls are made one at a time
+};
+
+HttpTransport::HttpTransport(Endpoint endpoint, std::chrono::milliseconds timeout)
+    : d(std::make_unique<Impl>(endpoint)), endpoint_(std::move(endpoint)) {
+    auto& c = d->client;
+    c.set_keep_alive(true);
+    c.set_connection_timeout(timeout);
+    c.set_read_timeout(timeout);
+    c.set_write_timeout(timeout);
+    // Large list answers are not worth compressing on a workshop LAN.
+    c.set_decompress(false);
+    c.set_default_headers({{"User-Agent", "Vantorly/1.1.94"}});
+}
+
+HttpTransport::~HttpTransport() = default;
+
+namespace {
+// The server's error text out of {"errorCode":...,"errorText":"..."}, or the body itself.
+std::string errorTextOf(const std::string& body) {
+    std::string copy = body;
+    try {
+        wire::JsonReader r(copy);
+        if (r.next() == wire::JsonToken::StartObject) {
+            while (r.next() == wire::JsonToken::Key) {
+                std::string key(r.text());
+                if (key == "errorText" && r.peek() == wire::JsonToken::String) {
+                    r.next();
+                    return std::string(r.text());
+                }
+                if (key == "error" && r.peek() == wire::JsonToken::StartObject) {
+                    // {"error":{"EClass":{"Message":"..."}}}
+                    r.next();
+                    if (r.next() == wire::JsonToken::Key && r.next() == wire::JsonToken::StartObject) {
+                        while (r.next() == wire::JsonToken::Key) {
+                            std::string k(r.text());
+                            if (k == "Message" && r.peek() == wire::JsonToken::String) {
+                                r.next();
+                                return std::string(r.text());
+                            }
+                            r.skipValue();
+                        }
+                    }
+                    break;
+                }
+                r.skipValue();
+            }
+        }
+    } catch (const wire::WireError&) {
+    }
+    return body.size() > 200 ? body.substr(0, 200) + "..." : body;
+}
+} // namespace
+
+std::string HttpTransport::post(std::string_view path, std::string body, std::string_view what) {
+    std::lock_guard lock(d->mutex);
+    auto res = d->client.Post(std::string(path), body, "application/json");
+    if (!res) {
+        throw CallError(std::string(what) + ": server not reachable at " + endpoint_.text() + " (" +
+                        httplib::to_string(res.error()) + ")");
+    }
+    if (res->status != 200) {
+        std::string text = errorTextOf(res->body);
+        throw CallError(std::string(what) + " failed: HTTP " + std::to_string(res->status) +
+                        (text.empty() ? std::string() : ": " + text));
+    }
+    if (res->has_header("Content-Encoding") && res->get_header_value("Content-Encoding") != "identity")
+        throw CallError(std::string(what) + ": the answer is compressed although none was asked for");
+    return std::move(res->body);
+}
+
+std::string HttpTransport::call(std::string_view service, std::string_view method, std::string body) {
+    std::string path = "/" + std::string(ModelRoot) + "/" + std::string(service) + "." + std::string(method);
+    return post(path, std::move(body), std::string(service) + "." + std::string(method));
+}
+
+void HttpTransport::checkContract(std::string_view service, std::string_view interfaceName,
+                                  std::string_view expected) {
+    std::string what = std::string(interfaceName) + " contract check";
+    std::string path = "/" + std::string(ModelRoot) + "/" + std::string(service) + "._contract_";
+    std::string body;
+    try {
+        body = post(path, "[]", what);
+    } catch (const CallError& e) {
+        throw CallError(std::string(interfaceName) + ": service not offered by the server at " +
+                        endpoint_.text() + " (" + e.what() + ")");
+    }
+    std::string received;
+    try {
+        wire::ResultReader rr(body);
+        rr.read(received, "contract");
+        rr.finish();
+    } catch (const wire::WireError& e) {
+        throw CallError(what + ": undecodable answer: " + e.what());
+    }
+    if (received != expected) {
+        throw CallError("server's " + std::string(interfaceName) + " contract differs from client's: expected \"" +
+                        std::string(expected) + "\", received \"" + received + "\"");
+    }
+}
+
+} // namespace vantorly::services

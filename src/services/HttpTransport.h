@@ -1,0 +1,44 @@
+#pragma once
+// Blocking HTTP/1.1 keep-alive transport for service calls: POST /root/<Service>.<Method>.
+#include "Contract.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace vantorly::services {
+
+struct Endpoint {
+    std::string host = "127.0.0.1";
+    int port = 22222;
+    std::string text() const { return host + ":" + std::to_string(port); }
+    // "host:port", "host" or ":port"; nothing for anything else.
+    static std::optional<Endpoint> parse(std::string_view text);
+};
+
+class HttpTransport final : public ITransport {
+public:
+    static constexpr std::string_view ModelRoot = "root";
+    static constexpr std::chrono::seconds DefaultTimeout{30};
+
+    explicit HttpTransport(Endpoint endpoint, std::chrono::milliseconds timeout = DefaultTimeout);
+    ~HttpTransport() override;
+
+    std::string call(std::string_view service, std::string_view method, std::string body) override;
+
+    // POST /root/<Service>._contract_ and compare the contract text; throws
+    // when the service is missing or its contract differs.
+    void checkContract(std::string_view service, std::string_view interfaceName,
+                       std::string_view expected);
+
+    const Endpoint& endpoint() const { return endpoint_; }
+
+private:
+    std::string post(std::string_view path, std::string body, std::string_view what);
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    Endpoint endpoint_;
+};
+
+} // namespace vantorly::services

@@ -1,0 +1,92 @@
+#pragma once
+// The call envelope: the request body is a JSON array of the input
+// parameters; the answer is {"result":[outputs..., function result]}.
+#include "Codec.h"
+
+#include <string>
+#include <string_view>
+
+namespace vantorly::wire {
+
+// A parameter that could not be read; the server answers 406 with
+// "<Contract>.<Method> failed parsing <name>: <type> from input JSON".
+class ParamError : public WireError {
+public:
+    ParamError(std::string name, std::string type, const std::string& detail)
+        : WireError("failed parsing " + name + ": " + type + " from input JSON" +
+                    (detail.empty() ? "" : " (" + detail + ")")),
+          paramName(std::move(name)), typeName(std::move(type)) {}
+    std::string paramName, typeName;
+};
+
+class ArrayWriter {
+public:
+    ArrayWriter() { w_.startArray(); }
+    template <class T> void add(const T& value) { write(w_, value); }
+    std::string finishArray() {
+        w_.endArray();
+        return w_.take();
+    }
+    // {"result":[...]}
+    std::string finishResult() {
+        w_.endArray();
+        std::string body;
+        std::string_view array = w_.view();
+        body.reserve(array.size() + 12);
+        body += "{\"result\":";
+        body += array;
+        body += '}';
+        return body;
+    }
+    JsonWriter& writer() { return w_; }
+
+private:
+    JsonWriter w_;
+};
+
+// Reads the elements of {"result":[...]} in order.
+class ResultReader {
+public:
+    explicit ResultReader(std::string& body);
+    template <class T> void read(T& value, std::string_view name) {
+        if (reader_.peek() == JsonToken::EndArray)
+            throw WireError("the answer has no element for " + std::string(name));
+        try {
+            wire::read(reader_, value);
+        } catch (const WireError& e) {
+            throw WireError("failed parsing " + std::string(name) + ": " + wireTypeName<T>() + " (" +
+                            e.what() + ")");
+        }
+    }
+    // Requires the end of the result array; other members of the answer are ignored.
+    void finish();
+
+private:
+    JsonReader reader_;
+};
+
+// Reads the input parameters of a request body in order.
+class ArgsReader {
+public:
+    // An empty body is an empty parameter list.
+    explicit ArgsReader(std::string& body);
+    bool atEnd();
+    template <class T> void read(T& value, std::string_view name) {
+        if (atEnd()) throw ParamError(std::string(name), wireTypeName<T>(), "missing");
+        try {
+            wire::read(reader_, value);
+        } catch (const ParamError&) {
+            throw;
+        } catch (const WireError& e) {
+            throw ParamError(std::string(name), wireTypeName<T>(), e.what());
+        }
+    }
+    // Extra parameters are ignored, as the framework does; the text must still be well formed.
+    void finish();
+
+private:
+    JsonReader reader_;
+    bool empty_ = false;
+};
+
+} // namespace vantorly::wire

@@ -1,0 +1,132 @@
+#pragma once
+// Every value type of the contracts in the framework's JSON form, and records
+// as objects driven by their field tables.
+#include "Json.h"
+
+#include "Fields.h"
+#include "SharedArrays.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorly::wire {
+
+template <class R>
+concept OrmRecord = (RecordFields<R>.size() > 0);
+
+// ---- scalar texts -------------------------------------------------------
+// Shortest text that reads back exactly: "40", "2.5", "0.00000015", "1E300";
+// NaN and the infinities as the strings "NaN", "Infinity", "-Infinity".
+std::string doubleText(double value);
+std::optional<double> parseDouble(std::string_view text); // number text or the three names
+// "2024-05-06T07:08:09", "2024-05-06" for a whole day, "T12:00:00" for day 0, "" for 0.
+std::string dateTimeText(TDateTime value);
+std::optional<TDateTime> parseDateTime(std::string_view text);
+std::optional<std::int64_t> parseInt64(std::string_view text);
+
+// ---- writing ------------------------------------------------------------
+void write(JsonWriter& w, bool value);
+void write(JsonWriter& w, std::int64_t value);
+void write(JsonWriter& w, const std::string& value);
+void write(JsonWriter& w, Currency value);
+void write(JsonWriter& w, double value);
+void write(JsonWriter& w, TDateTime value);
+void write(JsonWriter& w, TTimeLog value);
+void write(JsonWriter& w, const TIDDynArray& value);
+void write(JsonWriter& w, const TRawUtf8DynArray& value);
+void write(JsonWriter& w, const RawBlob& value);
+void write(JsonWriter& w, const RawJson& value);
+template <class E>
+    requires std::is_enum_v<E>
+void write(JsonWriter& w, E value) {
+    w.int64(std::int64_t(value));
+}
+template <class E> void write(JsonWriter& w, EnumSet<E> value) { w.int64(value.bits()); }
+
+void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const FieldInfo> fields);
+template <OrmRecord R> void write(JsonWriter& w, const R& record) {
+    writeRecord(w, record.ID, &record, fieldsOf<R>());
+}
+template <OrmRecord R> void write(JsonWriter& w, const std::vector<R>& records) {
+    w.startArray();
+    for (const R& r : records) write(w, r);
+    w.endArray();
+}
+
+// ---- reading ------------------------------------------------------------
+// Each reader consumes one value. A type mismatch, a number out of range or
+// an unknown record key throws WireError naming what was found.
+void read(JsonReader& r, bool& value);
+void read(JsonReader& r, std::int64_t& value);
+void read(JsonReader& r, std::string& value);
+void read(JsonReader& r, Currency& value);
+void read(JsonReader& r, double& value);
+void read(JsonReader& r, TDateTime& value);
+void read(JsonReader& r, TTimeLog& value);
+void read(JsonReader& r, TIDDynArray& value);
+void read(JsonReader& r, TRawUtf8DynArray& value);
+void read(JsonReader& r, RawBlob& value);
+void read(JsonReader& r, RawJson& value);
+
+int readEnumOrdinal(JsonReader& r, std::span<const std::string_view> names);
+int readSetBits(JsonReader& r, std::span<const std::string_view> names);
+
+template <class E>
+    requires std::is_enum_v<E>
+void read(JsonReader& r, E& value) {
+    const auto& names = EnumTraits<E>::names;
+    value = E(readEnumOrdinal(r, std::span<const std::string_view>(names.data(), names.size())));
+}
+template <class E> void read(JsonReader& r, EnumSet<E>& value) {
+    const auto& names = EnumTraits<E>::names;
+    value = EnumSet<E>::fromBits(
+        std::uint8_t(readSetBits(r, std::span<const std::string_view>(names.data(), names.size()))));
+}
+
+// Fills the record in place: keys may come in any order and letter case,
+// missing keys keep the record's value, null leaves the record as it is.
+void readRecord(JsonReader& r, TID& id, void* record, std::span<const FieldInfo> fields,
+                std::string_view className);
+template <OrmRecord R> void read(JsonReader& r, R& record) {
+    readRecord(r, record.ID, &record, fieldsOf<R>(), RecordClassName<R>);
+}
+template <OrmRecord R> void read(JsonReader& r, std::vector<R>& records) {
+    records.clear();
+    JsonToken t = r.next();
+    if (t == JsonToken::Null) return;
+    if (t != JsonToken::StartArray)
+        r.fail("expected an array of " + std::string(RecordClassName<R>) + ", found " +
+               std::string(tokenName(t)));
+    while (r.peek() != JsonToken::EndArray) {
+        if (r.peek() == JsonToken::End) r.fail("truncated JSON");
+        read(r, records.emplace_back());
+    }
+    r.next();
+}
+
+// ---- names used in error texts -------------------------------------------
+template <class T> std::string wireTypeName() {
+    if constexpr (std::is_same_v<T, bool>) return "Boolean";
+    else if constexpr (std::is_same_v<T, std::int64_t>) return "Int64";
+    else if constexpr (std::is_same_v<T, std::string>) return "RawUtf8";
+    else if constexpr (std::is_same_v<T, Currency>) return "Currency";
+    else if constexpr (std::is_same_v<T, double>) return "Double";
+    else if constexpr (std::is_same_v<T, TDateTime>) return "TDateTime";
+    else if constexpr (std::is_same_v<T, TTimeLog>) return "TTimeLog";
+    else if constexpr (std::is_same_v<T, TIDDynArray>) return "TIDDynArray";
+    else if constexpr (std::is_same_v<T, TRawUtf8DynArray>) return "TRawUtf8DynArray";
+    else if constexpr (std::is_same_v<T, RawBlob>) return "RawBlob";
+    else if constexpr (std::is_same_v<T, RawJson>) return "RawJson";
+    else if constexpr (std::is_enum_v<T>) return std::string(EnumTraits<T>::typeName);
+    else if constexpr (OrmRecord<T>) return std::string(RecordClassName<T>);
+    else if constexpr (requires { typename T::value_type; } && OrmRecord<typename T::value_type>)
+        return std::string(RecordClassName<typename T::value_type>) + "ObjArray";
+    else return "set";
+}
+template <> inline std::string wireTypeName<TJobStatusSet>() { return "TJobStatusSet"; }
+template <> inline std::string wireTypeName<TStockStatusSet>() { return "TStockStatusSet"; }
+
+} // namespace vantorly::wire
