@@ -1,0 +1,55 @@
+#pragma once
+// The per-user settings (Config.json) and the list layout files, all in the
+// settings folder under the user's Documents folder.
+#include "Currency.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+namespace vantorly {
+
+// What a list offers the settings object for its layout file: its header
+// state as bytes, and the sort pictures to clear before saving.
+class ILayoutTree {
+public:
+    virtual ~ILayoutTree() = default;
+    virtual void clearSortGlyphs() = 0;
+    virtual QByteArray saveLayoutState() const = 0;
+    // False when the bytes are not a layout this list can use (ignored then).
+    virtual bool restoreLayoutState(const QByteArray& state) = 0;
+};
+
+class TConfig {
+public:
+    TConfig(const QString& location, const QString& fileName);
+
+    // Keys in file order.
+    std::string LastUser;
+    std::string Server;
+    std::string Port;
+    std::string Location; // ends with a path delimiter
+    std::string FileName;
+    Currency VAT;
+    std::int32_t StockDocWidth = 0;
+
+    QString settingsFilePath() const;
+    void Load();
+    // Written atomically; a failure is not reported (returns false).
+    bool Save() const;
+
+    QString layoutFilePath(const QString& layoutName) const;
+    void LoadLayout(ILayoutTree& tree, const QString& layoutName) const;
+    // Throws std::runtime_error when the file cannot be written.
+    void SaveLayout(ILayoutTree& tree, const QString& layoutName) const;
+    // Shows "Failed to delete config file..." and returns false on failure.
+    bool DeleteLayout(const QString& layoutName) const;
+};
+
+// The program-wide settings object; null before start-up creates it.
+TConfig* Config();
+void SetConfig(TConfig* config);
+
+} // namespace vantorly

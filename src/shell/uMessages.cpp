@@ -1,0 +1,47 @@
+#include "uMessages.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace vantorly {
+
+namespace {
+MessageResponder& responder() {
+    static MessageResponder r;
+    return r;
+}
+
+QWidget* parentOr(QWidget* parent) { return parent ? parent : QApplication::activeWindow(); }
+} // namespace
+
+void SetMessageResponder(MessageResponder r) { responder() = std::move(r); }
+
+void ShowMessage(const QString& text, QWidget* parent) {
+    if (responder()) {
+        responder()("message", text);
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
+                    parentOr(parent));
+    box.exec();
+}
+
+bool AskYesNo(const QString& text, QWidget* parent) {
+    if (responder()) return responder()("question", text);
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parentOr(parent));
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void ShowError(const QString& text, QWidget* parent) {
+    if (responder()) {
+        responder()("error", text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,
+                    parentOr(parent));
+    box.exec();
+}
+
+} // namespace vantorly
