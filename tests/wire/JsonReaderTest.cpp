@@ -1,0 +1,90 @@
+#include "Json.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantorly::wire;
+
+namespace {
+// Reads every token; returns the error text, or "" when the text is valid.
+std::string scan(std::string text) {
+    try {
+        JsonReader r(text);
+        while (r.next() != JsonToken::End) {
+        }
+        return "";
+    } catch (const WireError& e) {
+        return e.what();
+    }
+}
+} // namespace
+
+TEST(JsonReader, AcceptsStrictJson) {
+    const char* valid[] = {
+        "[]", "{}", " [1, -2, 3.5e-3, 0, true, false, null] ", R"({"a":{"b":[[],{}]},"c":"d"})",
+        R"(["\u00e9\ud83d\ude00\"\\\/\b\f\n\r\t"])", "\"plain\"", "-0", "[1E300]",
+        "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"]",
+    };
+    for (const char* t : valid) EXPECT_EQ(scan(t), "") << t;
+}
+
+TEST(JsonReader, RefusesMalformedOrTruncatedText) {
+    const std::pair<std::string, const char*> invalid[] = {
+        {"", "empty"},
+        {"[1,2", "truncated"},
+        {"{\"a\":1", "truncated"},
+        {"{\"a\" 1}", "expected ':'"},
+        {"{a:1}", "quoted key"},
+        {"[1,]", "invalid value"},
+        {"[01]", "expected ','"},
+        {"[1.]", "invalid number"},
+        {"[-]", "invalid number"},
+        {"[tru]", "invalid value"},
+        {"[\"abc]", "unterminated"},
+        {"[\"a\x01\"]", "control character"},
+        {"[\"\\x\"]", "bad escape"},
+        {"[\"\\u12G4\"]", "bad \\u escape"},
+        {"[\"\\ud83d\"]", "lone surrogate"},
+        {"[\"\\ude00\"]", "lone surrogate"},
+        {"[\"\xC3\"]", "invalid UTF-8"},
+        {"[\"\xC0\xAF\"]", "invalid UTF-8"},          // overlong
+        {"[\"\xED\xA0\x80\"]", "invalid UTF-8"},      // encoded surrogate
+        {"[\"\xF4\x90\x80\x80\"]", "invalid UTF-8"},  // beyond U+10FFFF
+        {"[\"\xFF\"]", "invalid UTF-8"},
+        {"[1] [2]", "after the value"},
+        {std::string("[1]\0", 4), "after the value"},
+        {std::string(600, '[') + std::string(600, ']'), "nested too deeply"},
+    };
+    for (const auto& [text, fragment] : invalid) {
+        std::string err = scan(text);
+        EXPECT_NE(err.find(fragment), std::string::npos) << "text: " << text.substr(0, 40) << " error: " << err;
+    }
+}
+
+TEST(JsonReader, UnescapesStringsInPlace) {
+    std::string text = R"(["a\"b","caf\u00e9 \ud83d\ude00","plain"])";
+    JsonReader r(text);
+    r.expect(JsonToken::StartArray, "t");
+    r.expect(JsonToken::String, "t");
+    EXPECT_EQ(r.text(), "a\"b");
+    std::string_view first = r.text();
+    r.expect(JsonToken::String, "t");
+    EXPECT_EQ(r.text(), "caf\xC3\xA9 \xF0\x9F\x98\x80");
+    r.expect(JsonToken::String, "t");
+    EXPECT_EQ(r.text(), "plain");
+    EXPECT_EQ(first, "a\"b"); // earlier texts stay valid
+    r.expect(JsonToken::EndArray, "t");
+    r.expectEnd("t");
+}
+
+TEST(JsonReader, PeekDoesNotConsume) {
+    std::string text = R"({"k":[1]})";
+    JsonReader r(text);
+    EXPECT_EQ(r.peek(), JsonToken::StartObject);
+    EXPECT_EQ(r.next(), JsonToken::StartObject);
+    EXPECT_EQ(r.peek(), JsonToken::Key);
+    EXPECT_EQ(r.next(), JsonToken::Key);
+    EXPECT_EQ(r.text(), "k");
+    r.skipValue();
+    EXPECT_EQ(r.next(), JsonToken::EndObject);
+    EXPECT_EQ(r.next(), JsonToken::End);
+}
