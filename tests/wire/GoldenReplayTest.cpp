@@ -47,7 +47,9 @@ ReplayStats replay(const std::string& file, bool answersAreExtended, bool compar
         SCOPED_TRACE(file + " #" + std::to_string(x.request.index) + " " + call->key);
         try {
             std::string reencoded = probe->second.request(x.request.body);
-            if (compareRequests) EXPECT_EQ(reencoded, x.request.body);
+            if (compareRequests) {
+                EXPECT_EQ(reencoded, x.request.body);
+            }
             ++stats.requests;
             stats.methods.insert(call->key);
         } catch (const std::exception& e) {
