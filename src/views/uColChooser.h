@@ -1,0 +1,53 @@
+#pragma once
+// The column chooser: opened by a right click on a column header, it lists
+// every column of the list with a check mark for its visibility.
+#include <QDialog>
+#include <QPoint>
+
+#include <vector>
+
+class QListWidget;
+class QPushButton;
+
+namespace vantorly {
+
+class TVirtualList;
+
+class TColChooser : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int DialogWidth = 267;
+    static constexpr int DialogHeight = 311;
+
+    // Shows the chooser under the clicked column, modally; an OK has changed
+    // the columns by the time it returns. Returns the modal result.
+    static int Execute(TVirtualList* list, int column);
+    // Where Execute puts the dialog's top-left corner, in screen coordinates.
+    static QPoint Placement(TVirtualList* list, int column);
+
+    TColChooser(TVirtualList* list, int column, QWidget* parent = nullptr);
+
+    void FormShow();
+    void sbtn_SelectAllClick();
+    void sbtn_SelectNoneClick();
+    void sbtn_SelectInvertClick();
+    void btn_OkClick();
+    void btn_CancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct Entry {
+        int index;
+        QString text;
+        bool visible;
+    };
+
+    TVirtualList* list_;
+    int column_;
+    std::vector<Entry> entries_;
+    QListWidget* CheckListBox1 = nullptr;
+};
+
+} // namespace vantorly

@@ -1,0 +1,212 @@
+#pragma once
+// The typed side of a list: a view's column table over its record type, the
+// rows filled from the view's record array, and the rules every list shares
+// (text and compare by column index, header clicks with the sort state,
+// filter, selection restore).
+#include "uSortList.h"
+#include "uVirtualList.h"
+
+#include "Display.h"
+#include "Vantorly.Types.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorly {
+
+inline const QString FixMeText = QStringLiteral("Fix Me");
+
+template <class R> struct TColumnDef {
+    QString header;
+    int width = 0; // 0: the control's default width
+    bool visible = true;
+    std::function<std::string(const R&)> text;
+    // Empty for a column that is never compared (its rows tie).
+    std::function<std::int32_t(const TSortObj&, const R&, const R&)> compare;
+};
+
+// ---- column table helpers ---------------------------------------------------
+
+template <class R, class F> auto CompareStringsOn(F get) {
+    return [get](const TSortObj& s, const R& a, const R& b) {
+        return s.CompareStrings(std::invoke(get, a), std::invoke(get, b));
+    };
+}
+template <class R, class F> auto CompareNumbersOn(F get) {
+    return [get](const TSortObj& s, const R& a, const R& b) {
+        return s.CompareNumbers(std::int64_t(std::invoke(get, a)), std::int64_t(std::invoke(get, b)));
+    };
+}
+template <class R, class F> auto CompareDatesOn(F get) {
+    return [get](const TSortObj& s, const R& a, const R& b) {
+        return s.CompareDates(double(std::invoke(get, a)), double(std::invoke(get, b)));
+    };
+}
+template <class R, class F> auto CompareFlagsOn(F get) {
+    return [get](const TSortObj& s, const R& a, const R& b) {
+        return s.CompareFlags(std::uint8_t(std::invoke(get, a)), std::uint8_t(std::invoke(get, b)));
+    };
+}
+template <class R> auto TextOf(std::string R::*member) {
+    return [member](const R& r) { return r.*member; };
+}
+template <class R> auto DecimalOf(std::int64_t R::*member) {
+    return [member](const R& r) { return std::to_string(r.*member); };
+}
+
+template <class R> concept HasSearchText = requires(const R& r) {
+    { r.SearchText() } -> std::convertible_to<std::string>;
+};
+
+// ---- the typed list -----------------------------------------------------------
+
+template <class R> class TRecordList {
+public:
+    // headerImages: the header's picture list; empty = the list shows none.
+    TRecordList(TVirtualList* tree, std::vector<TColumnDef<R>> columns) : tree_(tree), columns_(std::move(columns)) {
+        std::vector<TListColumn> designed;
+        for (const auto& c : columns_)
+            designed.push_back(TListColumn{c.header, c.width > 0 ? c.width : TVirtualList::DefaultColumnWidth, 0,
+                                           c.visible, -1});
+        tree_->SetColumns(std::move(designed));
+        tree_->onGetText = [this](void* record, int column) {
+            return GetText(*static_cast<const R*>(record), column);
+        };
+    }
+    TRecordList(const TRecordList&) = delete;
+    TRecordList& operator=(const TRecordList&) = delete;
+
+    TVirtualList* Tree() const { return tree_; }
+    TSortList& SortList() { return sort_; }
+    const std::vector<TColumnDef<R>>& Columns() const { return columns_; }
+
+    // Text of a cell; "Fix Me" for a column this table does not know (a
+    // stored layout may carry more columns than the table).
+    QString GetText(const R& record, int column) const {
+        if (column < 0 || column >= int(columns_.size()) || !columns_[std::size_t(column)].text)
+            return FixMeText;
+        return QString::fromStdString(columns_[std::size_t(column)].text(record));
+    }
+
+    // The first key of the sort state that tells the records apart decides.
+    std::int32_t CompareNodes(const R* a, const R* b) const {
+        if (!a || !b) return 0;
+        for (const auto& key : sort_) {
+            const int column = key->Column();
+            if (column < 0 || column >= int(columns_.size())) continue;
+            const auto& compare = columns_[std::size_t(column)].compare;
+            if (!compare) continue;
+            if (const std::int32_t r = compare(*key, *a, *b); r != 0) return r;
+        }
+        return 0;
+    }
+
+    // Empties the list and appends one row per record, in array order, in one
+    // update bracket. The records must outlive the rows (Clear first).
+    void Fill(std::vector<R>& records) {
+        tree_->BeginUpdate();
+        tree_->Clear();
+        for (R& r : records) {
+            if constexpr (HasSearchText<R>)
+                tree_->AddNode(&r, r.SearchText());
+            else
+                tree_->AddNode(&r);
+        }
+        tree_->EndUpdate();
+    }
+    void Clear() { tree_->Clear(); }
+
+    R* Record(int node) const { return static_cast<R*>(tree_->Record(node)); }
+    R* SelectedRecord() const { return static_cast<R*>(tree_->SelectedRecord()); }
+    TID SelectedID() const {
+        const R* r = SelectedRecord();
+        return r ? r->ID : 0;
+    }
+    int FindNode(TID id) const {
+        for (int i = 0; i < tree_->NodeCount(); ++i)
+            if (const R* r = Record(i); r && r->ID == id) return i;
+        return -1;
+    }
+    // A record changed in place (an editor): its search text is built anew.
+    void RecordChanged(const R* record) {
+        for (int i = 0; i < tree_->NodeCount(); ++i)
+            if (Record(i) == record) {
+                if constexpr (HasSearchText<R>) tree_->SetSearchText(i, record->SearchText());
+            }
+        tree_->viewport()->update();
+    }
+
+    // The header click rules shared by every sortable list.
+    void HeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                     const std::function<void(int)>& openColumnChooser) {
+        if (column < 0) return;
+        if (button == Qt::RightButton) {
+            if (openColumnChooser) openColumnChooser(column);
+            return;
+        }
+        if (button != Qt::LeftButton) return;
+        if (modifiers & Qt::ControlModifier)
+            sort_.ToggleColumn(column);
+        else
+            sort_.SortByColumn(column);
+        Sort();
+    }
+
+    // Sorts with the current state and shows a picture on every key column.
+    void Sort() {
+        tree_->SortNodes([this](void* a, void* b) {
+            return CompareNodes(static_cast<const R*>(a), static_cast<const R*>(b));
+        });
+        for (int i = 0; i < tree_->ColumnCount(); ++i) tree_->SetColumnImageIndex(i, -1);
+        for (const auto& key : sort_) tree_->SetColumnImageIndex(key->Column(), key->Glyph());
+    }
+
+    // filterText is already upper-cased. Hidden rows stay selected.
+    void ApplyFilter(const std::string& filterText) {
+        tree_->BeginUpdate();
+        for (int i = 0; i < tree_->NodeCount(); ++i) {
+            if (filterText.empty()) {
+                tree_->SetFiltered(i, false);
+                continue;
+            }
+            if (!tree_->Record(i)) continue;
+            tree_->SetFiltered(i, tree_->NodeAt(i).searchText.find(filterText) == std::string::npos);
+        }
+        tree_->EndUpdate();
+    }
+
+    // Selects the remembered row again after a reload (see the view's rules
+    // for the IDs). Returns the node selected, or -1.
+    int RestoreSelection(TID& rememberedID, TID& currentID) {
+        if (rememberedID != 0) {
+            const int node = FindNode(rememberedID);
+            if (node < 0) return -1;
+            tree_->ClearSelectionNodes();
+            currentID = rememberedID;
+            tree_->SetFocusedNode(node);
+            tree_->SelectNode(node);
+            return node;
+        }
+        for (int i = 0; i < tree_->NodeCount(); ++i) {
+            if (tree_->NodeAt(i).filtered) continue;
+            const R* r = Record(i);
+            rememberedID = currentID = r ? r->ID : 0;
+            tree_->ClearSelectionNodes();
+            tree_->SetFocusedNode(i);
+            tree_->SelectNode(i);
+            return i;
+        }
+        return -1;
+    }
+
+private:
+    TVirtualList* tree_;
+    std::vector<TColumnDef<R>> columns_;
+    TSortList sort_;
+};
+
+} // namespace vantorly

@@ -1,0 +1,140 @@
+#pragma once
+// The list control of every record list: a flat table whose rows each point at
+// one record of the view's array and copy nothing. Cell text is asked of the
+// view at paint time. The control owns its column set (texts, widths, display
+// positions, visibility, header images), which its layout file replaces.
+// moc cannot parse <compare>, which the records pull in.
+#ifndef Q_MOC_RUN
+#include "uConfig.h"
+#endif
+#include "uListLayout.h"
+
+#include <QColor>
+#include <QIcon>
+#include <QTreeView>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantorly {
+
+class TVirtualListModel;
+class TVirtualListHeader;
+
+class TVirtualList : public QTreeView, public ILayoutTree {
+    Q_OBJECT
+public:
+    struct Node {
+        void* record = nullptr;
+        // Upper-cased search text, built once when the list is filled.
+        std::string searchText;
+        bool filtered = false;
+        bool selected = false;
+        bool focused = false;
+    };
+
+    static constexpr int DefaultColumnWidth = 50;
+    static constexpr int HeaderHeight = 38;
+    static inline const QColor GridLineColour{0xD6, 0xD6, 0xD6};
+    static inline const QString EmptyListMessage = QStringLiteral("Node Records");
+
+    explicit TVirtualList(QWidget* parent = nullptr);
+    ~TVirtualList() override;
+
+    // ---- hooks the view installs --------------------------------------
+    // Text of a cell (record never null).
+    std::function<QString(void* record, int column)> onGetText;
+    // Background of an unselected row with a record; nothing = not painted.
+    std::function<std::optional<QColor>(void* record)> onRowColour;
+    // Header picture by image index; unset = the header shows no pictures.
+    std::function<QIcon(int imageIndex)> headerImages;
+
+    // ---- column set ---------------------------------------------------
+    // The designed columns (positions in index order).
+    void SetColumns(std::vector<TListColumn> columns);
+    int ColumnCount() const { return int(columns_.size()); }
+    QString ColumnText(int column) const;
+    bool IsColumnVisible(int column) const;
+    void SetColumnVisible(int column, bool visible);
+    int ColumnWidth(int column) const;
+    int ColumnPosition(int column) const;
+    int ColumnImageIndex(int column) const;
+    void SetColumnImageIndex(int column, int imageIndex);
+    TListLayout Layout() const;
+    void ApplyLayout(const TListLayout& layout);
+
+    // ---- rows ---------------------------------------------------------
+    // Changes between BeginUpdate and the matching EndUpdate repaint once, at
+    // the end. Calls outside a bracket make their own.
+    void BeginUpdate();
+    void EndUpdate();
+    // Empties the list; its records may be released afterwards.
+    void Clear();
+    int AddNode(void* record, std::string searchText = {});
+    int NodeCount() const { return int(nodes_.size()); }
+    int VisibleCount() const;
+    const Node& NodeAt(int node) const { return nodes_[std::size_t(node)]; }
+    void* Record(int node) const;
+    void SetFiltered(int node, bool filtered);
+    void SetSearchText(int node, std::string searchText);
+    // Stable sort of all rows with a three-way comparison of their records.
+    void SortNodes(const std::function<int(void* a, void* b)>& compare);
+
+    // ---- selection and focus (hidden rows may stay selected) -------------
+    void ClearSelectionNodes();
+    // Selects the row and reports the change as a user's selection would.
+    void SelectNode(int node);
+    void SetFocusedNode(int node);
+    int FocusedNode() const;
+    int FirstSelectedNode() const;
+    int SelectedCount() const;
+    // The record of the first selected row in list order, or null.
+    void* SelectedRecord() const;
+    // Model row of a node, or -1 when the node is hidden.
+    int RowOfNode(int node) const;
+    int NodeOfRow(int row) const;
+    QRect NodeRect(int node) const;
+
+    // ---- layout file (ILayoutTree) ----------------------------------------
+    void clearSortGlyphs() override;
+    QByteArray saveLayoutState() const override;
+    bool restoreLayoutState(const QByteArray& state) override;
+
+signals:
+    // A press on the header: column -1 when off every column.
+    void HeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // The selection changed to this row (-1: to no row).
+    void Change(int node);
+    void NodeDblClick(int node);
+    // A context menu was asked for over the rows area at this global point.
+    void GetPopupMenu(const QPoint& globalPos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override;
+
+private:
+    friend class TVirtualListModel;
+    void markDirty();
+    void flush();
+    void syncSelectionToView();
+    void onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void onViewCurrentChanged(const QModelIndex& current);
+    void rebuildRows();
+
+    TVirtualListModel* model_ = nullptr;
+    TVirtualListHeader* header_ = nullptr;
+    std::vector<TListColumn> columns_;
+    std::vector<Node> nodes_;
+    std::vector<int> rows_;      // node of each visible row
+    std::vector<int> rowOfNode_; // row of each node, -1 hidden
+    int updateDepth_ = 0;
+    bool dirty_ = false;
+    bool syncing_ = false;
+};
+
+} // namespace vantorly
