@@ -66,26 +66,33 @@ std::optional<Currency> Currency::parse(std::string_view text) {
     return Currency::fromRaw(std::int64_t(raw));
 }
 
-void Currency::appendText(std::string& out) const {
+std::size_t Currency::toChars(char* out) const {
     std::uint64_t magnitude = raw_ < 0 ? std::uint64_t(0) - std::uint64_t(raw_) : std::uint64_t(raw_);
-    if (raw_ < 0) out.push_back('-');
+    std::size_t len = 0;
+    if (raw_ < 0) out[len++] = '-';
     std::uint64_t whole = magnitude / Scale;
     unsigned fraction = unsigned(magnitude % Scale);
-    char buf[24];
+    char digits[24];
     int n = 0;
     do {
-        buf[n++] = char('0' + whole % 10);
+        digits[n++] = char('0' + whole % 10);
         whole /= 10;
     } while (whole);
-    while (n) out.push_back(buf[--n]);
+    while (n) out[len++] = digits[--n];
     if (fraction) {
         char frac[4] = {char('0' + fraction / 1000), char('0' + fraction / 100 % 10),
                         char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
-        int len = 4;
-        while (frac[len - 1] == '0') --len;
-        out.push_back('.');
-        out.append(frac, std::size_t(len));
+        int flen = 4;
+        while (frac[flen - 1] == '0') --flen;
+        out[len++] = '.';
+        for (int i = 0; i < flen; ++i) out[len++] = frac[i];
     }
+    return len;
+}
+
+void Currency::appendText(std::string& out) const {
+    char buf[32];
+    out.append(buf, toChars(buf));
 }
 
 std::string Currency::toText() const {

@@ -29,6 +29,8 @@ public:
     // The shortest exact decimal text: "15", "24.99", "-0.0001".
     std::string toText() const;
     void appendText(std::string& out) const;
+    // Writes the text into buf (at least 24 bytes); returns its length.
+    std::size_t toChars(char* buf) const;
 
     friend constexpr auto operator<=>(Currency, Currency) = default;
 

@@ -7,6 +7,7 @@
 #include "Vantorly.Types.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -21,11 +22,14 @@ struct FieldInfo {
     std::string_view name;
     FieldKind kind;
     std::uint8_t enumCount; // number of members for FieldKind::Enum, else 0
+    std::size_t offset;     // of the member inside its record
     void* (*address)(void* record);
 
-    template <class T> T& ref(void* record) const { return *static_cast<T*>(address(record)); }
+    template <class T> T& ref(void* record) const {
+        return *reinterpret_cast<T*>(static_cast<char*>(record) + offset);
+    }
     template <class T> const T& ref(const void* record) const {
-        return *static_cast<const T*>(address(const_cast<void*>(record)));
+        return *reinterpret_cast<const T*>(static_cast<const char*>(record) + offset);
     }
 };
 
@@ -65,9 +69,12 @@ template <class R> constexpr int fieldIndex(std::string_view name) {
 
 } // namespace vantorly
 
+// Records are plain aggregates without virtual bases, so the member offset is
+// well defined even though std::string members make them non-standard-layout
+// (the record headers silence -Winvalid-offsetof around their tables).
 #define VANTORLY_FIELD(Rec, Member)                                                                \
     ::vantorly::FieldInfo {                                                                        \
         #Member, ::vantorly::fieldKindOf<decltype(Rec::Member)>(),                                 \
-            ::vantorly::enumCountOf<decltype(Rec::Member)>(),                                      \
+            ::vantorly::enumCountOf<decltype(Rec::Member)>(), offsetof(Rec, Member),               \
             [](void* r) -> void* { return &static_cast<Rec*>(r)->Member; }                         \
     }

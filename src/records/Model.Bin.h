@@ -25,6 +25,8 @@ struct TOrmBin {
 using TOrmBinObjArray = std::vector<TOrmBin>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmBin> = "TOrmBin";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmBin> = std::array{
     VANTORLY_FIELD(TOrmBin, Bin),
     VANTORLY_FIELD(TOrmBin, Location),
@@ -35,5 +37,6 @@ template <> inline constexpr auto RecordFields<TOrmBin> = std::array{
     VANTORLY_FIELD(TOrmBin, EditedBy),
     VANTORLY_FIELD(TOrmBin, IsActive),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

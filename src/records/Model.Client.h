@@ -31,6 +31,8 @@ struct TOrmClient {
 using TOrmClientObjArray = std::vector<TOrmClient>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmClient> = "TOrmClient";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmClient> = std::array{
     VANTORLY_FIELD(TOrmClient, AccNo),
     VANTORLY_FIELD(TOrmClient, FirstName),
@@ -47,5 +49,6 @@ template <> inline constexpr auto RecordFields<TOrmClient> = std::array{
     VANTORLY_FIELD(TOrmClient, EditedBy),
     VANTORLY_FIELD(TOrmClient, IsActive),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

@@ -41,6 +41,8 @@ struct TOrmJob {
 using TOrmJobObjArray = std::vector<TOrmJob>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmJob> = "TOrmJob";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmJob> = std::array{
     VANTORLY_FIELD(TOrmJob, AccNo),
     VANTORLY_FIELD(TOrmJob, FirstName),
@@ -66,5 +68,6 @@ template <> inline constexpr auto RecordFields<TOrmJob> = std::array{
     VANTORLY_FIELD(TOrmJob, EditedOn),
     VANTORLY_FIELD(TOrmJob, EditedBy),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

@@ -29,6 +29,8 @@ struct TOrmJobDoc {
 using TOrmJobDocObjArray = std::vector<TOrmJobDoc>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmJobDoc> = "TOrmJobDoc";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmJobDoc> = std::array{
     VANTORLY_FIELD(TOrmJobDoc, JobID),
     VANTORLY_FIELD(TOrmJobDoc, DocType),
@@ -43,5 +45,6 @@ template <> inline constexpr auto RecordFields<TOrmJobDoc> = std::array{
     VANTORLY_FIELD(TOrmJobDoc, EditedOn),
     VANTORLY_FIELD(TOrmJobDoc, EditedBy),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

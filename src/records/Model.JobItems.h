@@ -33,6 +33,8 @@ struct TOrmJobItem {
 using TOrmJobItemObjArray = std::vector<TOrmJobItem>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmJobItem> = "TOrmJobItem";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmJobItem> = std::array{
     VANTORLY_FIELD(TOrmJobItem, JobID),
     VANTORLY_FIELD(TOrmJobItem, StockID),
@@ -49,5 +51,6 @@ template <> inline constexpr auto RecordFields<TOrmJobItem> = std::array{
     VANTORLY_FIELD(TOrmJobItem, EditedOn),
     VANTORLY_FIELD(TOrmJobItem, EditedBy),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

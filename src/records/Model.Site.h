@@ -24,6 +24,8 @@ struct TOrmSite {
 using TOrmSiteObjArray = std::vector<TOrmSite>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmSite> = "TOrmSite";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmSite> = std::array{
     VANTORLY_FIELD(TOrmSite, Name),
     VANTORLY_FIELD(TOrmSite, Notes),
@@ -33,5 +35,6 @@ template <> inline constexpr auto RecordFields<TOrmSite> = std::array{
     VANTORLY_FIELD(TOrmSite, EditedBy),
     VANTORLY_FIELD(TOrmSite, IsActive),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

@@ -29,6 +29,8 @@ struct TOrmSiteDoc {
 using TOrmSiteDocObjArray = std::vector<TOrmSiteDoc>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmSiteDoc> = "TOrmSiteDoc";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmSiteDoc> = std::array{
     VANTORLY_FIELD(TOrmSiteDoc, SiteID),
     VANTORLY_FIELD(TOrmSiteDoc, DocType),
@@ -43,5 +45,6 @@ template <> inline constexpr auto RecordFields<TOrmSiteDoc> = std::array{
     VANTORLY_FIELD(TOrmSiteDoc, EditedOn),
     VANTORLY_FIELD(TOrmSiteDoc, EditedBy),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

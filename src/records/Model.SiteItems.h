@@ -33,6 +33,8 @@ struct TOrmSiteItem {
 using TOrmSiteItemObjArray = std::vector<TOrmSiteItem>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmSiteItem> = "TOrmSiteItem";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmSiteItem> = std::array{
     VANTORLY_FIELD(TOrmSiteItem, SiteID),
     VANTORLY_FIELD(TOrmSiteItem, StockID),
@@ -49,5 +51,6 @@ template <> inline constexpr auto RecordFields<TOrmSiteItem> = std::array{
     VANTORLY_FIELD(TOrmSiteItem, EditedOn),
     VANTORLY_FIELD(TOrmSiteItem, EditedBy),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

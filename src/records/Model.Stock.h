@@ -40,6 +40,8 @@ struct TOrmStock {
 using TOrmStockObjArray = std::vector<TOrmStock>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmStock> = "TOrmStock";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmStock> = std::array{
     VANTORLY_FIELD(TOrmStock, Category),
     VANTORLY_FIELD(TOrmStock, ModelNo),
@@ -62,5 +64,6 @@ template <> inline constexpr auto RecordFields<TOrmStock> = std::array{
     VANTORLY_FIELD(TOrmStock, EditedOn),
     VANTORLY_FIELD(TOrmStock, EditedBy),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

@@ -29,6 +29,8 @@ struct TOrmStockDoc {
 using TOrmStockDocObjArray = std::vector<TOrmStockDoc>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmStockDoc> = "TOrmStockDoc";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmStockDoc> = std::array{
     VANTORLY_FIELD(TOrmStockDoc, StockID),
     VANTORLY_FIELD(TOrmStockDoc, DocType),
@@ -43,5 +45,6 @@ template <> inline constexpr auto RecordFields<TOrmStockDoc> = std::array{
     VANTORLY_FIELD(TOrmStockDoc, EditedOn),
     VANTORLY_FIELD(TOrmStockDoc, EditedBy),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

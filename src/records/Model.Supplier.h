@@ -24,6 +24,8 @@ struct TOrmSupplier {
 using TOrmSupplierObjArray = std::vector<TOrmSupplier>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmSupplier> = "TOrmSupplier";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmSupplier> = std::array{
     VANTORLY_FIELD(TOrmSupplier, Name),
     VANTORLY_FIELD(TOrmSupplier, Notes),
@@ -33,5 +35,6 @@ template <> inline constexpr auto RecordFields<TOrmSupplier> = std::array{
     VANTORLY_FIELD(TOrmSupplier, EditedBy),
     VANTORLY_FIELD(TOrmSupplier, IsActive),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

@@ -30,6 +30,8 @@ struct TOrmUser {
 using TOrmUserObjArray = std::vector<TOrmUser>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmUser> = "TOrmUser";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmUser> = std::array{
     VANTORLY_FIELD(TOrmUser, UserName),
     VANTORLY_FIELD(TOrmUser, Name),
@@ -44,5 +46,6 @@ template <> inline constexpr auto RecordFields<TOrmUser> = std::array{
     VANTORLY_FIELD(TOrmUser, EditedBy),
     VANTORLY_FIELD(TOrmUser, IsActive),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

@@ -22,6 +22,8 @@ struct TOrmUserLogs {
 using TOrmUserLogsObjArray = std::vector<TOrmUserLogs>;
 
 template <> inline constexpr std::string_view RecordClassName<TOrmUserLogs> = "TOrmUserLogs";
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 template <> inline constexpr auto RecordFields<TOrmUserLogs> = std::array{
     VANTORLY_FIELD(TOrmUserLogs, UserName),
     VANTORLY_FIELD(TOrmUserLogs, Name),
@@ -30,5 +32,6 @@ template <> inline constexpr auto RecordFields<TOrmUserLogs> = std::array{
     VANTORLY_FIELD(TOrmUserLogs, CreatedOn),
     VANTORLY_FIELD(TOrmUserLogs, CreatedBy),
 };
+#pragma GCC diagnostic pop
 
 } // namespace vantorly

@@ -112,3 +112,4 @@ std::string TOrmUser::SearchText() const {
 }
 
 } // namespace vantorly
+

@@ -101,14 +101,18 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
 }
 
 std::string HttpTransport::call(std::string_view service, std::string_view method, std::string body) {
-    std::string path = "/" + std::string(ModelRoot) + "/" + std::string(service) + "." + std::string(method);
-    return post(path, std::move(body), std::string(service) + "." + std::string(method));
+    std::string name;
+    name.append(service).append(".").append(method);
+    std::string path;
+    path.append("/").append(ModelRoot).append("/").append(name);
+    return post(path, std::move(body), name);
 }
 
 void HttpTransport::checkContract(std::string_view service, std::string_view interfaceName,
                                   std::string_view expected) {
     std::string what = std::string(interfaceName) + " contract check";
-    std::string path = "/" + std::string(ModelRoot) + "/" + std::string(service) + "._contract_";
+    std::string path;
+    path.append("/").append(ModelRoot).append("/").append(service).append("._contract_");
     std::string body;
     try {
         body = post(path, "[]", what);

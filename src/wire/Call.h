@@ -19,9 +19,17 @@ public:
     std::string paramName, typeName;
 };
 
+// Tag for an ArrayWriter that writes an answer: {"result":[...]} without a copy.
+struct ResultArray {};
+
 class ArrayWriter {
 public:
     ArrayWriter() { w_.startArray(); }
+    explicit ArrayWriter(ResultArray) : result_(true) {
+        w_.startObject();
+        w_.identifierKey("result");
+        w_.startArray();
+    }
     template <class T> void add(const T& value) { write(w_, value); }
     std::string finishArray() {
         w_.endArray();
@@ -30,6 +38,10 @@ public:
     // {"result":[...]}
     std::string finishResult() {
         w_.endArray();
+        if (result_) {
+            w_.endObject();
+            return w_.take();
+        }
         std::string body;
         std::string_view array = w_.view();
         body.reserve(array.size() + 12);
@@ -42,6 +54,7 @@ public:
 
 private:
     JsonWriter w_;
+    bool result_ = false;
 };
 
 // Reads the elements of {"result":[...]} in order.

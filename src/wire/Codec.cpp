@@ -89,43 +89,63 @@ template <class T> const T& at(const FieldInfo& f, const void* record) { return 
 
 // ---- scalar texts -------------------------------------------------------
 
-std::string doubleText(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    std::string_view sci(buf, std::size_t(res.ptr - buf));
-    std::size_t e = sci.find('e');
+std::size_t doubleToChars(double value, char* out) {
+    auto put = [&](std::string_view t) {
+        std::memcpy(out, t.data(), t.size());
+        return t.size();
+    };
+    if (std::isnan(value)) return put("NaN");
+    if (std::isinf(value)) return put(value < 0 ? "-Infinity" : "Infinity");
+    // Shortest round-trip digits and exponent, then laid out as the framework
+    // does: plain decimals for moderate exponents, else "<d.ddd>E<exp>".
+    char sci[40];
+    auto res = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    const char* e = static_cast<const char*>(std::memchr(sci, 'e', std::size_t(res.ptr - sci)));
     int exponent = 0;
-    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exponent);
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, exponent);
     bool negative = sci[0] == '-';
-    std::string digits;
-    for (std::size_t i = negative ? 1 : 0; i < e; ++i)
-        if (sci[i] != '.') digits.push_back(sci[i]);
-    std::string out = negative ? "-" : "";
+    char digits[24];
+    std::size_t nd = 0;
+    for (const char* p = sci + (negative ? 1 : 0); p < e; ++p)
+        if (*p != '.') digits[nd++] = *p;
+    std::size_t len = 0;
+    if (negative) out[len++] = '-';
     if (exponent >= -9 && exponent < 16) {
         if (exponent < 0) {
-            out += "0.";
-            out.append(std::size_t(-exponent - 1), '0');
-            out += digits;
-        } else if (std::size_t(exponent) + 1 >= digits.size()) {
-            out += digits;
-            out.append(std::size_t(exponent) + 1 - digits.size(), '0');
+            out[len++] = '0';
+            out[len++] = '.';
+            for (int i = 0; i < -exponent - 1; ++i) out[len++] = '0';
+            std::memcpy(out + len, digits, nd);
+            len += nd;
+        } else if (std::size_t(exponent) + 1 >= nd) {
+            std::memcpy(out + len, digits, nd);
+            len += nd;
+            for (std::size_t i = nd; i < std::size_t(exponent) + 1; ++i) out[len++] = '0';
         } else {
-            out.append(digits, 0, std::size_t(exponent) + 1);
-            out += '.';
-            out.append(digits, std::size_t(exponent) + 1);
+            std::size_t whole = std::size_t(exponent) + 1;
+            std::memcpy(out + len, digits, whole);
+            len += whole;
+            out[len++] = '.';
+            std::memcpy(out + len, digits + whole, nd - whole);
+            len += nd - whole;
         }
     } else {
-        out += digits[0];
-        if (digits.size() > 1) {
-            out += '.';
-            out.append(digits, 1);
+        out[len++] = digits[0];
+        if (nd > 1) {
+            out[len++] = '.';
+            std::memcpy(out + len, digits + 1, nd - 1);
+            len += nd - 1;
         }
-        out += 'E';
-        out += std::to_string(exponent);
+        out[len++] = 'E';
+        auto r = std::to_chars(out + len, out + 40, exponent);
+        len = std::size_t(r.ptr - out);
     }
-    return out;
+    return len;
+}
+
+std::string doubleText(double value) {
+    char buf[48];
+    return std::string(buf, doubleToChars(value, buf));
 }
 
 std::optional<double> parseDouble(std::string_view text) {
@@ -191,14 +211,13 @@ void write(JsonWriter& w, std::int64_t value) { w.int64(value); }
 void write(JsonWriter& w, const std::string& value) { w.string(value); }
 void write(JsonWriter& w, Currency value) {
     char buf[32];
-    std::string s;
-    s.reserve(sizeof buf);
-    value.appendText(s);
-    w.raw(s);
+    w.raw(std::string_view(buf, value.toChars(buf)));
 }
 void write(JsonWriter& w, double value) {
-    if (std::isfinite(value)) w.raw(doubleText(value));
-    else w.string(doubleText(value));
+    char buf[48];
+    std::string_view text(buf, doubleToChars(value, buf));
+    if (std::isfinite(value)) w.raw(text);
+    else w.string(text);
 }
 void write(JsonWriter& w, TDateTime value) { w.string(dateTimeText(value)); }
 void write(JsonWriter& w, TTimeLog value) { w.int64(value.value); }
@@ -222,23 +241,59 @@ void write(JsonWriter& w, const RawJson& value) {
 }
 
 void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const FieldInfo> fields) {
-    w.startObject();
-    w.key("RowID");
-    w.int64(id);
+    // One bound for the whole record, then unchecked writes: lists of 100 000
+    // records go out at memory speed.
+    std::size_t bound = 64;
     for (const FieldInfo& f : fields) {
-        w.key(f.name);
+        bound += f.name.size() + 52;
+        if (f.kind == FieldKind::Text) bound += at<std::string>(f, record).size() * 6;
+    }
+    w.beginValue();
+    char* p = w.rawBegin(bound);
+    auto put = [&p](std::string_view t) {
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+    };
+    put("{\"RowID\":");
+    p = std::to_chars(p, p + 24, id).ptr;
+    for (const FieldInfo& f : fields) {
+        *p++ = ',';
+        *p++ = '"';
+        put(f.name);
+        *p++ = '"';
+        *p++ = ':';
         switch (f.kind) {
-        case FieldKind::Text: w.string(at<std::string>(f, record)); break;
-        case FieldKind::Int64: w.int64(at<std::int64_t>(f, record)); break;
-        case FieldKind::Boolean: w.boolean(at<bool>(f, record)); break;
-        case FieldKind::Currency: write(w, at<Currency>(f, record)); break;
-        case FieldKind::Double: write(w, at<double>(f, record)); break;
-        case FieldKind::DateTime: write(w, at<TDateTime>(f, record)); break;
-        case FieldKind::TimeLog: w.int64(at<TTimeLog>(f, record).value); break;
-        case FieldKind::Enum: w.int64(at<std::uint8_t>(f, record)); break;
+        case FieldKind::Text:
+            *p++ = '"';
+            p = JsonWriter::escapeTo(p, at<std::string>(f, record));
+            *p++ = '"';
+            break;
+        case FieldKind::Int64: p = std::to_chars(p, p + 24, at<std::int64_t>(f, record)).ptr; break;
+        case FieldKind::Boolean: put(at<bool>(f, record) ? "true" : "false"); break;
+        case FieldKind::Currency: p += at<Currency>(f, record).toChars(p); break;
+        case FieldKind::Double: {
+            double v = at<double>(f, record);
+            if (std::isfinite(v)) {
+                p += doubleToChars(v, p);
+            } else {
+                *p++ = '"';
+                p += doubleToChars(v, p);
+                *p++ = '"';
+            }
+            break;
+        }
+        case FieldKind::DateTime: {
+            *p++ = '"';
+            put(dateTimeText(at<TDateTime>(f, record)));
+            *p++ = '"';
+            break;
+        }
+        case FieldKind::TimeLog: p = std::to_chars(p, p + 24, at<TTimeLog>(f, record).value).ptr; break;
+        case FieldKind::Enum: p = std::to_chars(p, p + 4, int(at<std::uint8_t>(f, record))).ptr; break;
         }
     }
-    w.endObject();
+    *p++ = '}';
+    w.rawEnd(p);
 }
 
 // ---- reading ------------------------------------------------------------
@@ -443,7 +498,51 @@ int readSetBits(JsonReader& r, std::span<const std::string_view> names) {
 }
 
 namespace {
+// The common case of a record field: a plain string or number right after its key.
+bool readFieldFast(JsonReader& r, const FieldInfo& f, void* record) {
+    std::string_view text;
+    switch (f.kind) {
+    case FieldKind::Text:
+        if (!r.takeString(text)) return false;
+        at<std::string>(f, record).assign(text);
+        return true;
+    case FieldKind::Int64:
+    case FieldKind::TimeLog: {
+        if (!r.takeNumber(text)) return false;
+        auto v = parseInt64(text);
+        if (!v) r.fail("expected a 64-bit integer, found \"" + std::string(text) + "\"");
+        if (f.kind == FieldKind::Int64) at<std::int64_t>(f, record) = *v;
+        else at<TTimeLog>(f, record).value = *v;
+        return true;
+    }
+    case FieldKind::Currency: {
+        if (!r.takeNumber(text)) return false;
+        auto v = Currency::parse(text);
+        if (!v) r.fail("expected a Currency amount within range, found \"" + std::string(text) + "\"");
+        at<Currency>(f, record) = *v;
+        return true;
+    }
+    case FieldKind::Double: {
+        if (!r.takeNumber(text)) return false;
+        auto v = parseDouble(text);
+        if (!v) r.fail("expected a Double within range, found \"" + std::string(text) + "\"");
+        at<double>(f, record) = *v;
+        return true;
+    }
+    case FieldKind::Enum: {
+        if (!r.takeNumber(text)) return false;
+        auto v = parseInt64(text);
+        if (!v || *v < 0 || *v >= f.enumCount)
+            r.fail("enumeration ordinal " + std::string(text) + " out of range 0.." + std::to_string(f.enumCount - 1));
+        at<std::uint8_t>(f, record) = std::uint8_t(*v);
+        return true;
+    }
+    default: return false;
+    }
+}
+
 void readField(JsonReader& r, const FieldInfo& f, void* record) {
+    if (readFieldFast(r, f, record)) return;
     switch (f.kind) {
     case FieldKind::Text: read(r, at<std::string>(f, record)); break;
     case FieldKind::Int64: read(r, at<std::int64_t>(f, record)); break;
@@ -494,6 +593,15 @@ void readRecord(JsonReader& r, TID& id, void* record, std::span<const FieldInfo>
     if (t != JsonToken::StartObject) mismatch(r, "a " + std::string(className) + " object", t);
     std::size_t expected = 0; // fields usually come in declaration order
     for (;;) {
+        if (expected < fields.size() && r.consumeKey(fields[expected].name)) {
+            const FieldInfo& field = fields[expected++];
+            try {
+                readField(r, field, record);
+            } catch (const WireError& e) {
+                throw WireError(std::string(className) + "." + std::string(field.name) + ": " + e.what());
+            }
+            continue;
+        }
         t = r.next();
         if (t == JsonToken::EndObject) return;
         if (t != JsonToken::Key) mismatch(r, "a key", t);

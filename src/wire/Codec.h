@@ -21,6 +21,8 @@ concept OrmRecord = (RecordFields<R>.size() > 0);
 // Shortest text that reads back exactly: "40", "2.5", "0.00000015", "1E300";
 // NaN and the infinities as the strings "NaN", "Infinity", "-Infinity".
 std::string doubleText(double value);
+// The same into buf (at least 40 bytes); returns its length.
+std::size_t doubleToChars(double value, char* buf);
 std::optional<double> parseDouble(std::string_view text); // number text or the three names
 // "2024-05-06T07:08:09", "2024-05-06" for a whole day, "T12:00:00" for day 0, "" for 0.
 std::string dateTimeText(TDateTime value);
@@ -93,6 +95,19 @@ void readRecord(JsonReader& r, TID& id, void* record, std::span<const FieldInfo>
 template <OrmRecord R> void read(JsonReader& r, R& record) {
     readRecord(r, record.ID, &record, fieldsOf<R>(), RecordClassName<R>);
 }
+// Large lists grow once to about their final size, estimated from the bytes
+// read so far, instead of doubling (which holds 1.5 times the list at a time).
+template <class R> void reserveByEstimate(std::vector<R>& records, const JsonReader& r, std::size_t start) {
+    const std::size_t n = records.size();
+    if (n < 64) {
+        records.reserve(n ? n * 2 : 16);
+        return;
+    }
+    const std::size_t perRecord = (r.offset() - start) / n + 1;
+    const std::size_t remaining = r.size() - r.offset();
+    records.reserve(n + remaining / perRecord + n / 64 + 16);
+}
+
 template <OrmRecord R> void read(JsonReader& r, std::vector<R>& records) {
     records.clear();
     JsonToken t = r.next();
@@ -100,8 +115,9 @@ template <OrmRecord R> void read(JsonReader& r, std::vector<R>& records) {
     if (t != JsonToken::StartArray)
         r.fail("expected an array of " + std::string(RecordClassName<R>) + ", found " +
                std::string(tokenName(t)));
+    const std::size_t start = r.offset();
     while (r.peek() != JsonToken::EndArray) {
-        if (r.peek() == JsonToken::End) r.fail("truncated JSON");
+        if (records.size() == records.capacity()) reserveByEstimate(records, r, start);
         read(r, records.emplace_back());
     }
     r.next();

@@ -1,50 +1,132 @@
 #include "Json.h"
 
-#include <rapidjson/writer.h>
+#include <algorithm>
+#include <cstring>
+#include <charconv>
+#include <emmintrin.h>
 
 namespace vantorly::wire {
 
 namespace {
-// Output stream appending to a std::string, so the result needs no copy.
-struct StringOut {
-    using Ch = char;
-    std::string* s;
-    void Put(char c) { s->push_back(c); }
-    void Flush() {}
-};
+// Bytes that cannot be copied as they are: '"', '\\' and control bytes.
+inline bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// Offset of the first byte in [p, end) that needs attention: for the reader
+// '"', '\\', control bytes and non-ASCII; for the writer (ascii = false)
+// non-ASCII bytes pass.
+inline std::size_t plainRun(const char* p, const char* end, bool stopAtNonAscii) {
+    const char* start = p;
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, slash));
+        // Signed compare: bytes >= 0x80 count as "below 0x20" too.
+        __m128i low = _mm_cmplt_epi8(c, space);
+        if (!stopAtNonAscii) low = _mm_andnot_si128(c, low); // keep only true control bytes
+        int mask = _mm_movemask_epi8(_mm_or_si128(special, low));
+        if (mask) return std::size_t(p - start) + std::size_t(__builtin_ctz(unsigned(mask)));
+        p += 16;
+    }
+    for (; p < end; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (needsEscape(c) || (stopAtNonAscii && c >= 0x80)) break;
+    }
+    return std::size_t(p - start);
+}
 } // namespace
 
-struct JsonWriter::Impl {
-    std::string out;
-    StringOut stream{&out};
-    rapidjson::Writer<StringOut> writer{stream};
-};
+void JsonWriter::grow(std::size_t n) {
+    std::size_t want = std::max(pos_ + n, out_.size() * 2);
+    out_.resize(std::max<std::size_t>(want, 256));
+}
 
-JsonWriter::JsonWriter() : d(std::make_unique<Impl>()) {}
-JsonWriter::~JsonWriter() = default;
-void JsonWriter::reserve(std::size_t bytes) { d->out.reserve(bytes); }
-void JsonWriter::startObject() { d->writer.StartObject(); }
-void JsonWriter::endObject() { d->writer.EndObject(); }
-void JsonWriter::startArray() { d->writer.StartArray(); }
-void JsonWriter::endArray() { d->writer.EndArray(); }
+char* JsonWriter::escapeTo(char* w, std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        std::size_t run = plainRun(p, end, false);
+        std::memcpy(w, p, run);
+        w += run;
+        p += run;
+        if (p >= end) break;
+        unsigned char c = static_cast<unsigned char>(*p++);
+        *w++ = '\\';
+        switch (c) {
+        case '"': *w++ = '"'; break;
+        case '\\': *w++ = '\\'; break;
+        case '\b': *w++ = 'b'; break;
+        case '\f': *w++ = 'f'; break;
+        case '\n': *w++ = 'n'; break;
+        case '\r': *w++ = 'r'; break;
+        case '\t': *w++ = 't'; break;
+        default:
+            *w++ = 'u';
+            *w++ = '0';
+            *w++ = '0';
+            *w++ = hex[c >> 4];
+            *w++ = hex[c & 15];
+        }
+    }
+    return w;
+}
+
+void JsonWriter::appendEscaped(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+        std::size_t run = plainRun(p, end, false);
+        ensure(run + 6);
+        std::memcpy(out_.data() + pos_, p, run);
+        pos_ += run;
+        p += run;
+        if (p >= end) break;
+        unsigned char c = static_cast<unsigned char>(*p++);
+        char* w = out_.data() + pos_;
+        *w++ = '\\';
+        switch (c) {
+        case '"': *w++ = '"'; break;
+        case '\\': *w++ = '\\'; break;
+        case '\b': *w++ = 'b'; break;
+        case '\f': *w++ = 'f'; break;
+        case '\n': *w++ = 'n'; break;
+        case '\r': *w++ = 'r'; break;
+        case '\t': *w++ = 't'; break;
+        default:
+            *w++ = 'u';
+            *w++ = '0';
+            *w++ = '0';
+            *w++ = hex[c >> 4];
+            *w++ = hex[c & 15];
+        }
+        pos_ = std::size_t(w - out_.data());
+    }
+}
+
 void JsonWriter::key(std::string_view name) {
-    d->writer.Key(name.data(), rapidjson::SizeType(name.size()));
+    string(name);
+    ensure(1);
+    out_[pos_++] = ':';
+    afterKey_ = true;
 }
+
 void JsonWriter::string(std::string_view text) {
-    if (text.size() > 0xFFFFFFFFu) throw WireError("text too long to encode");
-    d->writer.String(text.data(), rapidjson::SizeType(text.size()));
+    ensure(text.size() + 3);
+    separateUnchecked();
+    out_[pos_++] = '"';
+    appendEscaped(text);
+    ensure(1);
+    out_[pos_++] = '"';
 }
-void JsonWriter::null() { d->writer.Null(); }
-void JsonWriter::boolean(bool value) { d->writer.Bool(value); }
-void JsonWriter::int64(std::int64_t value) { d->writer.Int64(value); }
-void JsonWriter::raw(std::string_view json) {
-    d->writer.RawValue(json.data(), json.size(), rapidjson::kNumberType);
-}
-std::string_view JsonWriter::view() const { return d->out; }
-std::string JsonWriter::take() {
-    std::string s = std::move(d->out);
-    d = std::make_unique<Impl>();
-    return s;
+
+void JsonWriter::int64(std::int64_t value) {
+    ensure(24);
+    separateUnchecked();
+    auto res = std::to_chars(out_.data() + pos_, out_.data() + out_.size(), value);
+    pos_ = std::size_t(res.ptr - out_.data());
 }
 
 std::string_view tokenName(JsonToken t) {
@@ -72,6 +154,7 @@ void JsonReader::fail(std::string_view what) const {
 }
 
 void JsonReader::skipWhiteSpace() {
+    if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return;
     while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
 }
 
@@ -236,6 +319,7 @@ std::string_view JsonReader::lexString() {
     char* start = p_;
     // Fast path: plain text needs no copy.
     for (;;) {
+        p_ += plainRun(p_, end_, true);
         if (p_ >= end_) fail("truncated JSON: unterminated string");
         unsigned char c = static_cast<unsigned char>(*p_);
         if (c == '"') {
@@ -316,6 +400,31 @@ std::string_view JsonReader::lexString() {
             for (std::size_t i = 0; i < n; ++i) *w++ = *p_++;
         }
     }
+}
+
+bool JsonReader::consumeKey(std::string_view name) {
+    if (pending_ || needValue_ || stack_.empty() || stack_.back() != '{') return false;
+    char* p = p_;
+    auto skip = [&] {
+        while (p < end_ && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+    };
+    skip();
+    if (afterValue_) {
+        if (p >= end_ || *p != ',') return false;
+        ++p;
+        skip();
+    }
+    if (std::size_t(end_ - p) < name.size() + 3 || *p != '"' || p[name.size() + 1] != '"' ||
+        std::memcmp(p + 1, name.data(), name.size()) != 0)
+        return false;
+    p += name.size() + 2;
+    skip();
+    if (p >= end_ || *p != ':') return false;
+    p_ = p + 1;
+    afterValue_ = false;
+    needValue_ = true;
+    text_ = name;
+    return true;
 }
 
 JsonToken JsonReader::peek() {

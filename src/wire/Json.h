@@ -5,38 +5,109 @@
 #include "WireError.h"
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 namespace vantorly::wire {
 
+// Writes compact JSON exactly as the framework does: raw UTF-8, the escapes
+// \" \\ \b \f \n \r \t, other control bytes as \u00XX (upper-case hex), '/'
+// left alone. Commas are placed by the writer.
 class JsonWriter {
 public:
-    JsonWriter();
-    ~JsonWriter();
-    JsonWriter(const JsonWriter&) = delete;
-    JsonWriter& operator=(const JsonWriter&) = delete;
-
-    void reserve(std::size_t bytes);
-    void startObject();
-    void endObject();
-    void startArray();
-    void endArray();
+    void reserve(std::size_t bytes) {
+        if (bytes > out_.size()) out_.resize(bytes);
+    }
+    void startObject() { open('{'); }
+    void endObject() { close('}'); }
+    void startArray() { open('['); }
+    void endArray() { close(']'); }
     void key(std::string_view name);
+    // A key known to be a plain identifier (record field names): no escaping needed.
+    void identifierKey(std::string_view name) {
+        ensure(name.size() + 4);
+        separateUnchecked();
+        char* p = out_.data() + pos_;
+        *p++ = '"';
+        std::memcpy(p, name.data(), name.size());
+        p += name.size();
+        *p++ = '"';
+        *p++ = ':';
+        pos_ = std::size_t(p - out_.data());
+        afterKey_ = true;
+    }
     void string(std::string_view text);
-    void null();
-    void boolean(bool value);
+    void null() { raw("null"); }
+    void boolean(bool value) { raw(value ? std::string_view("true") : std::string_view("false")); }
     void int64(std::int64_t value);
     // A value written as it stands (numbers in our own format, raw JSON).
-    void raw(std::string_view json);
+    void raw(std::string_view json) {
+        ensure(json.size() + 1);
+        separateUnchecked();
+        std::memcpy(out_.data() + pos_, json.data(), json.size());
+        pos_ += json.size();
+    }
 
-    std::string_view view() const;
-    std::string take();
+    // Direct writing for hot paths: beginValue() places the separator,
+    // rawBegin(n) hands out room for n bytes, rawEnd(p) takes what was written.
+    void beginValue() {
+        ensure(1);
+        separateUnchecked();
+    }
+    char* rawBegin(std::size_t n) {
+        ensure(n);
+        return out_.data() + pos_;
+    }
+    void rawEnd(char* p) { pos_ = std::size_t(p - out_.data()); }
+    // Escaped text without quotes at w, which has room for 6 bytes per input byte.
+    static char* escapeTo(char* w, std::string_view text);
+
+    std::string_view view() const { return std::string_view(out_.data(), pos_); }
+    std::string take() {
+        out_.resize(pos_);
+        std::string s = std::move(out_);
+        out_.clear();
+        pos_ = 0;
+        depth_ = 0;
+        needComma_ = 0;
+        afterKey_ = false;
+        return s;
+    }
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    // Room for n more bytes; the buffer grows by doubling and is cut to size by take().
+    void ensure(std::size_t n) {
+        if (pos_ + n > out_.size()) grow(n);
+    }
+    void grow(std::size_t n);
+    // Needs one byte of room.
+    void separateUnchecked() {
+        if (afterKey_) afterKey_ = false;
+        else if (needComma_ & 1) out_[pos_++] = ',';
+        needComma_ |= 1;
+    }
+    void open(char c) {
+        ensure(2);
+        separateUnchecked();
+        out_[pos_++] = c;
+        if (++depth_ > 63) throw WireError("JSON nested too deeply to write");
+        needComma_ <<= 1;
+    }
+    void close(char c) {
+        ensure(1);
+        out_[pos_++] = c;
+        --depth_;
+        needComma_ >>= 1;
+    }
+    void appendEscaped(std::string_view text);
+
+    std::string out_; // sized ahead; bytes beyond pos_ are scratch
+    std::size_t pos_ = 0;
+    int depth_ = 0;
+    std::uint64_t needComma_ = 0; // bit 0: the current container already holds a value
+    bool afterKey_ = false;
 };
 
 enum class JsonToken : std::uint8_t {
@@ -58,6 +129,29 @@ public:
     // Text of the last token taken by next(): number text, string or key.
     std::string_view text() const { return text_; }
     std::size_t offset() const { return std::size_t(p_ - begin_); }
+    std::size_t size() const { return std::size_t(end_ - begin_); }
+
+    // Fast path for objects whose keys usually come in a known order: when the
+    // next key is exactly `name`, consumes it (with its comma and colon) and
+    // returns true; otherwise changes nothing.
+    bool consumeKey(std::string_view name);
+
+    // Fast paths for a value right after consumeKey(): when the value is a
+    // string (a number), takes it and returns true; otherwise changes nothing.
+    bool takeString(std::string_view& text) {
+        if (!needValue_ || p_ >= end_ || *p_ != '"') return false;
+        needValue_ = false;
+        text_ = text = lexString();
+        afterValue_ = true;
+        return true;
+    }
+    bool takeNumber(std::string_view& text) {
+        if (!needValue_ || p_ >= end_ || !(*p_ == '-' || (*p_ >= '0' && *p_ <= '9'))) return false;
+        needValue_ = false;
+        text_ = text = lexNumber();
+        afterValue_ = true;
+        return true;
+    }
 
     // Consumes the token and throws unless it is `expected`.
     void expect(JsonToken expected, std::string_view context);

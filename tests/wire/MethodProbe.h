@@ -41,7 +41,7 @@ template <auto Fn> MethodProbe probeOf(const Method<Fn>& m, std::string_view int
         return [&]<class... A>(std::tuple<A...>*) {
             std::tuple<std::remove_cvref_t<A>...> values;
             wire::ResultReader in(body);
-            wire::ArrayWriter out;
+            wire::ArrayWriter out{wire::ResultArray{}};
             [&]<std::size_t... K>(std::index_sequence<K...>) {
                 auto readOne = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
                     if constexpr (isOutput<std::tuple_element_t<J, Args>>) in.read(std::get<J>(values), m.params[J].name);
