@@ -1,0 +1,89 @@
+#pragma once
+// The main window: tool bar, the five tab pages hosting the list views, the
+// menus and their actions. Created after a successful login; closing it
+// disconnects, tears the views down and saves the settings.
+#include "ViewForm.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+
+namespace vantorly {
+
+// The tab pages, in page-index order.
+enum class TTabView { Jobs = 0, GenStock = 1, SerStock = 2, Clients = 3, Sites = 4 };
+inline constexpr int TabViewCount = 5;
+
+// Makes the view hosted on a tab page, owned by `page`; null while that view
+// does not exist (its page stays empty and its refresh does nothing).
+using TViewFactory = std::function<TViewForm*(TTabView view, QWidget* page)>;
+// The program's views: Main.Views.cpp, the one place that knows their classes.
+TViewForm* CreateTabView(TTabView view, QWidget* page);
+
+// Program-wide references to the hosted views; null when absent.
+extern TViewForm* JobsForm;
+extern TViewForm* GenStockForm;
+extern TViewForm* SerStockForm;
+extern TViewForm* ClientsForm;
+extern TViewForm* SitesForm;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(TViewFactory factory = CreateTabView, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Reloads the view of the active tab page, and only that one.
+    void Refresh();
+
+    QWidget* tabPage(TTabView view) const { return pages_[std::size_t(view)]; }
+
+    void FormShow();
+    void TabShow(int index);
+    void act_ExitExecute();
+    void act_AboutExecute();
+    void act_Jobs_ShowHiddenExecute();
+    void act_Stock_ShowHiddenExecute();
+    void act_Clients_ShowHiddenExecute();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* makeAction(const char* name, const QString& caption, int image);
+    void createActions();
+    void createMenus();
+    void createPages(const TViewFactory& factory);
+    void tearDown();
+
+    QWidget* pnl_ToolBar;
+    QToolButton* sbtn_Refresh;
+    QTabWidget* PageControl1;
+    QStatusBar* StatusBar1;
+    std::array<QWidget*, TabViewCount> pages_{};
+
+    QAction* act_Exit;
+    QAction* act_Users_ChangePassword;
+    QAction* act_OpenBins;
+    QAction* act_OpenSites;
+    QAction* act_OpenSuppliers;
+    QAction* act_OpenUsers;
+    QAction* act_OpenUserLogins;
+    QAction* act_Jobs_ShowHidden;
+    QAction* act_Stock_ShowHidden;
+    QAction* act_Clients_ShowHidden;
+    QAction* act_About;
+    QAction* act_SiteRefresh;
+
+    bool closed_ = false;
+};
+
+} // namespace vantorly

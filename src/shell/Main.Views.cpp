@@ -1,0 +1,19 @@
+// The views hosted on the main window's tab pages. A view that is built is
+// created here in one line; until then its case returns null.
+#include "Main.Form.h"
+
+namespace vantorly {
+
+TViewForm* CreateTabView(TTabView view, QWidget* page) {
+    (void)page;
+    switch (view) {
+    case TTabView::Jobs: return nullptr;
+    case TTabView::GenStock: return nullptr;
+    case TTabView::SerStock: return nullptr;
+    case TTabView::Clients: return nullptr;
+    case TTabView::Sites: return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace vantorly

@@ -1,0 +1,46 @@
+#pragma once
+// The login dialog: connects to the server, checks the user, remembers the
+// name for the next start and writes the login log entry.
+#include "uVersionInfo.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace vantorly {
+
+// The password as it travels and is stored: MD5 of its UTF-8 bytes as 32
+// lower-case hexadecimal characters. The typed text itself goes nowhere.
+QString PasswordDigest(const QString& password);
+
+class TUsers_Login : public QDialog {
+    Q_OBJECT
+public:
+    explicit TUsers_Login(QWidget* parent = nullptr);
+
+    // Runs the login; mrOk after a successful login, mrCancel after Cancel,
+    // mrAbort after a refused login or a failed log entry.
+    static int Execute();
+
+    void btn_OkClick();
+    void btn_CancelClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void reject() override; // Escape and the window's close box are Cancel
+
+private:
+    TVersRec version_;
+    QLabel* Image1;
+    QLabel* lbl_UserName;
+    QLabel* lbl_Password;
+    QLineEdit* edt_UserName;
+    QLineEdit* edt_Password;
+    QPushButton* btn_Ok;
+    QPushButton* btn_Cancel;
+};
+
+} // namespace vantorly

@@ -1,0 +1,47 @@
+#include "uApplication.h"
+
+#include "uMessages.h"
+
+#include <QGuiApplication>
+
+namespace vantorly {
+
+void PrepareApplication() {
+    // Forms scale with the screen's pixel density, fractional factors included.
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+}
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationName(QStringLiteral("Vantorly"));
+    setApplicationDisplayName(QStringLiteral("Vantorly"));
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+void HandleException(std::exception_ptr error) noexcept {
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        text = QString::fromUtf8(e.what());
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    // The box itself must not throw back into the caller.
+    try {
+        ShowError(text);
+    } catch (...) {
+    }
+}
+
+TWaitCursor::TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+TWaitCursor::~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+
+} // namespace vantorly

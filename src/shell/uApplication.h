@@ -1,0 +1,48 @@
+#pragma once
+// The application object and the error policy of the user interface: every
+// exception that reaches the event loop is shown with its text in a message
+// box, and the window it came from stays open.
+#include <QApplication>
+
+#include <exception>
+
+namespace vantorly {
+
+class TApplication : public QApplication {
+    Q_OBJECT
+public:
+    // Sets the title "Vantorly". High-DPI rounding must be chosen before the
+    // object exists: call PrepareApplication() first.
+    TApplication(int& argc, char** argv);
+
+    // The safety net: an event handler that throws ends here, not in Qt.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// Process-wide settings that must precede the application object.
+void PrepareApplication();
+
+// Shows the error held by `error` through ShowError (the default error handler).
+void HandleException(std::exception_ptr error) noexcept;
+
+// Runs f and hands any exception to HandleException. Slots use it at their
+// boundary: Qt's widget modules are built without exception tables, so an
+// exception unwinding through them would skip their clean-ups.
+template <class F> void Guarded(F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+// A wait cursor for the duration of a blocking service call.
+class TWaitCursor {
+public:
+    TWaitCursor();
+    ~TWaitCursor();
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+} // namespace vantorly
