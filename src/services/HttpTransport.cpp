@@ -36,6 +36,8 @@ HttpTransport::HttpTransport(Endpoint endpoint, std::chrono::milliseconds timeou
     : d(std::make_unique<Impl>(endpoint)), endpoint_(std::move(endpoint)) {
     auto& c = d->client;
     c.set_keep_alive(true);
+    // Small requests on a kept-alive connection must not wait for delayed ACKs.
+    c.set_tcp_nodelay(true);
     c.set_connection_timeout(timeout);
     c.set_read_timeout(timeout);
     c.set_write_timeout(timeout);
