@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 using namespace vantorly;
@@ -87,4 +88,29 @@ TEST(GoldenReplay, CrossVersionRuns) {
 TEST(GoldenReplay, StandardJsonAnswersDecode) {
     ReplayStats s = replay("standard-json-examples.txt", false, false);
     EXPECT_GT(s.answers, 0);
+}
+
+// Cutting a real answer anywhere must give a clear error, never a crash or a
+// silently shorter list.
+TEST(GoldenReplay, TruncatedAnswersAreRefused) {
+    static const auto probes = allMethodProbes();
+    int checked = 0;
+    for (const Exchange& x : readCaptureExchanges(captureDir() + "/full-run.txt")) {
+        auto call = serviceCallOf(x.request);
+        if (!call || call->pseudo || x.response.status() != 200) continue;
+        auto probe = probes.find(call->key);
+        if (probe == probes.end()) continue;
+        const std::string answer = quoteExtendedJsonKeys(x.response.body);
+        const std::size_t step = std::max<std::size_t>(1, answer.size() / 40);
+        for (std::size_t cut = 0; cut < answer.size(); cut += step) {
+            std::string part = answer.substr(0, cut);
+            try {
+                probe->second.response(part);
+                ADD_FAILURE() << call->key << " accepted an answer cut at " << cut << ": " << part;
+            } catch (const wire::WireError&) {
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 1000);
 }
