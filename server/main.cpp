@@ -1,5 +1,3 @@
-#include <cstdio>
-int main() {
-    std::fprintf(stderr, "vantorly-server: not built yet\n");
-    return 1;
-}
+#include "ServerMain.h"
+
+int main(int argc, char** argv) { return vantorly::server::runServer(argc, argv); }

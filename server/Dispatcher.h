@@ -1,0 +1,45 @@
+#pragma once
+// Turns one HTTP request (method, path, body) into the framework's answer:
+// the service calls of the thirteen contracts, the contract check, the time
+// stamp and the service list, and the framework's error answers.
+#include "Services.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vantorly::server {
+
+struct Answer {
+    int status = 200;
+    std::string contentType = "application/json";
+    std::string body;
+};
+
+class Dispatcher {
+public:
+    explicit Dispatcher(ServiceSet& services);
+
+    // `body` is parsed in place.
+    Answer handle(std::string_view httpMethod, std::string_view path, std::string& body) const;
+
+    // The framework's error bodies: {"errorCode":N,"errorText":"..."} with its line breaks.
+    static std::string errorBody(int code, std::string_view text);
+
+private:
+    struct Entry {
+        const services::ServerContract* contract;
+        const services::ServerMethod* method;
+        IInvokable* impl;
+    };
+    Answer call(const Entry& e, std::string& body) const;
+
+    std::vector<services::ServerContract> contracts_;
+    std::vector<IInvokable*> impls_;
+    std::unordered_map<std::string, std::size_t> serviceIndex_; // lower-case service name
+    std::unordered_map<std::string, Entry> methods_;           // lower-case "service.method"
+    std::string soaList_;
+};
+
+} // namespace vantorly::server

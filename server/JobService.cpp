@@ -1,0 +1,82 @@
+// Jobs and their workflow: Active -> (started) -> Completed -> Invoiced -> Finalised.
+#include "ServiceHelpers.h"
+#include "Services.h"
+
+#include "Codec.h"
+
+namespace vantorly::server {
+
+namespace {
+
+// One workflow step: allowed only from `from` (and for the start, only once);
+// sets the status and the step's date in local wall-clock time.
+bool workflowStep(Store& store, TID id, const std::string& usr, TJobStatus from, TJobStatus to,
+                  TDateTime TOrmJob::*date) {
+    return store.write([&](Connection& db) {
+        auto job = findById<TOrmJob>(db, id);
+        if (!job || job->JobStatus != from) return false;
+        if (from == to && ((*job).*date).value != 0) return false; // started already
+        job->JobStatus = to;
+        (*job).*date = DateTimeNowLocal();
+        job->EditedBy = usr;
+        job->EditedOn = TimeLogNowUtc();
+        return updateRecord(db, *job);
+    });
+}
+
+} // namespace
+
+bool JobServiceImpl::ListJobsByStatus(TJobStatusSet StatusSet, TOrmJobObjArray& Data) {
+    return listWhere(store_, "WHERE ((1<<\"JobStatus\") & ?1)<>0 ORDER BY \"ID\"", StatusSet.bits(), Data);
+}
+
+// "Active only" means the jobs still in the Active state.
+bool JobServiceImpl::ListJobs(bool aActiveOnly, TOrmJobObjArray& Data) {
+    return listWhere(store_, "WHERE (?1=0 OR \"JobStatus\"=0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
+}
+
+void JobServiceImpl::ListJobsJSON(bool aActiveOnly, RawJson& Data) {
+    TOrmJobObjArray jobs;
+    ListJobs(aActiveOnly, jobs);
+    wire::JsonWriter w;
+    wire::write(w, jobs);
+    Data.json = w.take();
+}
+
+std::int64_t JobServiceImpl::CreateJob(const TOrmJob& Data) { return createRecord(store_, Data); }
+bool JobServiceImpl::ReadJob(std::int64_t aID, TOrmJob& Data) { return readRecordInto(store_, aID, Data); }
+bool JobServiceImpl::UpdateJob(const TOrmJob& Data) { return updateExisting(store_, Data); }
+
+// A job goes with its lines and documents.
+bool JobServiceImpl::DeleteJob(std::int64_t aID) {
+    return store_.write([&](Connection& db) {
+        if (!deleteRecord<TOrmJob>(db, aID)) return false;
+        for (const char* sql : {"DELETE FROM \"JobDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" FROM \"JobDoc\" WHERE "
+                                "\"JobID\"=?1)",
+                                "DELETE FROM \"JobDoc\" WHERE \"JobID\"=?1", "DELETE FROM \"JobItem\" WHERE \"JobID\"=?1"}) {
+            Statement& st = db.prepare(sql);
+            st.bind(1, std::int64_t(aID));
+            st.run();
+        }
+        return true;
+    });
+}
+
+bool JobServiceImpl::StartJob(std::int64_t aID, const std::string& Usr) {
+    return workflowStep(store_, aID, Usr, jsActive, jsActive, &TOrmJob::JobStart);
+}
+bool JobServiceImpl::FinishJob(std::int64_t aID, const std::string& Usr) {
+    return workflowStep(store_, aID, Usr, jsActive, jsCompleted, &TOrmJob::JobDone);
+}
+bool JobServiceImpl::InvoiceJob(std::int64_t aID, const std::string& Usr) {
+    return workflowStep(store_, aID, Usr, jsCompleted, jsInvoiced, &TOrmJob::JobInvoiced);
+}
+bool JobServiceImpl::FinaliseJob(std::int64_t aID, const std::string& Usr) {
+    return workflowStep(store_, aID, Usr, jsInvoiced, jsFinalised, &TOrmJob::JobFinalised);
+}
+
+bool JobServiceImpl::ListFaults(TRawUtf8DynArray& Data) {
+    return pickList(store_, distinctTexts("Job", "FaultDescr"), Data);
+}
+
+} // namespace vantorly::server

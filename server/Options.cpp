@@ -1,0 +1,75 @@
+#include "Options.h"
+
+#include <charconv>
+#include <stdexcept>
+
+namespace vantorly::server {
+
+namespace {
+long long number(const std::string& option, const std::string& text, long long min, long long max) {
+    long long v = 0;
+    auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size() || v < min || v > max)
+        throw std::invalid_argument(option + " needs a whole number from " + std::to_string(min) + " to " +
+                                    std::to_string(max) + ", not \"" + text + "\"");
+    return v;
+}
+} // namespace
+
+std::string usageText() {
+    return "usage: vantorly-server --db FILE [--listen ADDR] [--port N] [--demo] [--bulk N]\n"
+           "                       [--password-file FILE] [--max-doc-mib N] [--workers N]\n"
+           "  --db FILE             SQLite database (created with its schema when missing)\n"
+           "  --listen ADDR         address to listen on (default 127.0.0.1)\n"
+           "  --port N              port (default 22222; 0 picks a free one)\n"
+           "  --demo                fill an empty database with demo data\n"
+           "  --bulk N              add N stock items, N jobs and 3N job lines\n"
+           "  --password-file FILE  first line: the password of the first administrator\n"
+           "                        (and of every demo user); or set VANTORLY_ADMIN_PASSWORD\n"
+           "  --max-doc-mib N       largest document content accepted (default 256)\n"
+           "  --workers N           HTTP worker threads = kept-alive connections served at once (default 64)\n";
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options o;
+    bool haveDb = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) throw std::invalid_argument(a + " needs a value");
+            return args[++i];
+        };
+        if (a == "--db") {
+            o.server.dbPath = value();
+            haveDb = !o.server.dbPath.empty();
+        } else if (a == "--listen") {
+            o.server.listen = value();
+            if (o.server.listen.empty()) throw std::invalid_argument("--listen needs an address");
+        } else if (a == "--port") {
+            o.server.port = int(number(a, value(), 0, 65535));
+        } else if (a == "--demo") {
+            o.demo = true;
+        } else if (a == "--bulk") {
+            o.bulk = std::size_t(number(a, value(), 0, 10000000));
+        } else if (a == "--password-file") {
+            o.passwordFile = value();
+        } else if (a == "--max-doc-mib") {
+            o.server.maxDocumentBytes = std::size_t(number(a, value(), 1, 900)) << 20;
+        } else if (a == "--workers") {
+            o.server.workers = std::size_t(number(a, value(), 1, 4096));
+        } else if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
+        } else {
+            throw std::invalid_argument("unknown option \"" + a + "\"");
+        }
+    }
+    if (!haveDb) throw std::invalid_argument("--db FILE is required");
+    return o;
+}
+
+bool isLoopback(const std::string& a) {
+    return a == "localhost" || a == "::1" || a == "[::1]" || a.rfind("127.", 0) == 0;
+}
+
+} // namespace vantorly::server

@@ -1,0 +1,110 @@
+#include "ServerMain.h"
+
+#include "Demo.h"
+#include "Options.h"
+#include "Passwords.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <pthread.h>
+
+namespace vantorly::server {
+
+namespace {
+
+constexpr const char* PasswordVariable = "VANTORLY_ADMIN_PASSWORD";
+
+// The password for new users (first administrator, demo users), as its digest:
+// from the environment, from a file, or generated and shown once on the
+// terminal (never on stdout/stderr, which may be logged).
+std::string initialPasswordDigest(const Options& o) {
+    if (const char* env = std::getenv(PasswordVariable); env && *env) {
+        std::string digest = passwordDigest(env);
+        unsetenv(PasswordVariable);
+        return digest;
+    }
+    if (!o.passwordFile.empty()) {
+        std::ifstream in(o.passwordFile);
+        std::string line;
+        if (!in || !std::getline(in, line))
+            throw std::runtime_error("cannot read the password file " + o.passwordFile);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) throw std::runtime_error("the password file " + o.passwordFile + " starts with an empty line");
+        return passwordDigest(line);
+    }
+    FILE* tty = std::fopen("/dev/tty", "w");
+    if (!tty)
+        throw std::runtime_error(std::string("no terminal to show a generated password on: set ") + PasswordVariable +
+                                 " or use --password-file");
+    std::string password = randomPassword();
+    std::fprintf(tty,
+                 "vantorly-server: generated password for the new users (administrator \"admin\"): %s\n"
+                 "vantorly-server: it is shown only this once; change it after the first login.\n",
+                 password.c_str());
+    std::fclose(tty);
+    return passwordDigest(password);
+}
+
+} // namespace
+
+int runServer(int argc, char** argv) {
+    Options o;
+    try {
+        o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::invalid_argument& e) {
+        std::cerr << "vantorly-server: " << e.what() << "\n" << usageText();
+        return 2;
+    }
+    if (o.help) {
+        std::cout << usageText();
+        return 0;
+    }
+
+    // SIGINT and SIGTERM are taken by sigwait below; every thread started from
+    // here on inherits the blocked mask.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        initPasswords();
+        Server server(o.server);
+        Store& store = server.store();
+        const bool empty = store.isEmpty();
+        const bool noUsers = hasNoUsers(store);
+        if (noUsers || (o.demo && empty)) {
+            std::string digest = initialPasswordDigest(o);
+            if (noUsers) createFirstAdministrator(server.services(), digest);
+            if (o.demo && empty) fillDemoData(server.services(), digest);
+        } else if (o.demo) {
+            std::cerr << "vantorly-server: " << o.server.dbPath << " already holds data; no demo data added\n";
+        }
+        if (o.bulk) addBulkData(store, o.bulk);
+
+        if (!isLoopback(o.server.listen))
+            std::cerr << "vantorly-server: warning: listening on " << o.server.listen
+                      << ", beyond this machine; calls are not authenticated yet\n";
+        int port = server.start();
+        std::cout << "vantorly-server listening on " << o.server.listen << ":" << port << std::endl;
+
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        std::cerr << "vantorly-server: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
+        server.stop();
+        return 0;
+    } catch (const DbError& e) {
+        std::cerr << "vantorly-server: database error: " << e.what() << "\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << "vantorly-server: " << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace vantorly::server
