@@ -74,35 +74,13 @@ char* JsonWriter::escapeTo(char* w, std::string_view text) {
 }
 
 void JsonWriter::appendEscaped(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-        std::size_t run = plainRun(p, end, false);
-        ensure(run + 6);
-        std::memcpy(out_.data() + pos_, p, run);
-        pos_ += run;
-        p += run;
-        if (p >= end) break;
-        unsigned char c = static_cast<unsigned char>(*p++);
-        char* w = out_.data() + pos_;
-        *w++ = '\\';
-        switch (c) {
-        case '"': *w++ = '"'; break;
-        case '\\': *w++ = '\\'; break;
-        case '\b': *w++ = 'b'; break;
-        case '\f': *w++ = 'f'; break;
-        case '\n': *w++ = 'n'; break;
-        case '\r': *w++ = 'r'; break;
-        case '\t': *w++ = 't'; break;
-        default:
-            *w++ = 'u';
-            *w++ = '0';
-            *w++ = '0';
-            *w++ = hex[c >> 4];
-            *w++ = hex[c & 15];
-        }
-        pos_ = std::size_t(w - out_.data());
+    // Escaping works byte by byte, so long texts (documents in base64) go in
+    // slices without reserving six times their size at once.
+    constexpr std::size_t Slice = 64 * 1024;
+    for (std::size_t at = 0; at < text.size(); at += Slice) {
+        std::string_view part = text.substr(at, Slice);
+        char* w = rawBegin(part.size() * 6);
+        rawEnd(escapeTo(w, part));
     }
 }
 
