@@ -113,3 +113,14 @@ TEST(DateTime, EncodesAndDecodesTheCalendar) {
     // Rounding to the millisecond carries into the next day.
     EXPECT_EQ(StampText(TDateTime{1.0 - 1e-10}), "1899-12-31 00:00:00");
 }
+
+// The codec reaches fields through their offsets; they must be the members'.
+TEST(FieldTables, OffsetsMatchTheMembers) {
+    forEachRecordType([]<class R>() {
+        R record;
+        for (const FieldInfo& f : fieldsOf<R>())
+            EXPECT_EQ(static_cast<void*>(reinterpret_cast<char*>(&record) + f.offset), f.address(&record))
+                << RecordClassName<R> << "." << f.name;
+        EXPECT_GT(fieldsOf<R>().size(), 5u);
+    });
+}
