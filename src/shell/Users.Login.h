@@ -27,10 +27,11 @@ public:
 
     void btn_OkClick();
     void btn_CancelClick();
+    // Escape and the window's close box are Cancel.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override; // Escape and the window's close box are Cancel
 
 private:
     TVersRec version_;

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocale>
 #include <QStandardPaths>
 
@@ -27,6 +28,9 @@ TestEnvironment::TestEnvironment() : home_(QDir::tempPath() + QStringLiteral("/v
     setEnv("XDG_STATE_HOME", h + QStringLiteral("/.local/state"));
     setEnv("XDG_DOCUMENTS_DIR", h + QStringLiteral("/Documents"));
     QDir(h).mkpath(QStringLiteral("scratch"));
+    QDir(h).mkpath(QStringLiteral(".runtime"));
+    QFile::setPermissions(h + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setEnv("XDG_RUNTIME_DIR", h + QStringLiteral("/.runtime"));
 
     qputenv("TZ", "Africa/Johannesburg");
     ::tzset();

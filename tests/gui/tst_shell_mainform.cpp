@@ -1,0 +1,395 @@
+// The main window: tab pages and their refresh, menus and actions, filter
+// toggles, caption, row colours, closing order; and the error handler.
+#include "GuiTest.h"
+#include "Main.Form.h"
+#include "Session.h"
+#include "uConfig.h"
+#include "uProgram.h"
+#include "uResources.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QTabBar>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+using namespace vantorly;
+using vantorly::testing::MessageRecorder;
+
+namespace {
+
+// Everything the views did, in order, across all views of one window.
+QStringList g_log;
+
+class FakeView : public TViewForm {
+public:
+    FakeView(const QString& name, QWidget* parent) : TViewForm(parent), name_(name) {}
+    int reloads = 0;
+    bool throwOnSave = false;
+    QList<int> jobSets, stockSets;
+    QList<bool> inactive;
+    QList<int> docWidths;
+
+    void Reload() override { ++reloads; }
+    void SetJobStatusSet(TJobStatusSet s) override { jobSets << s.bits(); }
+    void SetStockStatusSet(TStockStatusSet s) override { stockSets << s.bits(); }
+    void SetShowInactive(bool on) override { inactive << on; }
+    void SetDocListWidth(int w) override { docWidths << w; }
+    void SaveLayouts() override {
+        g_log << name_;
+        if (throwOnSave) throw std::runtime_error("disk full");
+        // Proves the settings are saved after this view: the file gets the last value.
+        if (Config()) Config()->StockDocWidth = int(g_log.size());
+    }
+
+private:
+    QString name_;
+};
+
+const char* viewName(TTabView v) {
+    static const char* names[] = {"jobs", "genstock", "serstock", "clients", "sites"};
+    return names[int(v)];
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    std::array<FakeView*, TabViewCount> views{};
+    std::unique_ptr<TMainForm> form;
+
+    // `present` picks the views that exist; the others stay absent.
+    explicit Fixture(const QString& role = QStringLiteral("Administrator"), std::uint32_t present = 0x1f) {
+        g_log.clear();
+        auto user = std::make_unique<TOrmUser>();
+        user->UserName = "ada";
+        user->Role = role.toStdString();
+        services::TheSession().CurrentUser = std::move(user);
+        SetConfig(new TConfig(dir.path() + '/', QStringLiteral("Config.json")));
+        form = std::make_unique<TMainForm>([this, present](TTabView v, QWidget* page) -> TViewForm* {
+            if (!(present & (1u << int(v)))) return nullptr;
+            auto* view = new FakeView(QLatin1String(viewName(v)), page);
+            views[std::size_t(v)] = view;
+            return view;
+        });
+    }
+    ~Fixture() {
+        if (form && form->isVisible()) form->close();
+        form.reset();
+        if (TConfig* c = Config()) {
+            SetConfig(nullptr);
+            delete c;
+        }
+        services::TheSession().Disconnect();
+    }
+    FakeView* view(TTabView v) const { return views[std::size_t(v)]; }
+    QTabWidget* pages() const { return form->findChild<QTabWidget*>("PageControl1"); }
+    QAction* action(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
+    QList<int> reloads() const {
+        QList<int> r;
+        for (FakeView* v : views) r << (v ? v->reloads : -1);
+        return r;
+    }
+    // Index of the tabs that carry a picture.
+    QList<int> tabsWithImage() const {
+        QList<int> r;
+        for (int i = 0; i < pages()->count(); ++i)
+            if (!pages()->tabIcon(i).isNull()) r << i;
+        return r;
+    }
+};
+
+class Thrower : public QWidget {
+public:
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) throw std::runtime_error("Server not reachable (test)");
+        return QWidget::event(e);
+    }
+};
+
+} // namespace
+
+class tst_shell_mainform : public QObject {
+    Q_OBJECT
+private slots:
+    void pagesAndInitialRefresh();
+    void tabSwitchRefreshesShownPage();
+    void refreshButtonAndMissingViews();
+    void menusAndActions();
+    void usersItemForAdministratorOnly_data();
+    void usersItemForAdministratorOnly();
+    void filterActionsReachTheViews();
+    void captionAndDocumentWidthOnShow();
+    void rowColoursFollowPalette_data();
+    void rowColoursFollowPalette();
+    void closingOrder();
+    void failedLayoutSaveDoesNotStopClosing();
+    void aboutOpensVersionDialog();
+    void errorHandlerKeepsWindowOpen();
+};
+
+void tst_shell_mainform::pagesAndInitialRefresh() {
+    Fixture f;
+    QTabWidget* pc = f.pages();
+    QVERIFY(pc);
+    const QStringList captions{"Jobs", "General Stock", "Serial Stock", "Clients", "Sites"};
+    const QStringList names{"tsJobs", "tsGenStock", "tsSerStock", "tsClients", "tsSites"};
+    QCOMPARE(pc->count(), 5);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(pc->tabText(i), captions[i]);
+        QCOMPARE(pc->widget(i)->objectName(), names[i]);
+        FakeView* v = f.view(TTabView(i));
+        QCOMPARE(v->parentWidget(), pc->widget(i));
+        QCOMPARE(v->contentsMargins(), QMargins(6, 6, 6, 6));
+    }
+    QCOMPARE(pc->currentIndex(), 0);
+    QCOMPARE(f.tabsWithImage(), QList<int>{0});
+    QCOMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 0}));
+    QVERIFY(!GenStockResetLayout && !SerStockResetLayout);
+    QCOMPARE(JobsForm, f.view(TTabView::Jobs));
+    QCOMPARE(SitesForm, f.view(TTabView::Sites));
+}
+
+void tst_shell_mainform::tabSwitchRefreshesShownPage() {
+    Fixture f;
+    f.form->show();
+    QTabWidget* pc = f.pages();
+    QTest::mouseClick(pc->tabBar(), Qt::LeftButton, {}, pc->tabBar()->tabRect(3).center());
+    QCOMPARE(pc->currentIndex(), 3);
+    QCOMPARE(f.reloads(), (QList<int>{1, 0, 0, 1, 0}));
+    QCOMPARE(f.tabsWithImage(), QList<int>{3});
+    pc->setCurrentIndex(0);
+    pc->setCurrentIndex(3);
+    // Every switch reloads the shown page, and only that one.
+    QCOMPARE(f.reloads(), (QList<int>{2, 0, 0, 2, 0}));
+    QCOMPARE(f.tabsWithImage(), QList<int>{3});
+}
+
+void tst_shell_mainform::refreshButtonAndMissingViews() {
+    // Only the jobs and clients views exist.
+    Fixture f(QStringLiteral("User"), (1u << 0) | (1u << 3));
+    f.form->show();
+    auto* button = f.form->findChild<QToolButton*>("sbtn_Refresh");
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QStringLiteral("Refresh Data"));
+    QCOMPARE(button->size(), QSize(40, 40));
+    QCOMPARE(button->defaultAction(), f.action("act_SiteRefresh"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(f.view(TTabView::Jobs)->reloads, 2);
+
+    // A page without a view stays empty; showing and refreshing it does nothing.
+    f.pages()->setCurrentIndex(1);
+    QVERIFY(f.pages()->widget(1)->findChildren<QWidget*>().isEmpty());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(f.view(TTabView::Jobs)->reloads, 2);
+    QCOMPARE(f.view(TTabView::Clients)->reloads, 0);
+    QCOMPARE(GenStockForm, nullptr);
+    f.action("act_Stock_ShowHidden")->trigger(); // no stock view: nothing happens
+    QCOMPARE(f.action("act_Stock_ShowHidden")->isChecked(), true);
+}
+
+void tst_shell_mainform::menusAndActions() {
+    Fixture f;
+    struct Expected {
+        const char* name;
+        const char* caption;
+        int image; // -1: none
+        bool enabled;
+    };
+    // The windows behind the disabled ones are not part of the program yet.
+    const Expected actions[] = {
+        {"act_Exit", "E&xit", ImageIndex::Cancel, true},
+        {"act_Users_ChangePassword", "Change Password", ImageIndex::Password, false},
+        {"act_OpenBins", "Bins", -1, false},
+        {"act_OpenSites", "Sites", -1, true},
+        {"act_OpenSuppliers", "Suppliers", -1, false},
+        {"act_OpenUsers", "Users", -1, false},
+        {"act_OpenUserLogins", "User Logins", -1, false},
+        {"act_Jobs_ShowHidden", "Show Hidden Jobs (Finalized)", -1, true},
+        {"act_Stock_ShowHidden", "Show Hidden Stock (Obsolete etc)", -1, true},
+        {"act_Clients_ShowHidden", "Show Hidden Clients (Inactive)", -1, true},
+        {"act_About", "About", ImageIndex::About, true},
+        {"act_SiteRefresh", "", ImageIndex::Refresh, true},
+    };
+    for (const Expected& e : actions) {
+        QAction* a = f.action(e.name);
+        QVERIFY2(a, e.name);
+        QCOMPARE(a->text(), QString::fromUtf8(e.caption));
+        QCOMPARE(a->icon().isNull(), e.image < 0);
+        if (e.image >= 0)
+            QCOMPARE(a->icon().pixmap(16).toImage(),
+                     Resources().il_MultiSize.icon(e.image).pixmap(16).toImage());
+        QCOMPARE(a->isEnabled(), e.enabled);
+    }
+    for (const char* name : {"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden"}) {
+        QVERIFY(f.action(name)->isCheckable());
+        QVERIFY(!f.action(name)->isChecked());
+    }
+
+    QStringList menus;
+    QList<QStringList> items;
+    for (QAction* m : f.form->menuBar()->actions()) {
+        menus << m->text();
+        QStringList names;
+        for (QAction* a : m->menu()->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        items << names;
+    }
+    QCOMPARE(menus, QStringList({"&File", "&Database", "Filter", "Help"}));
+    QCOMPARE(items[0], QStringList({"act_Users_ChangePassword", "-", "act_Exit"}));
+    QCOMPARE(items[1],
+             QStringList({"act_OpenBins", "act_OpenSites", "act_OpenSuppliers", "act_OpenUsers", "act_OpenUserLogins"}));
+    QCOMPARE(items[2], QStringList({"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden"}));
+    QCOMPARE(items[3], QStringList({"act_About"}));
+
+    // The Sites item does nothing (the data is on the "Sites" tab): no reload, no page change.
+    f.action("act_OpenSites")->trigger();
+    QCOMPARE(f.pages()->currentIndex(), 0);
+    QCOMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 0}));
+}
+
+void tst_shell_mainform::usersItemForAdministratorOnly_data() {
+    QTest::addColumn<QString>("role");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("Administrator") << "Administrator" << true;
+    QTest::newRow("lower case") << "administrator" << false;
+    QTest::newRow("trailing blank") << "Administrator " << false;
+    QTest::newRow("User") << "User" << false;
+    QTest::newRow("Reader") << "Reader" << false;
+}
+
+void tst_shell_mainform::usersItemForAdministratorOnly() {
+    QFETCH(QString, role);
+    QFETCH(bool, visible);
+    Fixture f(role);
+    QCOMPARE(f.action("act_OpenUsers")->isVisible(), visible);
+}
+
+void tst_shell_mainform::filterActionsReachTheViews() {
+    Fixture f;
+    QAction* jobs = f.action("act_Jobs_ShowHidden");
+    QAction* stock = f.action("act_Stock_ShowHidden");
+    QAction* clients = f.action("act_Clients_ShowHidden");
+    jobs->trigger();
+    jobs->trigger();
+    stock->trigger();
+    stock->trigger();
+    clients->trigger();
+    clients->trigger();
+    QCOMPARE(f.view(TTabView::Jobs)->jobSets, (QList<int>{15, 7}));
+    QCOMPARE(f.view(TTabView::GenStock)->stockSets, (QList<int>{7, 1}));
+    QCOMPARE(f.view(TTabView::SerStock)->stockSets, (QList<int>{7, 1}));
+    QCOMPARE(f.view(TTabView::Clients)->inactive, (QList<bool>{true, false}));
+    QVERIFY(f.view(TTabView::Sites)->jobSets.isEmpty() && f.view(TTabView::Sites)->stockSets.isEmpty());
+}
+
+void tst_shell_mainform::captionAndDocumentWidthOnShow() {
+    Fixture f;
+    f.form->resize(1000, 700);
+    f.form->show();
+    QCOMPARE(f.form->windowTitle(), QStringLiteral("Vantorly v1.1.94 (Logged in as ada)"));
+    QCOMPARE(f.view(TTabView::GenStock)->docWidths.value(0), 666);
+    QCOMPARE(f.view(TTabView::SerStock)->docWidths.value(0), 666);
+    QVERIFY(f.view(TTabView::Jobs)->docWidths.isEmpty());
+}
+
+void tst_shell_mainform::rowColoursFollowPalette_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QList<QRgb>>("colours"); // grey, green, red, blue
+    QTest::newRow("light") << false << QList<QRgb>{0xE0E0E0, 0xD9FC8F, 0xFF9797, 0x99D9FB};
+    QTest::newRow("dark") << true << QList<QRgb>{0x505050, 0x4A6F00, 0x880000, 0x006699};
+}
+
+void tst_shell_mainform::rowColoursFollowPalette() {
+    QFETCH(bool, dark);
+    QFETCH(QList<QRgb>, colours);
+    const QPalette saved = QApplication::palette();
+    QPalette p = saved;
+    p.setColor(QPalette::Window, dark ? QColor(0x20, 0x20, 0x20) : QColor(0xF0, 0xF0, 0xF0));
+    p.setColor(QPalette::WindowText, dark ? QColor(0xEE, 0xEE, 0xEE) : QColor(0x10, 0x10, 0x10));
+    QApplication::setPalette(p);
+    SetRowColours(!dark); // the window must set them, not inherit the last values
+    {
+        Fixture f;
+        QCOMPARE(IsDarkMode(), dark);
+        QCOMPARE(QList<QRgb>({RowColourGrey.rgb() & 0xFFFFFF, RowColourGreen.rgb() & 0xFFFFFF,
+                              RowColourRed.rgb() & 0xFFFFFF, RowColourBlue.rgb() & 0xFFFFFF}),
+                 colours);
+    }
+    QApplication::setPalette(saved);
+}
+
+void tst_shell_mainform::closingOrder() {
+    Fixture f;
+    const QString settingsFile = Config()->settingsFilePath();
+    f.form->show();
+    QVERIFY(!QFile::exists(settingsFile));
+    f.action("act_Exit")->trigger();
+    QVERIFY(!f.form->isVisible());
+    QCOMPARE(g_log, QStringList({"jobs", "clients", "genstock", "serstock", "sites"}));
+    // Saved once, after all five views: the file holds what the last view set.
+    QVERIFY(QFile::exists(settingsFile));
+    TConfig saved(f.dir.path() + '/', QStringLiteral("Config.json"));
+    saved.Load();
+    QCOMPARE(saved.StockDocWidth, 5);
+    QCOMPARE(Config(), nullptr);
+    QVERIFY(!services::TheSession().CurrentUser);
+    for (TViewForm* ref : {JobsForm, GenStockForm, SerStockForm, ClientsForm, SitesForm}) QCOMPARE(ref, nullptr);
+
+    // Nothing saves again later: not a second close, not the window's destruction.
+    QFile::remove(settingsFile);
+    f.form->close();
+    f.form.reset();
+    QVERIFY(!QFile::exists(settingsFile));
+    QCOMPARE(g_log.size(), 5);
+}
+
+void tst_shell_mainform::failedLayoutSaveDoesNotStopClosing() {
+    Fixture f;
+    f.view(TTabView::Clients)->throwOnSave = true;
+    const QString settingsFile = Config()->settingsFilePath();
+    f.form->show();
+    MessageRecorder boxes;
+    f.form->close();
+    QCOMPARE(boxes.kinds, QStringList({"error"}));
+    QCOMPARE(boxes.texts, QStringList({"disk full"}));
+    QCOMPARE(g_log, QStringList({"jobs", "clients", "genstock", "serstock", "sites"}));
+    QVERIFY(QFile::exists(settingsFile));
+}
+
+void tst_shell_mainform::aboutOpensVersionDialog() {
+    Fixture f;
+    f.form->show();
+    QString title;
+    vantorly::testing::whenModal<QDialog>([&](QDialog* d) {
+        title = d->windowTitle();
+        d->accept();
+    });
+    f.action("act_About")->trigger();
+    QCOMPARE(title, QStringLiteral("frmVersionInfo"));
+    QVERIFY(f.form->isVisible());
+}
+
+void tst_shell_mainform::errorHandlerKeepsWindowOpen() {
+    Thrower w;
+    w.show();
+    MessageRecorder boxes;
+    QEvent e(QEvent::User);
+    // Straight through the application object, as the event loop delivers it.
+    QCOMPARE(QApplication::instance()->notify(&w, &e), false);
+    QCOMPARE(boxes.kinds, QStringList({"error"}));
+    QCOMPARE(boxes.texts, QStringList({"Server not reachable (test)"}));
+    QVERIFY(w.isVisible());
+    // And when it comes through the queue.
+    QCoreApplication::postEvent(&w, new QEvent(QEvent::User));
+    QTRY_COMPARE(boxes.texts.size(), 2);
+    QVERIFY(w.isVisible());
+}
+
+VANTORLY_GUI_TEST_MAIN(tst_shell_mainform)
+#include "tst_shell_mainform.moc"
