@@ -28,11 +28,16 @@ namespace {
 
 TViewForm*& viewRef(TTabView v) {
     switch (v) {
-    case TTabView::Jobs: return JobsForm;
-    case TTabView::GenStock: return GenStockForm;
-    case TTabView::SerStock: return SerStockForm;
-    case TTabView::Clients: return ClientsForm;
-    case TTabView::Sites: return SitesForm;
+    case TTabView::Jobs:
+        return JobsForm;
+    case TTabView::GenStock:
+        return GenStockForm;
+    case TTabView::SerStock:
+        return SerStockForm;
+    case TTabView::Clients:
+        return ClientsForm;
+    case TTabView::Sites:
+        return SitesForm;
     }
     return JobsForm; // unreachable: every enumerator is handled
 }
@@ -159,14 +164,17 @@ void TMainForm::createActions() {
     act_OpenSuppliers = makeAction("act_OpenSuppliers", QStringLiteral("Suppliers"), -1);
     act_OpenUsers = makeAction("act_OpenUsers", QStringLiteral("Users"), -1);
     act_OpenUserLogins = makeAction("act_OpenUserLogins", QStringLiteral("User Logins"), -1);
-    for (QAction* a : {act_Users_ChangePassword, act_OpenBins, act_OpenSuppliers, act_OpenUsers, act_OpenUserLogins})
+    for (QAction* a :
+         {act_Users_ChangePassword, act_OpenBins, act_OpenSuppliers, act_OpenUsers, act_OpenUserLogins})
         a->setEnabled(false);
 
     // The sites data is reached through the "Sites" tab page; this item does nothing.
     act_OpenSites = makeAction("act_OpenSites", QStringLiteral("Sites"), -1);
 
-    act_Jobs_ShowHidden = makeAction("act_Jobs_ShowHidden", QStringLiteral("Show Hidden Jobs (Finalized)"), -1);
-    act_Stock_ShowHidden = makeAction("act_Stock_ShowHidden", QStringLiteral("Show Hidden Stock (Obsolete etc)"), -1);
+    act_Jobs_ShowHidden =
+        makeAction("act_Jobs_ShowHidden", QStringLiteral("Show Hidden Jobs (Finalized)"), -1);
+    act_Stock_ShowHidden =
+        makeAction("act_Stock_ShowHidden", QStringLiteral("Show Hidden Stock (Obsolete etc)"), -1);
     act_Clients_ShowHidden =
         makeAction("act_Clients_ShowHidden", QStringLiteral("Show Hidden Clients (Inactive)"), -1);
     for (QAction* a : {act_Jobs_ShowHidden, act_Stock_ShowHidden, act_Clients_ShowHidden}) {
@@ -235,7 +243,8 @@ void TMainForm::Refresh() {
 }
 
 void TMainForm::TabShow(int index) {
-    for (int i = 0; i < PageControl1->count(); ++i) PageControl1->setTabIcon(i, QIcon());
+    for (int i = 0; i < PageControl1->count(); ++i)
+        PageControl1->setTabIcon(i, QIcon());
     if (index >= 0) PageControl1->setTabIcon(index, Resources().il_MultiSize.icon(ImageIndex::ActiveTab));
     Refresh();
 }
@@ -264,12 +273,14 @@ void TMainForm::act_AboutExecute() { TfrmVersionInfo::Execute(); }
 
 void TMainForm::act_Jobs_ShowHiddenExecute() {
     if (JobsForm)
-        JobsForm->SetJobStatusSet(act_Jobs_ShowHidden->isChecked() ? TJobStatusSet::all()
-                                                                   : TJobStatusSet{jsActive, jsCompleted, jsInvoiced});
+        JobsForm->SetJobStatusSet(act_Jobs_ShowHidden->isChecked()
+                                      ? TJobStatusSet::all()
+                                      : TJobStatusSet{jsActive, jsCompleted, jsInvoiced});
 }
 
 void TMainForm::act_Stock_ShowHiddenExecute() {
-    const TStockStatusSet set = act_Stock_ShowHidden->isChecked() ? TStockStatusSet::all() : TStockStatusSet{ssActive};
+    const TStockStatusSet set =
+        act_Stock_ShowHidden->isChecked() ? TStockStatusSet::all() : TStockStatusSet{ssActive};
     if (GenStockForm) GenStockForm->SetStockStatusSet(set);
     if (SerStockForm) SerStockForm->SetStockStatusSet(set);
 }
@@ -290,7 +301,8 @@ void TMainForm::tearDown() {
     services::TheSession().Disconnect();
     // Each view saves its layouts as it goes; a failed save is shown and
     // closing goes on.
-    for (TTabView v : {TTabView::Jobs, TTabView::Clients, TTabView::GenStock, TTabView::SerStock, TTabView::Sites}) {
+    for (TTabView v :
+         {TTabView::Jobs, TTabView::Clients, TTabView::GenStock, TTabView::SerStock, TTabView::Sites}) {
         TViewForm*& ref = viewRef(v);
         if (!ref) continue;
         TViewForm* view = ref;

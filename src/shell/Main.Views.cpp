@@ -7,11 +7,16 @@ namespace vantorly {
 TViewForm* CreateTabView(TTabView view, QWidget* page) {
     (void)page;
     switch (view) {
-    case TTabView::Jobs: return nullptr;
-    case TTabView::GenStock: return nullptr;
-    case TTabView::SerStock: return nullptr;
-    case TTabView::Clients: return nullptr;
-    case TTabView::Sites: return nullptr;
+    case TTabView::Jobs:
+        return nullptr;
+    case TTabView::GenStock:
+        return nullptr;
+    case TTabView::SerStock:
+        return nullptr;
+    case TTabView::Clients:
+        return nullptr;
+    case TTabView::Sites:
+        return nullptr;
     }
     return nullptr;
 }

@@ -97,8 +97,10 @@ int TUsers_Login::Execute() {
 void TUsers_Login::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // With a remembered name the cursor waits in the password box.
-    if (!edt_UserName->text().isEmpty()) edt_Password->setFocus();
-    else edt_UserName->setFocus();
+    if (!edt_UserName->text().isEmpty())
+        edt_Password->setFocus();
+    else
+        edt_UserName->setFocus();
 }
 
 void TUsers_Login::reject() { btn_CancelClick(); }

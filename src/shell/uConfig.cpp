@@ -29,8 +29,7 @@ QString fromUtf8(const std::string& s) { return QString::fromUtf8(s.data(), qsiz
 // not, and a missing one must not glue the folder and the file name together.
 QString joinPath(const std::string& location, const QString& name) {
     QString folder = fromUtf8(location);
-    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\'))
-        folder += QDir::separator();
+    if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\')) folder += QDir::separator();
     return folder + name;
 }
 
@@ -72,11 +71,16 @@ public:
     bool String(const char* str, rapidjson::SizeType len, bool) {
         if (depth_ != 1) return true;
         std::string value(str, len);
-        if (key_ == "LastUser") out_.LastUser = value;
-        else if (key_ == "Server") out_.Server = value;
-        else if (key_ == "Port") out_.Port = value;
-        else if (key_ == "Location") out_.Location = value;
-        else if (key_ == "FileName") out_.FileName = value;
+        if (key_ == "LastUser")
+            out_.LastUser = value;
+        else if (key_ == "Server")
+            out_.Server = value;
+        else if (key_ == "Port")
+            out_.Port = value;
+        else if (key_ == "Location")
+            out_.Location = value;
+        else if (key_ == "FileName")
+            out_.FileName = value;
         return true;
     }
     bool RawNumber(const char* str, rapidjson::SizeType len, bool) {
@@ -173,9 +177,8 @@ void TConfig::LoadLayout(ILayoutTree& tree, const QString& layoutName) const {
     if (!QFileInfo::exists(path)) return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot open file \"%1\". %2").arg(path, file.errorString()).toStdString());
     tree.restoreLayoutState(file.readAll());
 }
 
@@ -185,14 +188,12 @@ void TConfig::SaveLayout(ILayoutTree& tree, const QString& layoutName) const {
     const QString path = layoutFilePath(layoutName);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error(QStringLiteral("Cannot create file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot create file \"%1\". %2").arg(path, file.errorString()).toStdString());
     file.write(tree.saveLayoutState());
     if (!file.commit())
-        throw std::runtime_error(QStringLiteral("Cannot write file \"%1\". %2")
-                                     .arg(path, file.errorString())
-                                     .toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Cannot write file \"%1\". %2").arg(path, file.errorString()).toStdString());
 }
 
 bool TConfig::DeleteLayout(const QString& layoutName) const {

@@ -25,8 +25,8 @@ bool UpdateStarted = false;
 
 namespace {
 QString programFolder(const char* leaf) {
-    const QString path = QDir(QDir::homePath()).filePath(QStringLiteral("Documents/Drelmont/Vantorly/") +
-                                                         QLatin1String(leaf));
+    const QString path =
+        QDir(QDir::homePath()).filePath(QStringLiteral("Documents/Drelmont/Vantorly/") + QLatin1String(leaf));
     return QDir::toNativeSeparators(path) + QDir::separator();
 }
 } // namespace

@@ -84,8 +84,10 @@ TResources::TResources() {
         "password",   // 20
     };
     for (const char* name : multi) {
-        if (name) il_MultiSize.add(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-        else il_MultiSize.addEmpty();
+        if (name)
+            il_MultiSize.add(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
+        else
+            il_MultiSize.addEmpty();
     }
     il_SortIcons.add(QStringLiteral(":/icons/sortup.svg"));
     il_SortIcons.add(QStringLiteral(":/icons/sortdown.svg"));

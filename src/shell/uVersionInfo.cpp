@@ -68,7 +68,8 @@ QList<TRevision> ParseChangeHistory(const QByteArray& stored) {
     for (const QByteArray& raw : records) {
         QByteArray record = raw;
         // git ends each record line with a newline before the next one starts.
-        while (record.startsWith('\n')) record.remove(0, 1);
+        while (record.startsWith('\n'))
+            record.remove(0, 1);
         if (record.trimmed().isEmpty()) continue;
         const QList<QByteArray> f = record.split('\x1f');
         if (f.size() < 4) continue;
@@ -81,7 +82,8 @@ QList<TRevision> ParseChangeHistory(const QByteArray& stored) {
         out.append(r);
     }
     // Newest first: the oldest revision is number 1.
-    for (qsizetype i = 0; i < out.size(); ++i) out[i].Rev = QString::number(out.size() - i);
+    for (qsizetype i = 0; i < out.size(); ++i)
+        out[i].Rev = QString::number(out.size() - i);
     return out;
 }
 
@@ -120,8 +122,9 @@ TfrmVersionInfo::TfrmVersionInfo(QWidget* parent) : QDialog(parent) {
     ts_RevisionHistory = new QWidget;
     ts_RevisionHistory->setObjectName(QStringLiteral("ts_RevisionHistory"));
     history_ = new QStandardItemModel(0, 5, this);
-    history_->setHorizontalHeaderLabels({QStringLiteral("Hash"), QStringLiteral("Rev"), QStringLiteral("Author"),
-                                         QStringLiteral("DateTime"), QStringLiteral("Notes")});
+    history_->setHorizontalHeaderLabels({QStringLiteral("Hash"), QStringLiteral("Rev"),
+                                         QStringLiteral("Author"), QStringLiteral("DateTime"),
+                                         QStringLiteral("Notes")});
     DBGrid1 = new QTableView(ts_RevisionHistory);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(history_);
@@ -162,11 +165,13 @@ int TfrmVersionInfo::Execute() {
 }
 
 TVersRec TfrmVersionInfo::GetVersion() {
-    return {VANTORLY_VERSION_MAJOR, VANTORLY_VERSION_MINOR, VANTORLY_VERSION_REVISION, VANTORLY_VERSION_BUILD};
+    return {VANTORLY_VERSION_MAJOR, VANTORLY_VERSION_MINOR, VANTORLY_VERSION_REVISION,
+            VANTORLY_VERSION_BUILD};
 }
 
 QString TfrmVersionInfo::VersionString(const TVersRec& v, bool withBuild) {
-    if (withBuild) return QStringLiteral("%1.%2.%3.%4").arg(v.Major).arg(v.Minor).arg(v.Revision).arg(v.Build);
+    if (withBuild)
+        return QStringLiteral("%1.%2.%3.%4").arg(v.Major).arg(v.Minor).arg(v.Revision).arg(v.Build);
     return QStringLiteral("%1.%2.%3").arg(v.Major).arg(v.Minor).arg(v.Revision);
 }
 
@@ -215,10 +220,11 @@ void TfrmVersionInfo::FormShow() {
     const QList<TRevision> revisions = LoadChangeHistory();
     history_->removeRows(0, history_->rowCount());
     for (const TRevision& r : revisions) {
-        auto* when = new QStandardItem(r.DateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+        auto* when =
+            new QStandardItem(r.DateTime.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
         when->setData(r.DateTime, Qt::UserRole);
-        history_->appendRow({new QStandardItem(r.Hash), new QStandardItem(r.Rev), new QStandardItem(r.Author), when,
-                             new QStandardItem(r.Notes)});
+        history_->appendRow({new QStandardItem(r.Hash), new QStandardItem(r.Rev), new QStandardItem(r.Author),
+                             when, new QStandardItem(r.Notes)});
     }
     if (history_->rowCount() > 0) DBGrid1->setCurrentIndex(history_->index(0, 0));
 }

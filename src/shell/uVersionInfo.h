@@ -26,8 +26,8 @@ struct TVersRec {
 
 // The text entries of the program's version information.
 struct TVersionTexts {
-    QString CompanyName, FileDescription, InternalName, LegalCopyright, OriginalFilename,
-        ProductName, ProductVersion, Comments;
+    QString CompanyName, FileDescription, InternalName, LegalCopyright, OriginalFilename, ProductName,
+        ProductVersion, Comments;
 };
 TVersionTexts VersionTexts();
 

@@ -41,7 +41,8 @@ public:
         glyphs = false;
     }
     QByteArray saveLayoutState() const override {
-        const_cast<FakeTree*>(this)->calls << (glyphs ? QStringLiteral("save-with-glyphs") : QStringLiteral("save"));
+        const_cast<FakeTree*>(this)->calls
+            << (glyphs ? QStringLiteral("save-with-glyphs") : QStringLiteral("save"));
         return state;
     }
     bool restoreLayoutState(const QByteArray& s) override {
@@ -72,20 +73,27 @@ void tst_shell_config::loadsFileContents_data() {
     QTest::addColumn<QString>("lastUser");
     QTest::addColumn<int>("docWidth");
 
-    QTest::newRow("no file") << QByteArray() << "15" << "" << 0;
-    QTest::newRow("VAT 0 becomes 15") << QByteArray(R"({"VAT": 0, "LastUser": "bob"})") << "15" << "bob" << 0;
-    QTest::newRow("VAT 14.5 kept") << QByteArray(R"({"VAT": 14.5})") << "14.5" << "" << 0;
-    QTest::newRow("VAT four decimals exact") << QByteArray(R"({"VAT": 12.3456})") << "12.3456" << "" << 0;
-    QTest::newRow("missing keys keep defaults") << QByteArray(R"({"StockDocWidth": 320})") << "15" << "" << 320;
+    QTest::newRow("no file") << QByteArray() << "15"
+                             << "" << 0;
+    QTest::newRow("VAT 0 becomes 15") << QByteArray(R"({"VAT": 0, "LastUser": "bob"})") << "15"
+                                      << "bob" << 0;
+    QTest::newRow("VAT 14.5 kept") << QByteArray(R"({"VAT": 14.5})") << "14.5"
+                                   << "" << 0;
+    QTest::newRow("VAT four decimals exact") << QByteArray(R"({"VAT": 12.3456})") << "12.3456"
+                                             << "" << 0;
+    QTest::newRow("missing keys keep defaults") << QByteArray(R"({"StockDocWidth": 320})") << "15"
+                                                << "" << 320;
     QTest::newRow("byte-order mark and comments")
         << QByteArray("\xEF\xBB\xBF// settings\n{ /* who */ \"LastUser\": \"J\xC3\xBCrgen\", \"VAT\": 16 }")
         << "16" << QStringLiteral("J\u00fcrgen") << 0;
-    QTest::newRow("unknown keys skipped") << QByteArray(R"({"Theme": {"a": [1, 2]}, "LastUser": "x"})") << "15"
-                                          << "x" << 0;
+    QTest::newRow("unknown keys skipped")
+        << QByteArray(R"({"Theme": {"a": [1, 2]}, "LastUser": "x"})") << "15"
+        << "x" << 0;
     // Nothing of a file that breaks off is taken, not even the keys before the break.
-    QTest::newRow("broken file leaves defaults") << QByteArray(R"({"LastUser": "bob", "VAT": 14.5, )") << "15" << ""
-                                                 << 0;
-    QTest::newRow("not JSON at all") << QByteArray("LastUser=bob") << "15" << "" << 0;
+    QTest::newRow("broken file leaves defaults") << QByteArray(R"({"LastUser": "bob", "VAT": 14.5, )") << "15"
+                                                 << "" << 0;
+    QTest::newRow("not JSON at all") << QByteArray("LastUser=bob") << "15"
+                                     << "" << 0;
 }
 
 void tst_shell_config::loadsFileContents() {
@@ -146,9 +154,10 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
 void tst_shell_config::locationInFileMovesLayoutsAndSave() {
     QTemporaryDir home, other;
     const QString otherFolder = folderOf(other);
-    writeFile(home.filePath("Config.json"),
-              QJsonDocument(QJsonObject{{"Location", otherFolder}, {"FileName", "Moved.json"}, {"LastUser", "amy"}})
-                  .toJson());
+    writeFile(
+        home.filePath("Config.json"),
+        QJsonDocument(QJsonObject{{"Location", otherFolder}, {"FileName", "Moved.json"}, {"LastUser", "amy"}})
+            .toJson());
     TConfig c(folderOf(home), QStringLiteral("Config.json"));
     c.Load();
     QCOMPARE(QString::fromStdString(c.Location), otherFolder);

@@ -35,7 +35,8 @@ struct Seen {
 
 // Answers the login dialog: types the name (unless null) and the password,
 // then presses Ok, or does `more` instead.
-void answerLogin(Seen& seen, const QString& user, const QString& password, const std::function<void(TUsers_Login*)>& more = {}) {
+void answerLogin(Seen& seen, const QString& user, const QString& password,
+                 const std::function<void(TUsers_Login*)>& more = {}) {
     vantorly::testing::whenModal<TUsers_Login>([&seen, user, password, more](TUsers_Login* d) {
         seen.caption = d->windowTitle();
         seen.userName = edit(d, "edt_UserName")->text();
@@ -43,8 +44,10 @@ void answerLogin(Seen& seen, const QString& user, const QString& password, const
         seen.focus = f ? f->objectName() : QString();
         if (!user.isNull()) edit(d, "edt_UserName")->setText(user);
         edit(d, "edt_Password")->setText(password);
-        if (more) more(d);
-        else QTest::mouseClick(button(d, "btn_Ok"), Qt::LeftButton);
+        if (more)
+            more(d);
+        else
+            QTest::mouseClick(button(d, "btn_Ok"), Qt::LeftButton);
     });
 }
 
@@ -97,7 +100,8 @@ void tst_shell_login::initTestCase() {
 
     admin_ = std::make_unique<services::Session>(endpoint);
     QVERIFY(admin_->Connect());
-    QVERIFY(admin_->UserService->GetUser("admin", PasswordDigest(AdminPassword).toStdString(), *admin_->CurrentUser));
+    QVERIFY(admin_->UserService->GetUser("admin", PasswordDigest(AdminPassword).toStdString(),
+                                         *admin_->CurrentUser));
     // Users of our own, with passwords we know: a non-ASCII one, an empty one,
     // and an administrator role written in lower case.
     struct NewUser {
@@ -135,15 +139,18 @@ std::int64_t tst_shell_login::lastLogId() {
     TOrmUserLogsObjArray logs;
     if (!admin_->UserLogsService->ListUserLogs(1000, logs)) return -1;
     std::int64_t id = 0;
-    for (const TOrmUserLogs& l : logs) id = std::max(id, l.ID);
+    for (const TOrmUserLogs& l : logs)
+        id = std::max(id, l.ID);
     return id;
 }
 
 void tst_shell_login::passwordDigest_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("digest");
-    QTest::newRow("empty is digested too") << "" << "d41d8cd98f00b204e9800998ecf8427e";
-    QTest::newRow("ascii") << "admin" << "21232f297a57a5a743894a0e4a801fc3";
+    QTest::newRow("empty is digested too") << ""
+                                           << "d41d8cd98f00b204e9800998ecf8427e";
+    QTest::newRow("ascii") << "admin"
+                           << "21232f297a57a5a743894a0e4a801fc3";
     // Of the UTF-8 bytes, not Latin-1 (that would be 2c987648c54e9054bf8c8c916b17d5c0).
     QTest::newRow("non-ascii") << QStringLiteral("Gr\u00fc\u00dfe") << "49c5f675b49037b6044b803ac9d1a6d7";
 }
@@ -253,8 +260,10 @@ void tst_shell_login::cancelShowsOnlyLoginCancelled() {
     MessageRecorder boxes;
     vantorly::testing::whenModal<TUsers_Login>([escape](TUsers_Login* d) {
         edit(d, "edt_UserName")->setText(QStringLiteral("admin"));
-        if (escape) QTest::keyClick(d, Qt::Key_Escape);
-        else QTest::mouseClick(button(d, "btn_Cancel"), Qt::LeftButton);
+        if (escape)
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            QTest::mouseClick(button(d, "btn_Cancel"), Qt::LeftButton);
     });
     std::unique_ptr<TMainForm> form = StartUp();
     QVERIFY(!form);
@@ -298,8 +307,10 @@ void tst_shell_login::serverDownThenBack() {
 void tst_shell_login::rememberedUserAndFocus_data() {
     QTest::addColumn<QString>("lastUser");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("remembered") << "admin" << "edt_Password";
-    QTest::newRow("first start") << "" << "edt_UserName";
+    QTest::newRow("remembered") << "admin"
+                                << "edt_Password";
+    QTest::newRow("first start") << ""
+                                 << "edt_UserName";
 }
 
 void tst_shell_login::rememberedUserAndFocus() {
@@ -320,8 +331,10 @@ void tst_shell_login::usersItemByRole_data() {
     QTest::addColumn<bool>("usersVisible");
     QTest::newRow("Administrator") << "admin" << AdminPassword << true;
     QTest::newRow("User, non-ASCII password") << "mara" << QStringLiteral("Gr\u00fc\u00dfe") << false;
-    QTest::newRow("Reader, empty password") << "rita" << "" << false;
-    QTest::newRow("administrator in lower case") << "lowadm" << "x" << false;
+    QTest::newRow("Reader, empty password") << "rita"
+                                            << "" << false;
+    QTest::newRow("administrator in lower case") << "lowadm"
+                                                 << "x" << false;
 }
 
 void tst_shell_login::usersItemByRole() {

@@ -93,7 +93,8 @@ struct Fixture {
     QAction* action(const char* name) const { return form->findChild<QAction*>(QLatin1String(name)); }
     QList<int> reloads() const {
         QList<int> r;
-        for (FakeView* v : views) r << (v ? v->reloads : -1);
+        for (FakeView* v : views)
+            r << (v ? v->reloads : -1);
         return r;
     }
     // Index of the tabs that carry a picture.
@@ -237,14 +238,16 @@ void tst_shell_mainform::menusAndActions() {
     for (QAction* m : f.form->menuBar()->actions()) {
         menus << m->text();
         QStringList names;
-        for (QAction* a : m->menu()->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
+        for (QAction* a : m->menu()->actions())
+            names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         items << names;
     }
     QCOMPARE(menus, QStringList({"&File", "&Database", "Filter", "Help"}));
     QCOMPARE(items[0], QStringList({"act_Users_ChangePassword", "-", "act_Exit"}));
-    QCOMPARE(items[1],
-             QStringList({"act_OpenBins", "act_OpenSites", "act_OpenSuppliers", "act_OpenUsers", "act_OpenUserLogins"}));
-    QCOMPARE(items[2], QStringList({"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden"}));
+    QCOMPARE(items[1], QStringList({"act_OpenBins", "act_OpenSites", "act_OpenSuppliers", "act_OpenUsers",
+                                    "act_OpenUserLogins"}));
+    QCOMPARE(items[2],
+             QStringList({"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden"}));
     QCOMPARE(items[3], QStringList({"act_About"}));
 
     // The Sites item does nothing (the data is on the "Sites" tab): no reload, no page change.
@@ -339,7 +342,8 @@ void tst_shell_mainform::closingOrder() {
     QCOMPARE(saved.StockDocWidth, 5);
     QCOMPARE(Config(), nullptr);
     QVERIFY(!services::TheSession().CurrentUser);
-    for (TViewForm* ref : {JobsForm, GenStockForm, SerStockForm, ClientsForm, SitesForm}) QCOMPARE(ref, nullptr);
+    for (TViewForm* ref : {JobsForm, GenStockForm, SerStockForm, ClientsForm, SitesForm})
+        QCOMPARE(ref, nullptr);
 
     // Nothing saves again later: not a second close, not the window's destruction.
     QFile::remove(settingsFile);

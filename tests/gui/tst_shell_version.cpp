@@ -37,9 +37,12 @@ void tst_shell_version::versionString_data() {
     QTest::addColumn<int>("build");
     QTest::addColumn<QString>("three");
     QTest::addColumn<QString>("four");
-    QTest::newRow("this release") << 1 << 1 << 94 << 0 << "1.1.94" << "1.1.94.0";
-    QTest::newRow("no version information") << 0 << 0 << 0 << 0 << "0.0.0" << "0.0.0.0";
-    QTest::newRow("wide numbers") << 12 << 0 << 1005 << 77 << "12.0.1005" << "12.0.1005.77";
+    QTest::newRow("this release") << 1 << 1 << 94 << 0 << "1.1.94"
+                                  << "1.1.94.0";
+    QTest::newRow("no version information") << 0 << 0 << 0 << 0 << "0.0.0"
+                                            << "0.0.0.0";
+    QTest::newRow("wide numbers") << 12 << 0 << 1005 << 77 << "12.0.1005"
+                                  << "12.0.1005.77";
 }
 
 void tst_shell_version::versionString() {
@@ -54,9 +57,13 @@ void tst_shell_version::versionString() {
 
 void tst_shell_version::parsesStoredHistory() {
     // The form git writes: fields split by 0x1F, each record ended by 0x1E and a newline.
-    const QByteArray stored = "bbb2222\x1f" "Z\xC3\xBC Author\x1f" "2025-11-06T20:51:58+02:00\x1f"
+    const QByteArray stored = "bbb2222\x1f"
+                              "Z\xC3\xBC Author\x1f"
+                              "2025-11-06T20:51:58+02:00\x1f"
                               "Second change\n\nWith a body\n\x1e\n"
-                              "aaa1111\x1f" "First Author\x1f" "2025-11-01T08:00:00+00:00\x1f" +
+                              "aaa1111\x1f"
+                              "First Author\x1f"
+                              "2025-11-01T08:00:00+00:00\x1f" +
                               QByteArray(300, 'n') + "\n\x1e\n";
     const QList<TRevision> h = ParseChangeHistory(stored);
     QCOMPARE(h.size(), 2);
@@ -81,8 +88,10 @@ void tst_shell_version::historyComesFromTheRepository() {
     // the last build is not in it yet.
     const int commits = git.readAllStandardOutput().trimmed().toInt();
     QVERIFY(commits > 0);
-    QVERIFY2(h.size() == commits || h.size() == commits - 1,
-             qPrintable(QStringLiteral("%1 revisions compiled in, %2 in the repository").arg(h.size()).arg(commits)));
+    QVERIFY2(
+        h.size() == commits || h.size() == commits - 1,
+        qPrintable(
+            QStringLiteral("%1 revisions compiled in, %2 in the repository").arg(h.size()).arg(commits)));
     QCOMPARE(h.first().Rev, QString::number(h.size()));
     for (const TRevision& r : h) {
         QVERIFY(!r.Hash.isEmpty() && r.Hash.size() <= 20);
@@ -101,7 +110,8 @@ void tst_shell_version::dialogShowsVersionTextsAndHistory() {
     vantorly::testing::whenModal<TfrmVersionInfo>([&](TfrmVersionInfo* d) {
         caption = d->windowTitle();
         auto* pc = d->findChild<QTabWidget*>("PageControl1");
-        for (int i = 0; pc && i < pc->count(); ++i) tabs << pc->widget(i)->objectName() + ':' + pc->tabText(i);
+        for (int i = 0; pc && i < pc->count(); ++i)
+            tabs << pc->widget(i)->objectName() + ':' + pc->tabText(i);
         if (auto* vle = d->findChild<QTableWidget*>("vle"))
             for (int r = 0; r < vle->rowCount(); ++r) {
                 keys << vle->item(r, 0)->text();
@@ -115,20 +125,24 @@ void tst_shell_version::dialogShowsVersionTextsAndHistory() {
                 columns << grid->model()->headerData(c, Qt::Horizontal).toString();
             if (rows > 0) firstHash = grid->model()->index(0, 0).data().toString();
         }
-        if (auto* ok = d->findChild<QPushButton*>("btn_Ok")) QTest::mouseClick(ok, Qt::LeftButton);
-        else d->reject();
+        if (auto* ok = d->findChild<QPushButton*>("btn_Ok"))
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else
+            d->reject();
     });
     result = TfrmVersionInfo::Execute();
 
     QCOMPARE(result, int(QDialog::Accepted));
     QCOMPARE(caption, QStringLiteral("frmVersionInfo"));
     QCOMPARE(tabs, QStringList({"ts_VersionInfo:Version Info", "ts_RevisionHistory:Revision History"}));
-    QCOMPARE(keys, QStringList({"Company", "File Description", "Internal Name", "Copyright", "Original Filename",
-                                "Product Name", "Product Version", "File Version", "Comment", "Compiler", "Compiler",
-                                "Compile Date", "Target CPU"}));
+    QCOMPARE(keys, QStringList({"Company", "File Description", "Internal Name", "Copyright",
+                                "Original Filename", "Product Name", "Product Version", "File Version",
+                                "Comment", "Compiler", "Compiler", "Compile Date", "Target CPU"}));
     QCOMPARE(values[7], QStringLiteral("1.1.94.0"));
     QCOMPARE(values[6], QStringLiteral("1.1.94.0"));
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} at \\d{2}:\\d{2}:\\d{2}$")).match(values[11]).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} at \\d{2}:\\d{2}:\\d{2}$"))
+                 .match(values[11])
+                 .hasMatch(),
              qPrintable(values[11]));
 #if defined(__x86_64__)
     QCOMPARE(values[12], QStringLiteral("64 bit (x86_64)"));

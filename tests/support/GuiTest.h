@@ -27,8 +27,7 @@ inline TestEnvironment*& guiEnvironment() {
 // Runs `action` on the next modal dialog of class T as soon as it is shown
 // (inside its exec()). Gives up silently after timeoutMs; the test then
 // fails on what the dialog did not do.
-template <class T = QWidget>
-void whenModal(std::function<void(T*)> action, int timeoutMs = 10000) {
+template <class T = QWidget> void whenModal(std::function<void(T*)> action, int timeoutMs = 10000) {
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
     auto poll = std::make_shared<std::function<void()>>();
     *poll = [action, deadline, poll]() {
@@ -73,13 +72,13 @@ public:
 
 // main() of a GUI test program: environment first, then the client's own
 // application object (with its error handler), then the test class.
-#define VANTORLY_GUI_TEST_MAIN(TestClass)                                                          \
-    int main(int argc, char** argv) {                                                              \
-        vantorly::testing::TestEnvironment env;                                                    \
-        vantorly::testing::guiEnvironment() = &env;                                                \
-        vantorly::PrepareApplication();                                                            \
-        vantorly::TApplication app(argc, argv);                                                    \
-        TestClass tc;                                                                              \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
-        return QTest::qExec(&tc, argc, argv);                                                      \
+#define VANTORLY_GUI_TEST_MAIN(TestClass)                                                                    \
+    int main(int argc, char** argv) {                                                                        \
+        vantorly::testing::TestEnvironment env;                                                              \
+        vantorly::testing::guiEnvironment() = &env;                                                          \
+        vantorly::PrepareApplication();                                                                      \
+        vantorly::TApplication app(argc, argv);                                                              \
+        TestClass tc;                                                                                        \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&tc, argc, argv);                                                                \
     }

@@ -24,8 +24,8 @@ bool ServerProcess::start(int port, int timeoutMs) {
     env.insert(QStringLiteral("VANTORLY_ADMIN_PASSWORD"), QString::fromLatin1(AdminPassword));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process_.start(bin, {QStringLiteral("--db"), dataDir_ + QStringLiteral("/db.sqlite"), QStringLiteral("--port"),
-                         QString::number(port), QStringLiteral("--demo")});
+    process_.start(bin, {QStringLiteral("--db"), dataDir_ + QStringLiteral("/db.sqlite"),
+                         QStringLiteral("--port"), QString::number(port), QStringLiteral("--demo")});
     if (!process_.waitForStarted(timeoutMs)) {
         error_ = QStringLiteral("cannot start %1: %2").arg(bin, process_.errorString());
         return false;

@@ -29,7 +29,8 @@ TestEnvironment::TestEnvironment() : home_(QDir::tempPath() + QStringLiteral("/v
     setEnv("XDG_DOCUMENTS_DIR", h + QStringLiteral("/Documents"));
     QDir(h).mkpath(QStringLiteral("scratch"));
     QDir(h).mkpath(QStringLiteral(".runtime"));
-    QFile::setPermissions(h + QStringLiteral("/.runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(h + QStringLiteral("/.runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     setEnv("XDG_RUNTIME_DIR", h + QStringLiteral("/.runtime"));
 
     qputenv("TZ", "Africa/Johannesburg");
