@@ -35,6 +35,8 @@ public:
     void btn_CancelClick();
 
 protected:
+    // Escape answers like "Cancel".
+    void reject() override { btn_CancelClick(); }
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -151,7 +151,11 @@ TVirtualList::TVirtualList(QWidget* parent) : QTreeView(parent) {
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The control never sorts by itself and shows no sort mark of its own;
+    // turning that off also makes the sections unclickable, so back on.
     setSortingEnabled(false);
+    header_->setSortIndicatorShown(false);
+    header_->setSectionsClickable(true);
     setAlternatingRowColors(false);
     setTextElideMode(Qt::ElideRight);
 

@@ -1,0 +1,71 @@
+#pragma once
+// The job dialog: add a job, edit one in place, start one from a client's
+// data; and the delete question. Each class-level entry creates the dialog,
+// runs it modally, frees it and returns the modal result.
+#include <QDialog>
+
+#ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
+#include "Records.h"
+#include "Session.h"
+#endif
+
+class QComboBox;
+class QDateTimeEdit;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vantorly {
+
+class TJob_AddEditDelete : public QDialog {
+    Q_OBJECT
+public:
+    enum class TMode { Add, Update, New };
+
+    static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
+    // Works on the caller's record: the dialog's values are written into it
+    // before the update is sent.
+    static int Edit(TOrmJob& job, QWidget* parent = nullptr,
+                    services::Session& session = services::TheSession());
+    static int Delete(const TOrmJob& job, QWidget* parent = nullptr,
+                      services::Session& session = services::TheSession());
+    static int NewForClient(const TOrmClient& client, QWidget* parent = nullptr,
+                            services::Session& session = services::TheSession());
+
+    TJob_AddEditDelete(TMode mode, services::Session& session, QWidget* parent = nullptr);
+
+    void btn_OKClick();
+    void btn_CancelClick();
+
+    // The pick lists and the start values of every mode.
+    void Prepare();
+    void ShowJob(TOrmJob& job);
+    void ShowClient(const TOrmClient& client);
+
+    QLineEdit* edt_AccountNo = nullptr;
+    QLineEdit* edt_Name = nullptr;
+    QLineEdit* edt_Surname = nullptr;
+    QLineEdit* edt_Email = nullptr;
+    QLineEdit* edt_CellNo = nullptr;
+    QPlainTextEdit* mmo_Address = nullptr;
+    QLineEdit* edt_Company = nullptr;
+    QLineEdit* edt_VatNo = nullptr;
+    QComboBox* cb_FaultDescr = nullptr;
+    QPlainTextEdit* mmo_FaultSolution = nullptr;
+    QComboBox* cb_Technician = nullptr;
+    QComboBox* cb_JobStatus = nullptr;
+    QPlainTextEdit* mmo_Notes = nullptr;
+    QPushButton* btn_Ok = nullptr;
+    QPushButton* btn_Cancel = nullptr;
+    QDateTimeEdit* dtp_DateLogged = nullptr;
+
+private:
+    void buildForm();
+    void writeFields(TOrmJob& job) const;
+
+    TMode mode_;
+    services::Session& session_;
+    TOrmJob* job_ = nullptr; // the record being edited (mode Update)
+};
+
+} // namespace vantorly
