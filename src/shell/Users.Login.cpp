@@ -12,11 +12,24 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 
 namespace vantorly {
+
+namespace {
+// The password box shows "*" for every character, whatever the style's own mask.
+class TStarMaskStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* data) const override {
+        if (hint == SH_LineEdit_PasswordCharacter) return '*';
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+} // namespace
 
 QString PasswordDigest(const QString& password) {
     return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
@@ -43,6 +56,9 @@ TUsers_Login::TUsers_Login(QWidget* parent) : QDialog(parent), version_(TfrmVers
     edt_Password = new QLineEdit(this);
     edt_Password->setObjectName(QStringLiteral("edt_Password"));
     edt_Password->setEchoMode(QLineEdit::Password);
+    auto* mask = new TStarMaskStyle;
+    mask->setParent(this);
+    edt_Password->setStyle(mask);
     lbl_Password->setBuddy(edt_Password);
 
     btn_Ok = new QPushButton(QStringLiteral("Ok"), this);

@@ -109,6 +109,7 @@ TfrmVersionInfo::TfrmVersionInfo(QWidget* parent) : QDialog(parent) {
     vle->setObjectName(QStringLiteral("vle"));
     vle->setHorizontalHeaderLabels({QStringLiteral("Key"), QStringLiteral("Value")});
     vle->verticalHeader()->hide();
+    vle->verticalHeader()->setDefaultSectionSize(vle->fontMetrics().height() + 6);
     vle->setEditTriggers(QAbstractItemView::NoEditTriggers);
     vle->setSelectionBehavior(QAbstractItemView::SelectRows);
     vle->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
@@ -132,8 +133,11 @@ TfrmVersionInfo::TfrmVersionInfo(QWidget* parent) : QDialog(parent) {
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     DBGrid1->verticalHeader()->hide();
+    DBGrid1->setWordWrap(false);
+    DBGrid1->verticalHeader()->setDefaultSectionSize(DBGrid1->fontMetrics().height() + 6);
     DBGrid1->horizontalHeader()->setStretchLastSection(true);
     DBGrid1->setColumnWidth(0, 150);
+    DBGrid1->setColumnWidth(1, 50);
     DBGrid1->setColumnWidth(2, 250);
     DBGrid1->setColumnWidth(3, 150);
     auto* hl = new QVBoxLayout(ts_RevisionHistory);

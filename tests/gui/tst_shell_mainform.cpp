@@ -119,6 +119,7 @@ public:
 class tst_shell_mainform : public QObject {
     Q_OBJECT
 private slots:
+    void imageListsKeepTheirIndexes();
     void pagesAndInitialRefresh();
     void tabSwitchRefreshesShownPage();
     void refreshButtonAndMissingViews();
@@ -134,6 +135,42 @@ private slots:
     void aboutOpensVersionDialog();
     void errorHandlerKeepsWindowOpen();
 };
+
+void tst_shell_mainform::imageListsKeepTheirIndexes() {
+    const TResources& r = Resources();
+    // Other windows address pictures by these indexes; the gaps stay empty.
+    const QList<int> used{0, 2, 3, 4, 5, 6, 9, 10, 13, 14, 20};
+    QCOMPARE(r.il_MultiSize.count(), 21);
+    for (int i = 0; i < r.il_MultiSize.count(); ++i) {
+        QCOMPARE(r.il_MultiSize.icon(i).isNull(), !used.contains(i));
+        if (!used.contains(i)) continue;
+        for (int size : {16, 24, 32, 128}) {
+            const QImage img = r.il_MultiSize.pixmap(i, size).toImage();
+            QCOMPARE(img.size(), QSize(size, size));
+            // Something is drawn: not every pixel transparent.
+            bool drawn = false;
+            for (int y = 0; y < size && !drawn; ++y)
+                for (int x = 0; x < size && !drawn; ++x)
+                    drawn = qAlpha(img.pixel(x, y)) > 0;
+            QVERIFY2(drawn, qPrintable(QStringLiteral("image %1 at %2").arg(i).arg(size)));
+        }
+    }
+    QVERIFY(r.il_MultiSize.icon(21).isNull());
+    QCOMPARE(r.il_SortIcons.count(), 2);
+    // Ascending points up: its top row holds less ink than its bottom row.
+    auto ink = [](const QImage& img, int y) {
+        int n = 0;
+        for (int x = 0; x < img.width(); ++x)
+            n += qAlpha(img.pixel(x, y)) > 0;
+        return n;
+    };
+    const QImage up = r.il_SortIcons.pixmap(SortImage::Ascending, 16).toImage();
+    const QImage down = r.il_SortIcons.pixmap(SortImage::Descending, 16).toImage();
+    QVERIFY(ink(up, 5) < ink(up, 10));
+    QVERIFY(ink(down, 5) > ink(down, 10));
+    QCOMPARE(r.il_App_128x128.count(), 1);
+    QCOMPARE(r.il_App_128x128.pixmap(0, 128).size(), QSize(128, 128));
+}
 
 void tst_shell_mainform::pagesAndInitialRefresh() {
     Fixture f;
