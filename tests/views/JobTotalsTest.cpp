@@ -1,0 +1,42 @@
+// Money of the jobs view: the VAT of a sub-total in fixed point, never
+// through a double.
+#include "Jobs.Form.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantorly;
+
+namespace {
+
+Currency raw(std::int64_t r) { return Currency::fromRaw(r); }
+
+TEST(JobTotals, VATOfSubTotal) {
+    struct Case {
+        const char* what;
+        std::int64_t subTotal, rate, vat;
+    };
+    const Case cases[] = {
+        {"15.01 at 15 %", 150100, 150000, 22515},
+        {"zero", 0, 150000, 0},
+        {"100.00 at 14.5 %", 1000000, 145000, 145000},
+        // p = 1.5 (raw 150): ties go to the even last digit.
+        {"tie up to even", 150, 10000, 2},
+        {"tie down to even", 250, 10000, 2},
+        {"above the tie", 251, 10000, 3},
+        {"negative tie", -150, 10000, -2},
+        // The product is truncated to four decimals first: 250.5 -> 250, a tie -> 2.
+        {"product truncated before the division", 501, 5000, 2},
+        // Large amounts: the raw product does not fit 64 bits.
+        {"large sub-total", 9'000'000'000'000'000, 150000, 1'350'000'000'000'000},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TJobsForm::VATOf(raw(c.subTotal), raw(c.rate)).raw(), c.vat) << c.what;
+}
+
+TEST(JobTotals, VATCaption) {
+    EXPECT_EQ(TJobsForm::VATCaption(raw(150000)).toStdString(), "VAT (15%)");
+    EXPECT_EQ(TJobsForm::VATCaption(raw(145000)).toStdString(), "VAT (14.5%)");
+    EXPECT_EQ(TJobsForm::VATCaption(raw(1)).toStdString(), "VAT (0.0001%)");
+}
+
+} // namespace
