@@ -70,6 +70,12 @@ int Server::start() {
     h.set_read_timeout(30, 0);
     h.set_write_timeout(30, 0);
     h.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, which lets a second
+    // server bind a port that is in use and silently share it.
+    h.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     h.set_payload_max_length(config_.maxBodyBytes());
 
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
