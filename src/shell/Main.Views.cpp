@@ -2,13 +2,15 @@
 // created here in one line; until then its case returns null.
 #include "Main.Form.h"
 
+#include "Jobs.Form.h"
+
 namespace vantorly {
 
 TViewForm* CreateTabView(TTabView view, QWidget* page) {
     (void)page;
     switch (view) {
     case TTabView::Jobs:
-        return nullptr;
+        return new TJobsForm(page);
     case TTabView::GenStock:
         return nullptr;
     case TTabView::SerStock:
