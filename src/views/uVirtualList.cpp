@@ -27,7 +27,15 @@ public:
         if (role != Qt::DisplayRole || !index.isValid()) return {};
         void* record = list_->Record(list_->NodeOfRow(index.row()));
         if (!record || !list_->onGetText) return {};
-        return list_->onGetText(record, index.column());
+        QString text = list_->onGetText(record, index.column());
+        // A cell is one line: the line breaks of a multi-line field (an
+        // address) show as blanks, so every row keeps the same height.
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+            text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        }
+        return text;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || section < 0 || section >= int(list_->columns_.size()))
@@ -112,6 +120,13 @@ namespace {
 class TVirtualListDelegate : public QStyledItemDelegate {
 public:
     explicit TVirtualListDelegate(TVirtualList* list) : QStyledItemDelegate(list), list_(list) {}
+
+    // Rows of at least 18 pixels with a little air around the text.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize s = QStyledItemDelegate::sizeHint(option, index);
+        s.setHeight(std::max(s.height() + 4, 18));
+        return s;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {

@@ -1,0 +1,98 @@
+// Grabs the jobs tab with the reference server's demo data, in the light and
+// the dark palette, for looking at:  jobs_screenshot OUTDIR
+#include "Jobs.Form.h"
+#include "ServerProcess.h"
+#include "TestEnvironment.h"
+#include "Users.Login.h"
+#include "uApplication.h"
+#include "uConfig.h"
+#include "uProgram.h"
+#include "uVirtualList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace vantorly;
+
+namespace {
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 45));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(55, 55, 55));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Dark, QColor(25, 25, 25));
+    p.setColor(QPalette::Mid, QColor(40, 40, 40));
+    return p;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: jobs_screenshot OUTDIR\n");
+        return 2;
+    }
+    testing::TestEnvironment environment;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN")) qputenv("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
+    PrepareApplication();
+    TApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    testing::ServerProcess server(environment.scratch() + "/server");
+    if (!server.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        return 1;
+    }
+    TConfig config(environment.scratch() + "/", "Config.json");
+    config.VAT = Currency::fromRaw(150000);
+    SetConfig(&config);
+    services::Session session(services::Endpoint{"127.0.0.1", server.port()});
+    session.Connect();
+    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
+                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
+                                      *session.CurrentUser))
+        return 1;
+
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        SetRowColours(dark);
+        TJobsForm form(nullptr, session);
+        form.resize(1500, 850);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) return 1;
+        form.SetStatusSet(TJobStatusSet::all());
+        // A job with lines, so the totals show.
+        for (int row = 0; row < form.vstJobs->model()->rowCount(); ++row) {
+            const int node = form.vstJobs->NodeOfRow(row);
+            const TID id = form.JobList().Record(node)->ID;
+            bool hasItems = false;
+            for (int i = 0; i < form.vstItems->NodeCount(); ++i)
+                hasItems |= form.ItemList().Record(i)->JobID == id;
+            if (hasItems && row > 0) {
+                QTest::mouseClick(form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  form.vstJobs->visualRect(form.vstJobs->model()->index(row, 0)).center());
+                break;
+            }
+        }
+        QApplication::processEvents();
+        const QString file = out + (dark ? "/jobs-dark.png" : "/jobs-light.png");
+        form.grab().save(file);
+        std::printf("%s\n", qPrintable(file));
+    }
+    session.Disconnect();
+    SetConfig(nullptr);
+    return 0;
+}

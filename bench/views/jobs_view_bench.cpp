@@ -1,0 +1,148 @@
+// Times the jobs view against the reference server filled with bulk data:
+// the reload (call to painted list), a filter keystroke, a three-key sort and
+// a change of the selected job, each including the repaint; then the peak
+// memory of the process.
+//   jobs_view_bench [N]   (N jobs, 3N items; default 100000)
+#include "Jobs.Form.h"
+#include "Users.Login.h"
+#include "uApplication.h"
+#include "uConfig.h"
+#include "uFilterStrip.h"
+#include "uProgram.h"
+#include "uVirtualList.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vantorly;
+
+namespace {
+constexpr const char* Password = "Bench-Pass-1";
+
+double timed(const std::function<void()>& step, TVirtualList* list) {
+    QElapsedTimer t;
+    t.start();
+    step();
+    list->viewport()->repaint(); // painted, not only scheduled
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+long peakRssMiB() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss / 1024;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+
+    QTemporaryDir dir;
+    TConfig config(dir.path() + "/", "Config.json");
+    config.VAT = Currency::fromRaw(150000);
+    SetConfig(&config);
+    SetRowColours(false);
+
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VANTORLY_ADMIN_PASSWORD", Password);
+    server.setProcessEnvironment(env);
+    const QString bin = qEnvironmentVariable("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
+    server.start(bin, {"--db", dir.path() + "/bulk.sqlite", "--port", "0", "--demo", "--bulk", QString::number(n)});
+    int port = 0;
+    QElapsedTimer seeding;
+    seeding.start();
+    while (port == 0 && server.waitForReadyRead(600000)) {
+        const auto m = QRegularExpression("listening on [^:]+:(\\d+)").match(QString::fromUtf8(server.readAll()));
+        if (m.hasMatch()) port = m.captured(1).toInt();
+    }
+    if (port == 0) {
+        std::fprintf(stderr, "server did not start: %s\n", server.readAllStandardError().constData());
+        return 1;
+    }
+    std::printf("server seeded with %d jobs in %.1f s\n", n, double(seeding.elapsed()) / 1000);
+
+    int rc = 0;
+    {
+        services::Session session(services::Endpoint{"127.0.0.1", port});
+        session.Connect();
+        if (!session.UserService->GetUser("admin", PasswordDigest(Password).toStdString(), *session.CurrentUser)) {
+            std::fprintf(stderr, "login refused\n");
+            return 1;
+        }
+        const long rssBefore = peakRssMiB();
+        TJobsForm form(nullptr, session);
+        form.resize(1600, 1000);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) return 1;
+        TVirtualList* jobs = form.vstJobs;
+
+        // Reload with every status: all N jobs and their 3N items.
+        std::vector<double> reloads;
+        for (int i = 0; i < 3; ++i)
+            reloads.push_back(timed([&] {
+                if (i == 0) form.SetStatusSet(TJobStatusSet::all());
+                else form.Reload();
+            }, jobs));
+        std::printf("loaded: %d jobs, %d items, %d documents\n", jobs->NodeCount(), form.vstItems->NodeCount(),
+                    form.vstDocs->NodeCount());
+        std::printf("reload (calls to painted list): first %.0f ms, median of 3 %.0f ms\n", reloads[0], median(reloads));
+
+        // Filter keystrokes: "FAULT 1" narrows step by step; then back.
+        std::vector<double> keys;
+        for (QChar c : QString("fault 1")) keys.push_back(timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, c.toLatin1()); }, jobs));
+        for (int i = 0; i < 7; ++i) keys.push_back(timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, Qt::Key_Backspace); }, jobs));
+        std::printf("filter keystroke: median %.1f ms, worst %.1f ms (%zu keystrokes)\n", median(keys),
+                    *std::max_element(keys.begin(), keys.end()), keys.size());
+
+        // Three-key sort by header clicks: Status, then Ctrl+Fault Description, Ctrl+Job Logged.
+        QHeaderView* h = jobs->header();
+        auto click = [&](int column, Qt::KeyboardModifiers mods) {
+            const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+            return timed([&] { QTest::mouseClick(h->viewport(), Qt::LeftButton, mods, at); }, jobs);
+        };
+        const double k1 = click(1, Qt::NoModifier);
+        const double k2 = click(2, Qt::ControlModifier);
+        const double k3 = click(16, Qt::ControlModifier);
+        const double k3again = click(16, Qt::ControlModifier); // descending: still three keys
+        std::printf("sort: 1 key %.0f ms, 2 keys %.0f ms, 3 keys %.0f ms, 3 keys (third descending) %.0f ms\n", k1,
+                    k2, k3, k3again);
+
+        // Selection change: click other job rows.
+        std::vector<double> selections;
+        for (int row = 1; row < 12; ++row) {
+            const QPoint at = jobs->visualRect(jobs->model()->index(row, 0)).center();
+            selections.push_back(timed([&] { QTest::mouseClick(jobs->viewport(), Qt::LeftButton, Qt::NoModifier, at); }, jobs));
+        }
+        std::printf("selection change: median %.1f ms, worst %.1f ms (items shown %d, %s)\n", median(selections),
+                    *std::max_element(selections.begin(), selections.end()), form.vstItems->VisibleCount(),
+                    form.PanelText(3).toUtf8().constData());
+        std::printf("peak memory: %ld MiB (%ld MiB before the view)\n", peakRssMiB(), rssBefore);
+        form.SaveLayouts();
+        session.Disconnect();
+    }
+    server.terminate();
+    server.waitForFinished(10000);
+    SetConfig(nullptr);
+    return rc;
+}
