@@ -39,6 +39,8 @@ Connection::Connection(const std::string& path, bool create) {
         exec("PRAGMA temp_store=MEMORY");
         exec("PRAGMA cache_size=-16384");
         exec("PRAGMA mmap_size=1073741824");
+        // Fewer, larger checkpoints: each one syncs the database file.
+        exec("PRAGMA wal_autocheckpoint=8192");
     } catch (...) {
         delete cache_;
         sqlite3_close(db_);

@@ -29,15 +29,13 @@ constexpr const char* ExtraTables[] = {
 } // namespace
 
 Store::Store(std::string path) : path_(std::move(path)) {
-    auto db = std::make_unique<Connection>(path_, true);
-    migrate(*db);
-    release(std::move(db));
+    writer_ = std::make_unique<Connection>(path_, true);
+    migrate(*writer_);
 }
 
 Store::~Store() = default;
 
 void Store::migrate(Connection& db) {
-    std::lock_guard writer(writeMutex_);
     Transaction tx(db, Transaction::Kind::Write);
     db.exec("CREATE TABLE IF NOT EXISTS \"SchemaVersion\"(\"Version\" INTEGER NOT NULL)");
     Statement& get = db.prepare("SELECT \"Version\" FROM \"SchemaVersion\"");
@@ -54,6 +52,52 @@ void Store::migrate(Connection& db) {
     }
     // Later versions add their steps here: if (version < 2) { ... }
     tx.commit();
+}
+
+void Store::runWrite(const std::function<bool(Connection&)>& call) {
+    PendingWrite mine{&call, false, nullptr};
+    std::unique_lock lock(writeMutex_);
+    queue_.push_back(&mine);
+    while (!mine.done) {
+        if (batchRunning_) {
+            written_.wait(lock);
+            continue;
+        }
+        batchRunning_ = true;
+        std::vector<PendingWrite*> batch;
+        batch.swap(queue_);
+        lock.unlock();
+        runBatch(batch);
+        lock.lock();
+        for (PendingWrite* w : batch) w->done = true;
+        batchRunning_ = false;
+        written_.notify_all();
+    }
+    if (mine.error) std::rethrow_exception(mine.error);
+}
+
+void Store::runBatch(std::vector<PendingWrite*>& batch) {
+    Connection& db = *writer_;
+    try {
+        Transaction tx(db, Transaction::Kind::Write);
+        for (PendingWrite* w : batch) {
+            db.prepare("SAVEPOINT call").run();
+            bool keep = false;
+            try {
+                keep = (*w->call)(db);
+            } catch (...) {
+                w->error = std::current_exception();
+            }
+            db.resetAll();
+            if (!keep) db.prepare("ROLLBACK TO call").run();
+            db.prepare("RELEASE call").run();
+        }
+        tx.commit();
+    } catch (...) {
+        // Nothing of the batch was committed: every call in it failed.
+        for (PendingWrite* w : batch)
+            if (!w->error) w->error = std::current_exception();
+    }
 }
 
 bool Store::isEmpty() {

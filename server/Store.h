@@ -36,12 +36,17 @@ public:
     // Runs f(Connection&) inside a write transaction. f returns something
     // whose truth says whether to commit (bool, or an ID above 0); otherwise
     // the transaction is rolled back, so a call that answers false changes nothing.
+    // Writes go through one connection, one batch at a time: calls that
+    // arrive while a batch commits wait and then share the next transaction,
+    // each inside a savepoint of its own, so one call's failure rolls back
+    // only that call. A call's answer is given only after its batch committed.
     template <class F> auto write(F&& f) {
-        std::lock_guard writer(writeMutex_);
-        Lease lease(*this);
-        Transaction tx(*lease.db, Transaction::Kind::Write);
-        auto result = f(*lease.db);
-        if (succeeded(result)) tx.commit();
+        using R = decltype(f(std::declval<Connection&>()));
+        R result{};
+        runWrite([&](Connection& db) {
+            result = f(db);
+            return succeeded(result);
+        });
         return result;
     }
 
@@ -61,11 +66,23 @@ private:
     std::unique_ptr<Connection> acquire();
     void release(std::unique_ptr<Connection> db);
     void migrate(Connection& db);
+    void runWrite(const std::function<bool(Connection&)>& call);
+
+    struct PendingWrite {
+        const std::function<bool(Connection&)>* call;
+        bool done = false;
+        std::exception_ptr error;
+    };
+    void runBatch(std::vector<PendingWrite*>& batch);
 
     std::string path_;
     std::mutex poolMutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
-    std::mutex writeMutex_;
+    std::mutex writeMutex_; // guards the queue below
+    std::condition_variable written_;
+    std::vector<PendingWrite*> queue_;
+    bool batchRunning_ = false;
+    std::unique_ptr<Connection> writer_;
 };
 
 } // namespace vantorly::server
