@@ -99,11 +99,13 @@ int main(int argc, char** argv) {
 
         // Reload with every status: all N jobs and their 3N items.
         std::vector<double> reloads;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
             reloads.push_back(timed([&] {
                 if (i == 0) form.SetStatusSet(TJobStatusSet::all());
                 else form.Reload();
             }, jobs));
+            std::printf("  reload %d: %.0f ms, peak memory so far %ld MiB\n", i + 1, reloads.back(), peakRssMiB());
+        }
         std::printf("loaded: %d jobs, %d items, %d documents\n", jobs->NodeCount(), form.vstItems->NodeCount(),
                     form.vstDocs->NodeCount());
         std::printf("reload (calls to painted list): first %.0f ms, median of 3 %.0f ms\n", reloads[0], median(reloads));
@@ -125,14 +127,30 @@ int main(int argc, char** argv) {
         const double k2 = click(2, Qt::ControlModifier);
         const double k3 = click(16, Qt::ControlModifier);
         const double k3again = click(16, Qt::ControlModifier); // descending: still three keys
+        {
+            std::vector<double> alone;
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer t;
+                t.start();
+                form.JobList().Sort(); // the same three keys again, without the header click
+                alone.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            std::printf("  three-key sort of the rows alone (no click, no paint): median of 5 %.0f ms\n", median(alone));
+        }
         std::printf("sort: 1 key %.0f ms, 2 keys %.0f ms, 3 keys %.0f ms, 3 keys (third descending) %.0f ms\n", k1,
                     k2, k3, k3again);
 
         // Selection change: click other job rows.
         std::vector<double> selections;
+        jobs->scrollToTop();
         for (int row = 1; row < 12; ++row) {
             const QPoint at = jobs->visualRect(jobs->model()->index(row, 0)).center();
             selections.push_back(timed([&] { QTest::mouseClick(jobs->viewport(), Qt::LeftButton, Qt::NoModifier, at); }, jobs));
+            if (form.CurrentJobID() != form.JobList().Record(jobs->NodeOfRow(row))->ID)
+                std::printf("  row %d: the click did not select its job (selected rows %d, current row %d, at %d,%d, modal %p popup %p)\n", row,
+                            int(jobs->selectionModel()->selectedRows().size()),
+                            jobs->selectionModel()->selectedRows().isEmpty() ? -1 : jobs->selectionModel()->selectedRows()[0].row(), at.x(), at.y(),
+                            (void*)QApplication::activeModalWidget(), (void*)QApplication::activePopupWidget());
         }
         std::printf("selection change: median %.1f ms, worst %.1f ms (items shown %d, %s)\n", median(selections),
                     *std::max_element(selections.begin(), selections.end()), form.vstItems->VisibleCount(),

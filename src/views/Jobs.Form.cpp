@@ -357,9 +357,11 @@ void TJobsForm::Reload() {
     docList_->Clear();
     itemList_->Clear();
 
-    // 2. Jobs.
-    jobs_.clear();
-    jobIDs_.clear();
+    // 2. Jobs. The arrays give their memory back before the next answer
+    // arrives: otherwise the old and the new records of a large list would
+    // be held at the same time.
+    TOrmJobObjArray().swap(jobs_);
+    TIDDynArray().swap(jobIDs_);
     if (!Need(session_.JobService).ListJobsByStatus(statusSet_, jobs_)) {
         jobs_.clear();
         ShowMessage(QStringLiteral("Error retrieving Job"), this);
@@ -368,13 +370,13 @@ void TJobsForm::Reload() {
         for (const TOrmJob& j : jobs_) jobIDs_.push_back(j.ID);
     }
     // 3. Documents of all listed jobs.
-    docs_.clear();
+    TOrmJobDocObjArray().swap(docs_);
     if (!Need(session_.JobDocService).ListDocs(jobIDs_, docs_)) {
         docs_.clear();
         ShowMessage(QStringLiteral("Error retrieving Job Documents"), this);
     }
     // 4. Items of all listed jobs.
-    items_.clear();
+    TOrmJobItemObjArray().swap(items_);
     if (!Need(session_.JobItemService).ListJobItems(jobIDs_, items_)) {
         items_.clear();
         ShowMessage(QStringLiteral("Error retrieving Job Item"), this);

@@ -11,7 +11,9 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -158,9 +160,21 @@ public:
 
     // Sorts with the current state and shows a picture on every key column.
     void Sort() {
-        tree_->SortNodes([this](void* a, void* b) {
-            return CompareNodes(static_cast<const R*>(a), static_cast<const R*>(b));
-        });
+        // The rows' record pointers are sorted, small and side by side, and
+        // the list then takes the new order in one step.
+        const int n = tree_->NodeCount();
+        if (n >= 2) {
+            std::vector<std::pair<const R*, int>> keys;
+            keys.reserve(std::size_t(n));
+            for (int i = 0; i < n; ++i) keys.emplace_back(Record(i), i);
+            std::stable_sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
+                return CompareNodes(a.first, b.first) < 0;
+            });
+            std::vector<int> order;
+            order.reserve(keys.size());
+            for (const auto& k : keys) order.push_back(k.second);
+            tree_->ReorderNodes(order);
+        }
         for (int i = 0; i < tree_->ColumnCount(); ++i) tree_->SetColumnImageIndex(i, -1);
         for (const auto& key : sort_) tree_->SetColumnImageIndex(key->Column(), key->Glyph());
     }

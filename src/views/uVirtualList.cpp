@@ -367,6 +367,20 @@ void TVirtualList::SortNodes(const std::function<int(void*, void*)>& compare) {
     markDirty();
 }
 
+void TVirtualList::ReorderNodes(const std::vector<int>& order) {
+    if (order.size() != nodes_.size()) return;
+    std::vector<char> seen(nodes_.size(), 0);
+    for (int n : order) {
+        if (n < 0 || n >= NodeCount() || seen[std::size_t(n)]) return;
+        seen[std::size_t(n)] = 1;
+    }
+    std::vector<Node> sorted;
+    sorted.reserve(nodes_.size());
+    for (int n : order) sorted.push_back(std::move(nodes_[std::size_t(n)]));
+    nodes_ = std::move(sorted);
+    markDirty();
+}
+
 // ---- selection -------------------------------------------------------------
 
 void TVirtualList::ClearSelectionNodes() {

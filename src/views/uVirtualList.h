@@ -81,6 +81,9 @@ public:
     void SetSearchText(int node, std::string searchText);
     // Stable sort of all rows with a three-way comparison of their records.
     void SortNodes(const std::function<int(void* a, void* b)>& compare);
+    // Puts the rows in this order: order[i] is the node that becomes row i
+    // (a permutation of 0..NodeCount()-1; anything else is ignored).
+    void ReorderNodes(const std::vector<int>& order);
 
     // ---- selection and focus (hidden rows may stay selected) -------------
     void ClearSelectionNodes();
