@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     }
     testing::TestEnvironment environment;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN")) qputenv("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
+    if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN"))
+        qputenv("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
     PrepareApplication();
     TApplication app(argc, argv);
     QApplication::setStyle(QStyleFactory::create("Fusion"));

@@ -68,12 +68,14 @@ int main(int argc, char** argv) {
     env.insert("VANTORLY_ADMIN_PASSWORD", Password);
     server.setProcessEnvironment(env);
     const QString bin = qEnvironmentVariable("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
-    server.start(bin, {"--db", dir.path() + "/bulk.sqlite", "--port", "0", "--demo", "--bulk", QString::number(n)});
+    server.start(
+        bin, {"--db", dir.path() + "/bulk.sqlite", "--port", "0", "--demo", "--bulk", QString::number(n)});
     int port = 0;
     QElapsedTimer seeding;
     seeding.start();
     while (port == 0 && server.waitForReadyRead(600000)) {
-        const auto m = QRegularExpression("listening on [^:]+:(\\d+)").match(QString::fromUtf8(server.readAll()));
+        const auto m =
+            QRegularExpression("listening on [^:]+:(\\d+)").match(QString::fromUtf8(server.readAll()));
         if (m.hasMatch()) port = m.captured(1).toInt();
     }
     if (port == 0) {
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     {
         services::Session session(services::Endpoint{"127.0.0.1", port});
         session.Connect();
-        if (!session.UserService->GetUser("admin", PasswordDigest(Password).toStdString(), *session.CurrentUser)) {
+        if (!session.UserService->GetUser("admin", PasswordDigest(Password).toStdString(),
+                                          *session.CurrentUser)) {
             std::fprintf(stderr, "login refused\n");
             return 1;
         }
@@ -100,20 +103,29 @@ int main(int argc, char** argv) {
         // Reload with every status: all N jobs and their 3N items.
         std::vector<double> reloads;
         for (int i = 0; i < 3; ++i) {
-            reloads.push_back(timed([&] {
-                if (i == 0) form.SetStatusSet(TJobStatusSet::all());
-                else form.Reload();
-            }, jobs));
-            std::printf("  reload %d: %.0f ms, peak memory so far %ld MiB\n", i + 1, reloads.back(), peakRssMiB());
+            reloads.push_back(timed(
+                [&] {
+                    if (i == 0)
+                        form.SetStatusSet(TJobStatusSet::all());
+                    else
+                        form.Reload();
+                },
+                jobs));
+            std::printf("  reload %d: %.0f ms, peak memory so far %ld MiB\n", i + 1, reloads.back(),
+                        peakRssMiB());
         }
-        std::printf("loaded: %d jobs, %d items, %d documents\n", jobs->NodeCount(), form.vstItems->NodeCount(),
-                    form.vstDocs->NodeCount());
-        std::printf("reload (calls to painted list): first %.0f ms, median of 3 %.0f ms\n", reloads[0], median(reloads));
+        std::printf("loaded: %d jobs, %d items, %d documents\n", jobs->NodeCount(),
+                    form.vstItems->NodeCount(), form.vstDocs->NodeCount());
+        std::printf("reload (calls to painted list): first %.0f ms, median of 3 %.0f ms\n", reloads[0],
+                    median(reloads));
 
         // Filter keystrokes: "FAULT 1" narrows step by step; then back.
         std::vector<double> keys;
-        for (QChar c : QString("fault 1")) keys.push_back(timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, c.toLatin1()); }, jobs));
-        for (int i = 0; i < 7; ++i) keys.push_back(timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, Qt::Key_Backspace); }, jobs));
+        for (QChar c : QString("fault 1"))
+            keys.push_back(timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, c.toLatin1()); }, jobs));
+        for (int i = 0; i < 7; ++i)
+            keys.push_back(
+                timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, Qt::Key_Backspace); }, jobs));
         std::printf("filter keystroke: median %.1f ms, worst %.1f ms (%zu keystrokes)\n", median(keys),
                     *std::max_element(keys.begin(), keys.end()), keys.size());
 
@@ -135,26 +147,33 @@ int main(int argc, char** argv) {
                 form.JobList().Sort(); // the same three keys again, without the header click
                 alone.push_back(double(t.nsecsElapsed()) / 1e6);
             }
-            std::printf("  three-key sort of the rows alone (no click, no paint): median of 5 %.0f ms\n", median(alone));
+            std::printf("  three-key sort of the rows alone (no click, no paint): median of 5 %.0f ms\n",
+                        median(alone));
         }
-        std::printf("sort: 1 key %.0f ms, 2 keys %.0f ms, 3 keys %.0f ms, 3 keys (third descending) %.0f ms\n", k1,
-                    k2, k3, k3again);
+        std::printf(
+            "sort: 1 key %.0f ms, 2 keys %.0f ms, 3 keys %.0f ms, 3 keys (third descending) %.0f ms\n", k1,
+            k2, k3, k3again);
 
         // Selection change: click other job rows.
         std::vector<double> selections;
         jobs->scrollToTop();
         for (int row = 1; row < 12; ++row) {
             const QPoint at = jobs->visualRect(jobs->model()->index(row, 0)).center();
-            selections.push_back(timed([&] { QTest::mouseClick(jobs->viewport(), Qt::LeftButton, Qt::NoModifier, at); }, jobs));
+            selections.push_back(timed(
+                [&] { QTest::mouseClick(jobs->viewport(), Qt::LeftButton, Qt::NoModifier, at); }, jobs));
             if (form.CurrentJobID() != form.JobList().Record(jobs->NodeOfRow(row))->ID)
-                std::printf("  row %d: the click did not select its job (selected rows %d, current row %d, at %d,%d, modal %p popup %p)\n", row,
-                            int(jobs->selectionModel()->selectedRows().size()),
-                            jobs->selectionModel()->selectedRows().isEmpty() ? -1 : jobs->selectionModel()->selectedRows()[0].row(), at.x(), at.y(),
-                            (void*)QApplication::activeModalWidget(), (void*)QApplication::activePopupWidget());
+                std::printf("  row %d: the click did not select its job (selected rows %d, current row %d, "
+                            "at %d,%d, modal %p popup %p)\n",
+                            row, int(jobs->selectionModel()->selectedRows().size()),
+                            jobs->selectionModel()->selectedRows().isEmpty()
+                                ? -1
+                                : jobs->selectionModel()->selectedRows()[0].row(),
+                            at.x(), at.y(), (void*)QApplication::activeModalWidget(),
+                            (void*)QApplication::activePopupWidget());
         }
-        std::printf("selection change: median %.1f ms, worst %.1f ms (items shown %d, %s)\n", median(selections),
-                    *std::max_element(selections.begin(), selections.end()), form.vstItems->VisibleCount(),
-                    form.PanelText(3).toUtf8().constData());
+        std::printf("selection change: median %.1f ms, worst %.1f ms (items shown %d, %s)\n",
+                    median(selections), *std::max_element(selections.begin(), selections.end()),
+                    form.vstItems->VisibleCount(), form.PanelText(3).toUtf8().constData());
         std::printf("peak memory: %ld MiB (%ld MiB before the view)\n", peakRssMiB(), rssBefore);
         form.SaveLayouts();
         session.Disconnect();

@@ -40,7 +40,8 @@ TDateTime fromQDateTime(const QDateTime& value) {
 
 void fillPickList(QComboBox* box, const TRawUtf8DynArray& texts) {
     box->clear();
-    for (const std::string& t : texts) box->addItem(q(t));
+    for (const std::string& t : texts)
+        box->addItem(q(t));
 }
 } // namespace
 
@@ -109,8 +110,8 @@ void TJob_AddEditDelete::buildForm() {
     btn_Ok->setObjectName(QStringLiteral("btn_Ok"));
     btn_Ok->setFixedSize(90, 30);
     btn_Ok->setDefault(true);
-    btn_Cancel = new QPushButton(Resources().il_MultiSize.icon(ImageIndex::Cancel),
-                                 QStringLiteral("Cancel"), this);
+    btn_Cancel =
+        new QPushButton(Resources().il_MultiSize.icon(ImageIndex::Cancel), QStringLiteral("Cancel"), this);
     btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
     btn_Cancel->setFixedSize(90, 30);
     auto* strip = new QWidget(this);
@@ -129,11 +130,12 @@ void TJob_AddEditDelete::buildForm() {
     layout->addLayout(notes, 1);
     layout->addWidget(strip);
 
-    QWidget* order[] = {edt_AccountNo, edt_Name,          edt_Surname,   edt_Email,
-                        edt_CellNo,    mmo_Address,       edt_Company,   edt_VatNo,
-                        cb_FaultDescr, mmo_FaultSolution, cb_Technician, cb_JobStatus,
-                        mmo_Notes,     btn_Ok,            btn_Cancel,    dtp_DateLogged};
-    for (std::size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+    QWidget* order[] = {edt_AccountNo, edt_Name,     edt_Surname, edt_Email,     edt_CellNo,
+                        mmo_Address,   edt_Company,  edt_VatNo,   cb_FaultDescr, mmo_FaultSolution,
+                        cb_Technician, cb_JobStatus, mmo_Notes,   btn_Ok,        btn_Cancel,
+                        dtp_DateLogged};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     connect(btn_Ok, &QPushButton::clicked, this, [this] { Guarded([this] { btn_OKClick(); }); });
     connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
@@ -166,7 +168,8 @@ void TJob_AddEditDelete::Prepare() {
         if (Need(session_.UserService).ListTechs(techs)) fillPickList(cb_Technician, techs);
     }
     cb_JobStatus->clear();
-    for (std::string_view name : JobStatusNames) cb_JobStatus->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    for (std::string_view name : JobStatusNames)
+        cb_JobStatus->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
     cb_FaultDescr->setCurrentIndex(-1);
     cb_FaultDescr->setEditText(QString());
     cb_Technician->setCurrentIndex(-1);
@@ -279,8 +282,7 @@ int TJob_AddEditDelete::Edit(TOrmJob& job, QWidget* parent, services::Session& s
     return dialog.exec();
 }
 
-int TJob_AddEditDelete::NewForClient(const TOrmClient& client, QWidget* parent,
-                                     services::Session& session) {
+int TJob_AddEditDelete::NewForClient(const TOrmClient& client, QWidget* parent, services::Session& session) {
     TJob_AddEditDelete dialog(TMode::New, session, parent);
     dialog.Prepare();
     dialog.ShowClient(client);

@@ -129,10 +129,18 @@ std::vector<TColumnDef<TOrmJobDoc>> TJobsForm::DocColumns() {
 std::optional<QColor> TJobsForm::vstJobsBeforeCellPaint(const TOrmJob& job) {
     QColor c;
     switch (job.JobStatus) {
-    case jsActive: c = RowColourRed; break;
-    case jsCompleted: c = RowColourBlue; break;
-    case jsInvoiced: c = RowColourGreen; break;
-    case jsFinalised: c = RowColourGrey; break;
+    case jsActive:
+        c = RowColourRed;
+        break;
+    case jsCompleted:
+        c = RowColourBlue;
+        break;
+    case jsInvoiced:
+        c = RowColourGreen;
+        break;
+    case jsFinalised:
+        c = RowColourGrey;
+        break;
     }
     if (!c.isValid()) return std::nullopt; // colours not set yet (no main window)
     return c;
@@ -158,8 +166,7 @@ QString TJobsForm::VATCaption(Currency ratePercent) {
 
 // ---- creation and teardown ------------------------------------------------------
 
-TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
-    : TViewForm(parent), session_(session) {
+TJobsForm::TJobsForm(QWidget* parent, services::Session& session) : TViewForm(parent), session_(session) {
     setObjectName(QStringLiteral("JobsForm"));
     FormCreate();
 }
@@ -185,7 +192,8 @@ void TJobsForm::FormCreate() {
     connect(vstDocs, &TVirtualList::HeaderClick, this, &TJobsForm::vstDocsHeaderClick);
     connect(vstDocs, &TVirtualList::GetPopupMenu, this, &TJobsForm::vstDocsGetPopupMenu);
     connect(vstDocs, &TVirtualList::NodeDblClick, this, &TJobsForm::vstDocsNodeDblClick);
-    connect(pnl_Filter->edt_Filter, &QLineEdit::textChanged, this, [this] { Guarded([this] { edt_FilterChange(); }); });
+    connect(pnl_Filter->edt_Filter, &QLineEdit::textChanged, this,
+            [this] { Guarded([this] { edt_FilterChange(); }); });
     connect(pnl_Filter->btn_FilterClear, &QPushButton::clicked, this,
             [this] { Guarded([this] { btn_FilterClearClick(); }); });
 
@@ -218,11 +226,13 @@ void TJobsForm::SaveLayouts() {
 }
 
 void TJobsForm::buildActions() {
-    auto action = [this](QAction*& a, const char* name, const QString& caption, void (TJobsForm::*handler)()) {
+    auto action = [this](QAction*& a, const char* name, const QString& caption,
+                         void (TJobsForm::*handler)()) {
         a = new QAction(caption, this);
         a->setObjectName(QString::fromLatin1(name));
         addAction(a);
-        if (handler) connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
+        if (handler)
+            connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
     };
     action(act_JobAdd, "act_JobAdd", "&Add", &TJobsForm::act_JobAddExecute);
     action(act_JobEdit, "act_JobEdit", "&Edit", &TJobsForm::act_JobEditExecute);
@@ -367,7 +377,8 @@ void TJobsForm::Reload() {
         ShowMessage(QStringLiteral("Error retrieving Job"), this);
     } else {
         jobIDs_.reserve(jobs_.size());
-        for (const TOrmJob& j : jobs_) jobIDs_.push_back(j.ID);
+        for (const TOrmJob& j : jobs_)
+            jobIDs_.push_back(j.ID);
     }
     // 3. Documents of all listed jobs.
     TOrmJobDocObjArray().swap(docs_);
@@ -493,21 +504,18 @@ QString TJobsForm::PanelText(int panel) const {
 
 void TJobsForm::vstJobsHeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     Guarded([&] {
-        jobList_->HeaderClick(column, button, modifiers,
-                              [this](int c) { TColChooser::Execute(vstJobs, c); });
+        jobList_->HeaderClick(column, button, modifiers, [this](int c) { TColChooser::Execute(vstJobs, c); });
     });
 }
 
 void TJobsForm::vstItemsHeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers) {
     // The item list is not sorted; its header only opens the column chooser.
-    if (column >= 0 && button == Qt::RightButton)
-        Guarded([&] { TColChooser::Execute(vstItems, column); });
+    if (column >= 0 && button == Qt::RightButton) Guarded([&] { TColChooser::Execute(vstItems, column); });
 }
 
 void TJobsForm::vstDocsHeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     Guarded([&] {
-        docList_->HeaderClick(column, button, modifiers,
-                              [this](int c) { TColChooser::Execute(vstDocs, c); });
+        docList_->HeaderClick(column, button, modifiers, [this](int c) { TColChooser::Execute(vstDocs, c); });
     });
 }
 

@@ -34,8 +34,7 @@ class TJobsForm : public TViewForm {
 public:
     static inline const TJobStatusSet DefaultStatusSet{jsActive, jsCompleted, jsInvoiced};
 
-    explicit TJobsForm(QWidget* parent = nullptr,
-                       services::Session& session = services::TheSession());
+    explicit TJobsForm(QWidget* parent = nullptr, services::Session& session = services::TheSession());
     ~TJobsForm() override;
 
     // ---- what the main window calls --------------------------------------

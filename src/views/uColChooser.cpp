@@ -45,8 +45,7 @@ TColChooser::TColChooser(TVirtualList* list, int column, QWidget* parent)
     layout->setSpacing(0);
     auto* all = selectionButton("sbtn_SelectAll", "Select All", ImageIndex::SelectAll, 22, this);
     auto* none = selectionButton("sbtn_SelectNone", "Select None", ImageIndex::SelectNone, 22, this);
-    auto* invert =
-        selectionButton("sbtn_SelectInvert", "Select Invert", ImageIndex::Refresh, 20, this);
+    auto* invert = selectionButton("sbtn_SelectInvert", "Select Invert", ImageIndex::Refresh, 20, this);
     layout->addWidget(all);
     layout->addWidget(none);
     layout->addWidget(invert);
@@ -121,7 +120,8 @@ void TColChooser::FormShow() {
 }
 
 void TColChooser::sbtn_SelectAllClick() {
-    for (int i = 0; i < CheckListBox1->count(); ++i) CheckListBox1->item(i)->setCheckState(Qt::Checked);
+    for (int i = 0; i < CheckListBox1->count(); ++i)
+        CheckListBox1->item(i)->setCheckState(Qt::Checked);
 }
 
 void TColChooser::sbtn_SelectNoneClick() {
@@ -138,8 +138,7 @@ void TColChooser::sbtn_SelectInvertClick() {
 
 void TColChooser::btn_OkClick() {
     for (std::size_t i = 0; i < entries_.size() && int(i) < CheckListBox1->count(); ++i)
-        list_->SetColumnVisible(entries_[i].index,
-                                CheckListBox1->item(int(i))->checkState() == Qt::Checked);
+        list_->SetColumnVisible(entries_[i].index, CheckListBox1->item(int(i))->checkState() == Qt::Checked);
     done(mrOk);
 }
 

@@ -33,8 +33,6 @@ TFilterStrip::TFilterStrip(QWidget* parent) : QWidget(parent) {
     layout->addStretch(1);
 }
 
-std::string TFilterStrip::FilterText() const {
-    return AsciiUpper(edt_Filter->text().toStdString());
-}
+std::string TFilterStrip::FilterText() const { return AsciiUpper(edt_Filter->text().toStdString()); }
 
 } // namespace vantorly

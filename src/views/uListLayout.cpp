@@ -17,8 +17,7 @@ std::optional<int> intIn(const QJsonObject& o, const char* key, int lo, int hi) 
     const QJsonValue v = o.value(QLatin1String(key));
     if (!v.isDouble()) return std::nullopt;
     const double d = v.toDouble();
-    if (d != static_cast<double>(static_cast<long long>(d)) || d < lo || d > hi)
-        return std::nullopt;
+    if (d != static_cast<double>(static_cast<long long>(d)) || d < lo || d > hi) return std::nullopt;
     return static_cast<int>(d);
 }
 
@@ -42,10 +41,8 @@ QByteArray EncodeListLayout(const TListLayout& layout) {
     const QJsonObject header{{"height", layout.headerHeight},
                              {"movable", layout.columnsMovable},
                              {"resizable", layout.columnsResizable}};
-    const QJsonObject root{{"format", FormatName},
-                           {"version", FormatVersion},
-                           {"header", header},
-                           {"columns", columns}};
+    const QJsonObject root{
+        {"format", FormatName}, {"version", FormatVersion}, {"header", header}, {"columns", columns}};
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -60,7 +60,8 @@ template <class R> auto DecimalOf(std::int64_t R::*member) {
     return [member](const R& r) { return std::to_string(r.*member); };
 }
 
-template <class R> concept HasSearchText = requires(const R& r) {
+template <class R>
+concept HasSearchText = requires(const R& r) {
     { r.SearchText() } -> std::convertible_to<std::string>;
 };
 
@@ -69,11 +70,12 @@ template <class R> concept HasSearchText = requires(const R& r) {
 template <class R> class TRecordList {
 public:
     // headerImages: the header's picture list; empty = the list shows none.
-    TRecordList(TVirtualList* tree, std::vector<TColumnDef<R>> columns) : tree_(tree), columns_(std::move(columns)) {
+    TRecordList(TVirtualList* tree, std::vector<TColumnDef<R>> columns)
+        : tree_(tree), columns_(std::move(columns)) {
         std::vector<TListColumn> designed;
         for (const auto& c : columns_)
-            designed.push_back(TListColumn{c.header, c.width > 0 ? c.width : TVirtualList::DefaultColumnWidth, 0,
-                                           c.visible, -1});
+            designed.push_back(TListColumn{c.header, c.width > 0 ? c.width : TVirtualList::DefaultColumnWidth,
+                                           0, c.visible, -1});
         tree_->SetColumns(std::move(designed));
         tree_->onGetText = [this](void* record, int column) {
             return GetText(*static_cast<const R*>(record), column);
@@ -166,17 +168,21 @@ public:
         if (n >= 2) {
             std::vector<std::pair<const R*, int>> keys;
             keys.reserve(std::size_t(n));
-            for (int i = 0; i < n; ++i) keys.emplace_back(Record(i), i);
+            for (int i = 0; i < n; ++i)
+                keys.emplace_back(Record(i), i);
             std::stable_sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
                 return CompareNodes(a.first, b.first) < 0;
             });
             std::vector<int> order;
             order.reserve(keys.size());
-            for (const auto& k : keys) order.push_back(k.second);
+            for (const auto& k : keys)
+                order.push_back(k.second);
             tree_->ReorderNodes(order);
         }
-        for (int i = 0; i < tree_->ColumnCount(); ++i) tree_->SetColumnImageIndex(i, -1);
-        for (const auto& key : sort_) tree_->SetColumnImageIndex(key->Column(), key->Glyph());
+        for (int i = 0; i < tree_->ColumnCount(); ++i)
+            tree_->SetColumnImageIndex(i, -1);
+        for (const auto& key : sort_)
+            tree_->SetColumnImageIndex(key->Column(), key->Glyph());
     }
 
     // filterText is already upper-cased. Hidden rows stay selected.

@@ -27,15 +27,16 @@ void TSortObj::Toggle() { SetState(state_ == 0 ? 1 : (state_ == 1 ? 2 : 0)); }
 
 std::int32_t TSortObj::directed(std::int32_t o) const {
     switch (state_) {
-    case 1: return o;
-    case 2: return -o;
-    default: return 0;
+    case 1:
+        return o;
+    case 2:
+        return -o;
+    default:
+        return 0;
     }
 }
 
-std::int32_t TSortObj::CompareNumbers(std::int64_t a, std::int64_t b) const {
-    return directed(order(a, b));
-}
+std::int32_t TSortObj::CompareNumbers(std::int64_t a, std::int64_t b) const { return directed(order(a, b)); }
 
 std::int32_t TSortObj::CompareStrings(std::string_view a, std::string_view b) const {
     if (state_ == 0) return 0;

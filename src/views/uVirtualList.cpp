@@ -38,16 +38,18 @@ public:
         return text;
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || section < 0 || section >= int(list_->columns_.size()))
-            return {};
+        if (orientation != Qt::Horizontal || section < 0 || section >= int(list_->columns_.size())) return {};
         const TListColumn& c = list_->columns_[std::size_t(section)];
         switch (role) {
-        case Qt::DisplayRole: return c.text;
+        case Qt::DisplayRole:
+            return c.text;
         case Qt::DecorationRole:
             if (c.imageIndex >= 0 && list_->headerImages) return list_->headerImages(c.imageIndex);
             return {};
-        case Qt::TextAlignmentRole: return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        default: return {};
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
         }
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
@@ -133,8 +135,7 @@ public:
         // Selected rows keep the selection colours; rows without a record get none.
         if (!(option.state & QStyle::State_Selected) && list_->onRowColour) {
             if (void* record = list_->Record(list_->NodeOfRow(index.row())))
-                if (const auto colour = list_->onRowColour(record))
-                    painter->fillRect(option.rect, *colour);
+                if (const auto colour = list_->onRowColour(record)) painter->fillRect(option.rect, *colour);
         }
         QStyledItemDelegate::paint(painter, option, index);
         painter->save();
@@ -176,8 +177,7 @@ TVirtualList::TVirtualList(QWidget* parent) : QTreeView(parent) {
 
     connect(header_, &TVirtualListHeader::click, this, &TVirtualList::HeaderClick);
     connect(header_, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        if (size > 0 && column >= 0 && column < ColumnCount())
-            columns_[std::size_t(column)].width = size;
+        if (size > 0 && column >= 0 && column < ColumnCount()) columns_[std::size_t(column)].width = size;
     });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TVirtualList::onViewSelectionChanged);
@@ -195,7 +195,8 @@ TVirtualList::~TVirtualList() = default;
 
 void TVirtualList::SetColumns(std::vector<TListColumn> columns) {
     TListLayout layout = Layout();
-    for (std::size_t i = 0; i < columns.size(); ++i) columns[i].position = int(i);
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        columns[i].position = int(i);
     layout.columns = std::move(columns);
     ApplyLayout(layout);
 }
@@ -264,15 +265,15 @@ void TVirtualList::ApplyLayout(const TListLayout& layout) {
     header_->fixedHeight = layout.headerHeight;
     header_->resizable = layout.columnsResizable;
     header_->setSectionsMovable(layout.columnsMovable);
-    header_->setSectionResizeMode(layout.columnsResizable ? QHeaderView::Interactive
-                                                          : QHeaderView::Fixed);
+    header_->setSectionResizeMode(layout.columnsResizable ? QHeaderView::Interactive : QHeaderView::Fixed);
     const int n = ColumnCount();
     for (int i = 0; i < n; ++i) {
         header_->setSectionHidden(i, false);
         header_->resizeSection(i, columns_[std::size_t(i)].width);
     }
     // Back to index order, then each position in turn.
-    for (int i = 0; i < n; ++i) header_->moveSection(header_->visualIndex(i), i);
+    for (int i = 0; i < n; ++i)
+        header_->moveSection(header_->visualIndex(i), i);
     std::vector<int> byPosition(std::size_t(n), -1);
     for (int i = 0; i < n; ++i) {
         const int p = columns_[std::size_t(i)].position;
@@ -376,7 +377,8 @@ void TVirtualList::ReorderNodes(const std::vector<int>& order) {
     }
     std::vector<Node> sorted;
     sorted.reserve(nodes_.size());
-    for (int n : order) sorted.push_back(std::move(nodes_[std::size_t(n)]));
+    for (int n : order)
+        sorted.push_back(std::move(nodes_[std::size_t(n)]));
     nodes_ = std::move(sorted);
     markDirty();
 }
@@ -384,21 +386,24 @@ void TVirtualList::ReorderNodes(const std::vector<int>& order) {
 // ---- selection -------------------------------------------------------------
 
 void TVirtualList::ClearSelectionNodes() {
-    for (Node& n : nodes_) n.selected = false;
+    for (Node& n : nodes_)
+        n.selected = false;
     if (!dirty_) syncSelectionToView();
 }
 
 void TVirtualList::SelectNode(int node) {
     if (node < 0 || node >= NodeCount()) return;
     if (selectionMode() == QAbstractItemView::SingleSelection)
-        for (Node& n : nodes_) n.selected = false;
+        for (Node& n : nodes_)
+            n.selected = false;
     nodes_[std::size_t(node)].selected = true;
     if (!dirty_) syncSelectionToView();
     emit Change(node);
 }
 
 void TVirtualList::SetFocusedNode(int node) {
-    for (Node& n : nodes_) n.focused = false;
+    for (Node& n : nodes_)
+        n.focused = false;
     if (node >= 0 && node < NodeCount()) nodes_[std::size_t(node)].focused = true;
     if (!dirty_) {
         syncSelectionToView();
@@ -470,8 +475,7 @@ void TVirtualList::syncSelectionToView() {
     syncing_ = false;
 }
 
-void TVirtualList::onViewSelectionChanged(const QItemSelection& selected,
-                                          const QItemSelection& deselected) {
+void TVirtualList::onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     if (syncing_) return;
     for (const QItemSelectionRange& r : deselected)
         for (int row = r.top(); row <= r.bottom(); ++row)
@@ -491,7 +495,8 @@ void TVirtualList::onViewSelectionChanged(const QItemSelection& selected,
 
 void TVirtualList::onViewCurrentChanged(const QModelIndex& current) {
     if (syncing_) return;
-    for (Node& n : nodes_) n.focused = false;
+    for (Node& n : nodes_)
+        n.focused = false;
     if (const int node = NodeOfRow(current.row()); node >= 0) nodes_[std::size_t(node)].focused = true;
 }
 
@@ -514,8 +519,7 @@ void TVirtualList::paintEvent(QPaintEvent* event) {
     if (nodes_.empty()) {
         QPainter p(viewport());
         p.setPen(palette().color(QPalette::Text));
-        p.drawText(viewport()->rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop,
-                   EmptyListMessage);
+        p.drawText(viewport()->rect().adjusted(6, 4, -6, -4), Qt::AlignLeft | Qt::AlignTop, EmptyListMessage);
     }
 }
 
@@ -529,7 +533,8 @@ void TVirtualList::contextMenuEvent(QContextMenuEvent* event) {
 // ---- layout file -----------------------------------------------------------
 
 void TVirtualList::clearSortGlyphs() {
-    for (int i = 0; i < ColumnCount(); ++i) SetColumnImageIndex(i, -1);
+    for (int i = 0; i < ColumnCount(); ++i)
+        SetColumnImageIndex(i, -1);
 }
 
 QByteArray TVirtualList::saveLayoutState() const { return EncodeListLayout(Layout()); }
@@ -538,7 +543,8 @@ bool TVirtualList::restoreLayoutState(const QByteArray& state) {
     const auto layout = DecodeListLayout(state);
     if (!layout || layout->columns.empty()) return false;
     TListLayout l = *layout;
-    for (TListColumn& c : l.columns) c.imageIndex = -1;
+    for (TListColumn& c : l.columns)
+        c.imageIndex = -1;
     ApplyLayout(l);
     return true;
 }

@@ -68,9 +68,9 @@ private slots:
         QVERIFY2(server_->start(), qPrintable(server_->error()));
         session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
         QVERIFY(session_->Connect());
-        QVERIFY(session_->UserService->GetUser(
-            ServerProcess::AdminUser, PasswordDigest(ServerProcess::AdminPassword).toStdString(),
-            *session_->CurrentUser));
+        QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
+                                               PasswordDigest(ServerProcess::AdminPassword).toStdString(),
+                                               *session_->CurrentUser));
     }
     void cleanupTestCase() {
         session_->Disconnect();
@@ -150,7 +150,8 @@ private slots:
         messages.texts.clear();
         form.act_JobStart->trigger();
         QVERIFY(findJob(form, newID)->JobStart.value > 0);
-        QCOMPARE(form.vstJobs->model()->index(rowOf(form, newID), 17).data().toString().left(2), QString("20"));
+        QCOMPARE(form.vstJobs->model()->index(rowOf(form, newID), 17).data().toString().left(2),
+                 QString("20"));
         form.act_JobDone->trigger();
         QCOMPARE(findJob(form, newID)->JobStatus, jsCompleted);
         form.act_JobInvoice->trigger();
@@ -188,7 +189,8 @@ private slots:
             d->mmo_Notes->setPlainText("no account");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
             stillOpen = d->isVisible();
-            focusInAccount = QApplication::focusWidget() == d->edt_AccountNo || d->focusWidget() == d->edt_AccountNo;
+            focusInAccount =
+                QApplication::focusWidget() == d->edt_AccountNo || d->focusWidget() == d->edt_AccountNo;
             d->btn_Cancel->click();
         });
         QCOMPARE(TJob_AddEditDelete::Add(nullptr, fake.session), int(mrCancel));
@@ -363,8 +365,8 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("no") << false << true << int(mrCancel) << QStringList{"Delete Job - ID=7"};
         QTest::newRow("yes") << true << true << int(mrOk) << QStringList{"Delete Job - ID=7"};
-        QTest::newRow("yes, refused") << true << false << int(mrCancel)
-                                      << QStringList{"Delete Job - ID=7", "Error Deleting Job"};
+        QTest::newRow("yes, refused")
+            << true << false << int(mrCancel) << QStringList{"Delete Job - ID=7", "Error Deleting Job"};
     }
     void deleteAnswers() {
         QFETCH(bool, yes);
@@ -385,14 +387,16 @@ private slots:
         QCOMPARE(d.size(), QSize(853, 575));
         QCOMPARE(d.btn_Ok->size(), QSize(90, 30));
         // Tab order as the form lists the controls.
-        const QList<QWidget*> expected = {d.edt_AccountNo, d.edt_Name, d.edt_Surname, d.edt_Email, d.edt_CellNo,
-                                          d.mmo_Address, d.edt_Company, d.edt_VatNo, d.cb_FaultDescr,
-                                          d.mmo_FaultSolution, d.cb_Technician, d.cb_JobStatus, d.mmo_Notes,
-                                          d.btn_Ok, d.btn_Cancel, d.dtp_DateLogged};
+        const QList<QWidget*> expected = {
+            d.edt_AccountNo, d.edt_Name,     d.edt_Surname, d.edt_Email,     d.edt_CellNo,
+            d.mmo_Address,   d.edt_Company,  d.edt_VatNo,   d.cb_FaultDescr, d.mmo_FaultSolution,
+            d.cb_Technician, d.cb_JobStatus, d.mmo_Notes,   d.btn_Ok,        d.btn_Cancel,
+            d.dtp_DateLogged};
         QWidget* w = d.edt_AccountNo;
         for (int i = 1; i < expected.size(); ++i) {
             w = w->nextInFocusChain();
-            while (w->focusPolicy() == Qt::NoFocus || w->focusProxy() || !expected.contains(w)) w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus || w->focusProxy() || !expected.contains(w))
+                w = w->nextInFocusChain();
             QCOMPARE(w, expected[i]);
         }
     }

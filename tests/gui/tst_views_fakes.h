@@ -34,7 +34,10 @@ struct FakeJobService : IJobService {
             if (set.contains(j.JobStatus)) data.push_back(j);
         return true;
     }
-    bool ListJobs(bool, TOrmJobObjArray&) override { calls.push_back("ListJobs"); return false; }
+    bool ListJobs(bool, TOrmJobObjArray&) override {
+        calls.push_back("ListJobs");
+        return false;
+    }
     void ListJobsJSON(bool, RawJson&) override { calls.push_back("ListJobsJSON"); }
     std::int64_t CreateJob(const TOrmJob& data) override {
         calls.push_back("CreateJob");
@@ -45,7 +48,10 @@ struct FakeJobService : IJobService {
         jobs.push_back(j);
         return j.ID;
     }
-    bool ReadJob(std::int64_t, TOrmJob&) override { calls.push_back("ReadJob"); return false; }
+    bool ReadJob(std::int64_t, TOrmJob&) override {
+        calls.push_back("ReadJob");
+        return false;
+    }
     bool UpdateJob(const TOrmJob& data) override {
         calls.push_back("UpdateJob");
         lastUpdated = data;
@@ -70,10 +76,18 @@ struct FakeJobService : IJobService {
             if (j.ID == id) j.JobStatus = to;
         return true;
     }
-    bool StartJob(std::int64_t id, const std::string& u) override { return step("StartJob", id, u, jsActive); }
-    bool FinishJob(std::int64_t id, const std::string& u) override { return step("FinishJob", id, u, jsCompleted); }
-    bool InvoiceJob(std::int64_t id, const std::string& u) override { return step("InvoiceJob", id, u, jsInvoiced); }
-    bool FinaliseJob(std::int64_t id, const std::string& u) override { return step("FinaliseJob", id, u, jsFinalised); }
+    bool StartJob(std::int64_t id, const std::string& u) override {
+        return step("StartJob", id, u, jsActive);
+    }
+    bool FinishJob(std::int64_t id, const std::string& u) override {
+        return step("FinishJob", id, u, jsCompleted);
+    }
+    bool InvoiceJob(std::int64_t id, const std::string& u) override {
+        return step("InvoiceJob", id, u, jsInvoiced);
+    }
+    bool FinaliseJob(std::int64_t id, const std::string& u) override {
+        return step("FinaliseJob", id, u, jsFinalised);
+    }
     bool ListFaults(TRawUtf8DynArray& data) override {
         calls.push_back("ListFaults");
         if (!faultsOk) return false;

@@ -152,7 +152,8 @@ private slots:
         }
         QCOMPARE(v.form.vstDocs->NodeCount(), failing == 1 || failing == 0 ? 0 : 3);
         QCOMPARE(v.form.vstItems->NodeCount(), failing == 2 || failing == 0 ? 0 : 3);
-        if (failing != 1) QCOMPARE(v.form.lbl_Total->text(), money(failing == 0 || failing == 2 ? 0 : 1150000));
+        if (failing != 1)
+            QCOMPARE(v.form.lbl_Total->text(), money(failing == 0 || failing == 2 ? 0 : 1150000));
     }
 
     void selectingAJobRefiltersWithoutTheServer() {
@@ -160,12 +161,14 @@ private slots:
         seed(v.fake);
         v.form.Reload();
         const auto jobCalls = v.fake.jobs->calls.size();
-        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(v.form.vstJobs, 1));
+        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rowCentre(v.form.vstJobs, 1));
         QCOMPARE(v.form.CurrentJobID(), TID(2));
         QCOMPARE(v.form.RememberedJobID(), TID(2));
         QCOMPARE(visibleIDs(v.form.vstItems), (std::vector<TID>{21, 22}));
         QCOMPARE(visibleIDs(v.form.vstDocs), (std::vector<TID>{201, 202}));
-        QCOMPARE(v.form.vstItems->SelectedRecord(), static_cast<void*>(v.form.ItemList().Record(v.form.vstItems->NodeOfRow(0))));
+        QCOMPARE(v.form.vstItems->SelectedRecord(),
+                 static_cast<void*>(v.form.ItemList().Record(v.form.vstItems->NodeOfRow(0))));
         // 1.5 x 10.00 + 1 x 0.01 = 15.01; VAT at 15 % 2.2515; total 17.2615.
         QCOMPARE(v.form.SubTotal().raw(), std::int64_t(150100));
         QCOMPARE(v.form.VATAmount().raw(), std::int64_t(22515));
@@ -181,7 +184,8 @@ private slots:
         QCOMPARE(v.fake.docs->calls, 1);
 
         // A job without lines: zero totals, empty lists with no selection left over.
-        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(v.form.vstJobs, 2));
+        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rowCentre(v.form.vstJobs, 2));
         QCOMPARE(visibleIDs(v.form.vstItems), std::vector<TID>{});
         QCOMPARE(v.form.lbl_Total->text(), money(0));
         QCOMPARE(v.form.vstItems->SelectedCount(), 0);
@@ -196,7 +200,8 @@ private slots:
         seed(v.fake);
         v.form.Reload();
         config_->VAT = Currency::fromRaw(145000);
-        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(v.form.vstJobs, 1));
+        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rowCentre(v.form.vstJobs, 1));
         QCOMPARE(v.form.lbl_VAT_Label->text(), QString("VAT (14.5%)"));
         QCOMPARE(v.form.VATAmount().raw(), std::int64_t(21764)); // 2.176450 -> ties to even
     }
@@ -205,7 +210,8 @@ private slots:
         View v;
         seed(v.fake);
         v.form.Reload();
-        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(v.form.vstJobs, 1));
+        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rowCentre(v.form.vstJobs, 1));
         v.form.SetStatusSet(TJobsForm::DefaultStatusSet);
         QCOMPARE(v.fake.jobs->calls.size(), std::size_t(1));
         v.form.SetJobStatusSet(TJobStatusSet::all());
@@ -222,10 +228,14 @@ private slots:
     void workflowSteps_data() {
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("call");
-        QTest::newRow("start") << "act_JobStart" << "StartJob";
-        QTest::newRow("complete") << "act_JobDone" << "FinishJob";
-        QTest::newRow("invoice") << "act_JobInvoice" << "InvoiceJob";
-        QTest::newRow("finalise") << "act_JobFinalise" << "FinaliseJob";
+        QTest::newRow("start") << "act_JobStart"
+                               << "StartJob";
+        QTest::newRow("complete") << "act_JobDone"
+                                  << "FinishJob";
+        QTest::newRow("invoice") << "act_JobInvoice"
+                                 << "InvoiceJob";
+        QTest::newRow("finalise") << "act_JobFinalise"
+                                  << "FinaliseJob";
     }
     void workflowSteps() {
         QFETCH(QString, action);
@@ -243,7 +253,8 @@ private slots:
         }
         seed(v.fake);
         v.form.Reload();
-        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(v.form.vstJobs, 1));
+        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rowCentre(v.form.vstJobs, 1));
         {
             // Refused: the message and no reload.
             v.fake.jobs->stepOk = false;
@@ -267,7 +278,8 @@ private slots:
         View v;
         seed(v.fake);
         v.form.Reload();
-        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(v.form.vstJobs, 1));
+        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rowCentre(v.form.vstJobs, 1));
         v.form.act_JobFinalise->trigger(); // job 2 finalised, and finalised jobs are hidden
         QCOMPARE(visibleIDs(v.form.vstJobs), (std::vector<TID>{1, 3}));
         QCOMPARE(v.form.vstJobs->SelectedCount(), 0);
@@ -316,7 +328,8 @@ private slots:
         QCOMPARE(v.form.JobList().SelectedID(), TID(3));
         QVERIFY(v.form.act_JobEdit->isEnabled() && v.form.act_JobDelete->isEnabled());
         QStringList captions;
-        for (QAction* a : v.form.pum_Jobs->actions()) captions << (a->isSeparator() ? "-" : a->text());
+        for (QAction* a : v.form.pum_Jobs->actions())
+            captions << (a->isSeparator() ? "-" : a->text());
         QCOMPARE(captions, (QStringList{"&Add", "&Edit", "&Delete", "-", "Start Job", "Complete Job",
                                         "Job Invoiced", "Job Finalised", "-", "Print Job Card"}));
         v.form.pum_Jobs->hide();
@@ -326,7 +339,8 @@ private slots:
         QVERIFY(!v.form.act_Item_Return->isEnabled());
         QVERIFY(!v.form.findChild<QAction*>("pum_ReturnItem")->isEnabled());
         v.form.pum_Items->hide();
-        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(v.form.vstJobs, 0));
+        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rowCentre(v.form.vstJobs, 0));
         v.form.vstItemsGetPopupMenu(QPoint(10, 10));
         QVERIFY(v.form.act_Item_Return->isEnabled());
         v.form.pum_Items->hide();
@@ -364,7 +378,8 @@ private slots:
         MessageRecorder messages;
         v.form.act_JobEdit->trigger();
         v.form.act_JobDelete->trigger();
-        QCOMPARE(messages.texts, (QStringList{"Please select a record first", "Please select a record first"}));
+        QCOMPARE(messages.texts,
+                 (QStringList{"Please select a record first", "Please select a record first"}));
     }
 
     void doubleClickEditsTheJob() {

@@ -61,7 +61,8 @@ struct Fixture {
     }
     std::vector<TID> order() const {
         std::vector<TID> ids;
-        for (int i = 0; i < tree.NodeCount(); ++i) ids.push_back(list.Record(i)->ID);
+        for (int i = 0; i < tree.NodeCount(); ++i)
+            ids.push_back(list.Record(i)->ID);
         return ids;
     }
     std::vector<TID> visibleOrder() const {
@@ -80,7 +81,8 @@ struct Fixture {
     }
     std::vector<int> images() const {
         std::vector<int> v;
-        for (int i = 0; i < tree.ColumnCount(); ++i) v.push_back(tree.ColumnImageIndex(i));
+        for (int i = 0; i < tree.ColumnCount(); ++i)
+            v.push_back(tree.ColumnImageIndex(i));
         return v;
     }
 };
@@ -157,8 +159,10 @@ private slots:
         f.fill(sampleJobs());
         f.click(ColStatus);
         std::vector<std::string> statuses;
-        for (int i = 0; i < f.tree.NodeCount(); ++i) statuses.push_back(f.list.Record(i)->StatusText());
-        QCOMPARE(statuses, (std::vector<std::string>{"Active", "Active", "Completed", "Finalised", "Invoiced"}));
+        for (int i = 0; i < f.tree.NodeCount(); ++i)
+            statuses.push_back(f.list.Record(i)->StatusText());
+        QCOMPARE(statuses,
+                 (std::vector<std::string>{"Active", "Active", "Completed", "Finalised", "Invoiced"}));
     }
 
     void clicksThatDoNothing() {
@@ -220,8 +224,7 @@ private slots:
         QHeaderView* h = f.tree.header();
         const QPoint under = h->mapToGlobal(QPoint(h->sectionViewportPosition(ColFault), h->height()));
         QCOMPARE(shownAt, TColChooser::Placement(&f.tree, ColFault));
-        if (under.x() + 300 <= QGuiApplication::primaryScreen()->geometry().width())
-            QCOMPARE(shownAt, under);
+        if (under.x() + 300 <= QGuiApplication::primaryScreen()->geometry().width()) QCOMPARE(shownAt, under);
         QVERIFY(f.list.SortList().Empty());
     }
 
@@ -239,7 +242,8 @@ private slots:
         QTest::addColumn<int>("visibleAfter");
         const int all = int(TJobsForm::JobColumns().size());
         QTest::newRow("none, ok") << QStringList{"sbtn_SelectNone"} << "btn_Ok" << 0;
-        QTest::newRow("none, invert, ok") << QStringList{"sbtn_SelectNone", "sbtn_SelectInvert"} << "btn_Ok" << all;
+        QTest::newRow("none, invert, ok")
+            << QStringList{"sbtn_SelectNone", "sbtn_SelectInvert"} << "btn_Ok" << all;
         QTest::newRow("none, cancel") << QStringList{"sbtn_SelectNone"} << "btn_Cancel" << all - 1;
         QTest::newRow("all, ok") << QStringList{"sbtn_SelectAll"} << "btn_Ok" << all;
         QTest::newRow("invert, ok: only the hidden one") << QStringList{"sbtn_SelectInvert"} << "btn_Ok" << 1;
@@ -258,12 +262,14 @@ private slots:
             QCOMPARE(box->item(ColNotes)->text(), QString("Notes"));
             QCOMPARE(box->item(ColNotes)->checkState(), Qt::Unchecked);
             QCOMPARE(box->item(ColID)->checkState(), Qt::Checked);
-            for (const QString& b : buttons) w->findChild<QPushButton*>(b)->click();
+            for (const QString& b : buttons)
+                w->findChild<QPushButton*>(b)->click();
             w->findChild<QPushButton*>(close)->click();
         });
         result = TColChooser::Execute(&f.tree, ColFault);
         int visible = 0;
-        for (int i = 0; i < f.tree.ColumnCount(); ++i) visible += f.tree.IsColumnVisible(i);
+        for (int i = 0; i < f.tree.ColumnCount(); ++i)
+            visible += f.tree.IsColumnVisible(i);
         QCOMPARE(visible, visibleAfter);
         QCOMPARE(result, close == "btn_Ok" ? int(mrOk) : int(mrCancel));
     }
@@ -305,8 +311,10 @@ private slots:
         // A stored set with one column more than the table, and other header
         // texts: kept as stored; the unknown column shows "Fix Me".
         TListLayout stored;
-        stored.columns = {{"Number", 60, 0, true, -1}, {"State", 70, 1, true, -1}, {"Extra", 40, 2, true, -1}};
-        for (int i = 3; i < 21; ++i) stored.columns.push_back({QString("c%1").arg(i), 50, i, true, -1});
+        stored.columns = {
+            {"Number", 60, 0, true, -1}, {"State", 70, 1, true, -1}, {"Extra", 40, 2, true, -1}};
+        for (int i = 3; i < 21; ++i)
+            stored.columns.push_back({QString("c%1").arg(i), 50, i, true, -1});
         QFile file(config_->layoutFilePath("vstStored"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(EncodeListLayout(stored));
@@ -386,7 +394,8 @@ private slots:
         QTest::addColumn<TID>("currentAfter");
         // current starts at 77 in every case.
         QTest::newRow("remembered listed") << TID(3) << "" << TID(3) << TID(3) << TID(3);
-        QTest::newRow("remembered hidden by filter is selected") << TID(3) << "PP" << TID(3) << TID(3) << TID(3);
+        QTest::newRow("remembered hidden by filter is selected")
+            << TID(3) << "PP" << TID(3) << TID(3) << TID(3);
         QTest::newRow("remembered gone") << TID(42) << "" << TID(0) << TID(42) << TID(77);
         QTest::newRow("none: first visible") << TID(0) << "" << TID(1) << TID(1) << TID(1);
         QTest::newRow("none: first unfiltered") << TID(0) << "QQ" << TID(3) << TID(3) << TID(3);
@@ -401,7 +410,8 @@ private slots:
         Fixture f;
         TOrmJobObjArray jobs = sampleJobs();
         // Job 3 is the only one whose notes hold "QQ"; all others hold "PP".
-        for (TOrmJob& j : jobs) j.Notes = j.ID == 3 ? "QQ" : "PP";
+        for (TOrmJob& j : jobs)
+            j.Notes = j.ID == 3 ? "QQ" : "PP";
         f.fill(jobs);
         f.list.ApplyFilter(filter.toStdString());
         QSignalSpy changes(&f.tree, &TVirtualList::Change);
@@ -424,14 +434,16 @@ private slots:
         QTest::mouseClick(f.tree.viewport(), Qt::RightButton, Qt::NoModifier, row3.center());
         QCOMPARE(f.list.SelectedID(), TID(4)); // a right click selects
         QCOMPARE(changes.size(), 1);
-        QContextMenuEvent menu(QContextMenuEvent::Mouse, row3.center(), f.tree.viewport()->mapToGlobal(row3.center()));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, row3.center(),
+                               f.tree.viewport()->mapToGlobal(row3.center()));
         QApplication::sendEvent(f.tree.viewport(), &menu);
         QCOMPARE(menus.size(), 1);
         // Ctrl-click on the only selected row: one row stays selected.
         QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::ControlModifier, row3.center());
         QCOMPARE(f.tree.SelectedCount(), 1);
         // A click below the last row keeps the selection.
-        QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, f.tree.viewport()->height() - 5));
+        QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(10, f.tree.viewport()->height() - 5));
         QCOMPARE(f.list.SelectedID(), TID(4));
         QSignalSpy doubles(&f.tree, &TVirtualList::NodeDblClick);
         DoubleClick(f.tree.viewport(), row3.center());
@@ -441,7 +453,9 @@ private slots:
 
     void rowColoursLeaveSelectedRowsAlone() {
         Fixture f;
-        f.tree.onRowColour = [](void* r) { return TJobsForm::vstJobsBeforeCellPaint(*static_cast<TOrmJob*>(r)); };
+        f.tree.onRowColour = [](void* r) {
+            return TJobsForm::vstJobsBeforeCellPaint(*static_cast<TOrmJob*>(r));
+        };
         f.tree.setColumnWidth(ColID, 120);
         f.fill(sampleJobs());
         f.tree.SelectNode(0);
@@ -451,9 +465,9 @@ private slots:
             const QRect r = f.tree.visualRect(f.tree.model()->index(row, ColID));
             return img.pixelColor(r.left() + r.width() - 8, r.center().y());
         };
-        QCOMPARE(pixel(1), QColor(0xFF, 0x97, 0x97)); // active: red
-        QCOMPARE(pixel(2), QColor(0x99, 0xD9, 0xFB)); // completed: blue
-        QCOMPARE(pixel(3), QColor(0xE0, 0xE0, 0xE0)); // finalised: grey
+        QCOMPARE(pixel(1), QColor(0xFF, 0x97, 0x97));  // active: red
+        QCOMPARE(pixel(2), QColor(0x99, 0xD9, 0xFB));  // completed: blue
+        QCOMPARE(pixel(3), QColor(0xE0, 0xE0, 0xE0));  // finalised: grey
         QVERIFY(pixel(0) != QColor(0xD9, 0xFC, 0x8F)); // invoiced, but selected
         // Grid line at the bottom of a row.
         const QRect r = f.tree.visualRect(f.tree.model()->index(1, ColID));
@@ -468,11 +482,11 @@ private slots:
         const QColor base = img.pixelColor(img.width() - 2, img.height() - 2);
         int inked = 0;
         for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 120; ++x) inked += img.pixelColor(x, y) != base;
+            for (int x = 0; x < 120; ++x)
+                inked += img.pixelColor(x, y) != base;
         QVERIFY2(inked > 20, "the empty-list text is not drawn");
     }
 };
-
 
 VANTORLY_GUI_TEST_MAIN(tst_views_list)
 #include "tst_views_list.moc"

@@ -11,7 +11,8 @@ namespace {
 TListLayout sample() {
     TListLayout l;
     l.headerHeight = 38;
-    l.columns = {{"ID", 50, 2, true, -1}, {"Status", 70, 0, false, -1}, {"Fault Description", 200, 1, true, -1}};
+    l.columns = {
+        {"ID", 50, 2, true, -1}, {"Status", 70, 0, false, -1}, {"Fault Description", 200, 1, true, -1}};
     return l;
 }
 

@@ -17,7 +17,8 @@ using Keys = std::vector<std::pair<int, int>>; // (column, state) in key order
 
 Keys keysOf(const TSortList& list) {
     Keys k;
-    for (const auto& e : list) k.emplace_back(e->Column(), e->State());
+    for (const auto& e : list)
+        k.emplace_back(e->Column(), e->State());
     return k;
 }
 
@@ -44,7 +45,8 @@ TEST_P(SortListClicks, LeaveTheExpectedKeys) {
             list.SortByColumn(c.column);
     }
     EXPECT_EQ(keysOf(list), GetParam().expected);
-    for (const auto& e : list) EXPECT_EQ(e->Glyph(), e->State() - 1) << "glyph follows the state";
+    for (const auto& e : list)
+        EXPECT_EQ(e->Glyph(), e->State() - 1) << "glyph follows the state";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,13 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClickCase{"CtrlThriceRemoves", {{4, true}, {4, true}, {4, true}}, {}},
         ClickCase{"ThreeKeysInClickOrder", {{1, false}, {2, true}, {7, true}}, {{1, 1}, {2, 1}, {7, 1}}},
         // A secondary key in descending order, plain-clicked, becomes the only key ascending.
-        ClickCase{"PlainOnDescendingSecondary",
-                  {{1, false}, {2, true}, {2, true}, {2, false}},
-                  {{2, 1}}},
+        ClickCase{"PlainOnDescendingSecondary", {{1, false}, {2, true}, {2, true}, {2, false}}, {{2, 1}}},
         // A plain click on the primary key of a multi-key sort keeps it alone, toggled.
-        ClickCase{"PlainOnPrimaryOfThree",
-                  {{1, false}, {2, true}, {7, true}, {1, false}},
-                  {{1, 2}}},
+        ClickCase{"PlainOnPrimaryOfThree", {{1, false}, {2, true}, {7, true}, {1, false}}, {{1, 2}}},
         // Removing a middle key keeps the others in order and direction.
         ClickCase{"CtrlRemovesMiddleKey",
                   {{1, false}, {1, false}, {2, true}, {7, true}, {2, true}, {2, true}},
@@ -105,11 +103,11 @@ TEST(SortObj, CompareStrings) {
     const std::vector<Case> cases = {
         {"abc", "abd", -1},
         {"abc", "abc", 0},
-        {"Zebra", "apple", -1},          // upper case before every lower case
-        {"zzz", "\xC3\xA4", -1},         // ASCII before any non-ASCII byte
-        {"ab", "abc", -1},               // prefix first
+        {"Zebra", "apple", -1},  // upper case before every lower case
+        {"zzz", "\xC3\xA4", -1}, // ASCII before any non-ASCII byte
+        {"ab", "abc", -1},       // prefix first
         {"", "a", -1},
-        {"Invoiced", "Finalised", 1},    // status texts order by text
+        {"Invoiced", "Finalised", 1}, // status texts order by text
         {"Completed", "Active", 1},
         {std::string("a\0b", 3), std::string("a\0c", 3), -1}, // bytes, not C strings
     };
