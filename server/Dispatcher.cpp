@@ -98,7 +98,7 @@ Answer Dispatcher::call(const Entry& e, std::string& body) const {
     std::string name = std::string(e.contract->interfaceName) + "." + std::string(e.method->name);
     try {
         wire::ArgsReader in(body);
-        wire::ArrayWriter out;
+        wire::ArrayWriter out{wire::ResultArray{}};
         e.method->invoke(*e.impl, in, out);
         return {200, "application/json", out.finishResult()};
     } catch (const wire::ParamError& p) {

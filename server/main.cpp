@@ -1,3 +1,7 @@
+#include "ProcessTuning.h"
 #include "ServerMain.h"
 
-int main(int argc, char** argv) { return vantorly::server::runServer(argc, argv); }
+int main(int argc, char** argv) {
+    vantorly::services::UseHugePagesForLargeBuffers(argv);
+    return vantorly::server::runServer(argc, argv);
+}

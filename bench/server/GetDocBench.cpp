@@ -2,6 +2,7 @@
 // transport against an in-process server (SaveDoc once, then GetDoc timed).
 #include "HttpTransport.h"
 #include "Passwords.h"
+#include "ProcessTuning.h"
 #include "RemoteServices.h"
 #include "Server.h"
 
@@ -15,6 +16,7 @@
 using namespace vantorly;
 
 int main(int argc, char** argv) {
+    services::UseHugePagesForLargeBuffers(argv);
     const std::size_t mib = argc > 1 ? std::size_t(std::atoi(argv[1])) : 64;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     auto dir = std::filesystem::temp_directory_path() / ("vantorly-getdoc-" + std::to_string(::getpid()));

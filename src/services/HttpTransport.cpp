@@ -87,19 +87,40 @@ std::string errorTextOf(const std::string& body) {
 
 std::string HttpTransport::post(std::string_view path, std::string body, std::string_view what) {
     std::lock_guard lock(d->mutex);
-    auto res = d->client.Post(std::string(path), body, "application/json");
+    httplib::Request req;
+    req.method = "POST";
+    req.path = std::string(path);
+    req.body = std::move(body);
+    req.set_header("Content-Type", "application/json");
+    // The answer goes into one buffer sized from its Content-Length, not into
+    // a string that doubles as a large list or document arrives.
+    std::string received;
+    req.response_handler = [&received](const httplib::Response& r) {
+        if (r.has_header("Content-Length")) {
+            const std::string& text = r.get_header_value("Content-Length");
+            std::uint64_t n = 0;
+            auto parsed = std::from_chars(text.data(), text.data() + text.size(), n);
+            if (parsed.ec == std::errc() && n <= (std::uint64_t(1) << 32)) received.reserve(std::size_t(n));
+        }
+        return true;
+    };
+    req.content_receiver = [&received](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
+        received.append(data, length);
+        return true;
+    };
+    auto res = d->client.send(req);
     if (!res) {
         throw CallError(std::string(what) + ": server not reachable at " + endpoint_.text() + " (" +
                         httplib::to_string(res.error()) + ")");
     }
     if (res->status != 200) {
-        std::string text = errorTextOf(res->body);
+        std::string text = errorTextOf(received);
         throw CallError(std::string(what) + " failed: HTTP " + std::to_string(res->status) +
                         (text.empty() ? std::string() : ": " + text));
     }
     if (res->has_header("Content-Encoding") && res->get_header_value("Content-Encoding") != "identity")
         throw CallError(std::string(what) + ": the answer is compressed although none was asked for");
-    return std::move(res->body);
+    return received;
 }
 
 std::string HttpTransport::call(std::string_view service, std::string_view method, std::string body) {

@@ -1,12 +1,21 @@
 #pragma once
+// Standard base64 with padding, as documents travel. Our own routine because
+// whole files (up to hundreds of MiB) pass through it: it writes straight into
+// the JSON buffer and decodes straight into the blob, with no copies.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace vantorly::wire {
 
+constexpr std::size_t base64EncodedSize(std::size_t bytes) { return (bytes + 2) / 3 * 4; }
+// Writes base64EncodedSize(bytes.size()) characters at out; returns the end.
+char* base64EncodeTo(char* out, std::string_view bytes);
 std::string base64Encode(std::string_view bytes);
-// Strict standard base64 with padding; nothing for anything else.
+
+// Strict: length a multiple of four, only the alphabet, '=' only as final padding.
+bool base64DecodeInto(std::string_view text, std::string& bytes);
 std::optional<std::string> base64Decode(std::string_view text);
 
 } // namespace vantorly::wire

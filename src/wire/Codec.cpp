@@ -232,8 +232,17 @@ void write(JsonWriter& w, const TRawUtf8DynArray& value) {
     w.endArray();
 }
 void write(JsonWriter& w, const RawBlob& value) {
-    if (value.bytes.empty()) w.null();
-    else w.string(base64Encode(value.bytes));
+    if (value.bytes.empty()) {
+        w.null();
+        return;
+    }
+    // Base64 needs no escaping: straight into the buffer.
+    w.beginValue();
+    char* p = w.rawBegin(base64EncodedSize(value.bytes.size()) + 2);
+    *p++ = '"';
+    p = base64EncodeTo(p, value.bytes);
+    *p++ = '"';
+    w.rawEnd(p);
 }
 void write(JsonWriter& w, const RawJson& value) {
     if (value.json.empty()) w.null();
@@ -427,9 +436,10 @@ void read(JsonReader& r, RawBlob& value) {
     // The framework's blob marker U+FFF0 may precede the base64 text.
     static constexpr std::string_view Magic = "\xEF\xBF\xB0";
     if (text.substr(0, Magic.size()) == Magic) text.remove_prefix(Magic.size());
-    auto bytes = base64Decode(text);
-    if (!bytes) r.fail("expected base64 content, found invalid base64 text");
-    value.bytes = std::move(*bytes);
+    if (!base64DecodeInto(text, value.bytes)) {
+        value.bytes.clear();
+        r.fail("expected base64 content, found invalid base64 text");
+    }
 }
 
 void read(JsonReader& r, RawJson& value) {
