@@ -12,6 +12,10 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <type_traits>
 #include <functional>
 #include <utility>
 #include <string>
@@ -22,36 +26,91 @@ namespace vantorly {
 
 inline const QString FixMeText = QStringLiteral("Fix Me");
 
+// An order-preserving 128-bit prefix of a sort value; `complete` says that
+// the prefix holds the whole value, so equal prefixes mean equal values.
+struct TSortPrefix {
+    std::uint64_t hi = 0, lo = 0;
+    bool complete = false;
+};
+
+// How a column compares two records, and optionally the prefix of its value:
+// sorting computes the prefixes once per row and compares them side by side,
+// reaching into the records only where two prefixes are equal and incomplete.
+template <class R> struct TColumnCompare {
+    using Compare = std::function<std::int32_t(const TSortObj&, const R&, const R&)>;
+    using Prefix = std::function<TSortPrefix(const R&)>;
+
+    TColumnCompare() = default;
+    template <class F>
+        requires std::is_invocable_r_v<std::int32_t, F, const TSortObj&, const R&, const R&>
+    TColumnCompare(F f) : compare(std::move(f)) {}
+    TColumnCompare(Compare c, Prefix p) : compare(std::move(c)), prefix(std::move(p)) {}
+
+    explicit operator bool() const { return bool(compare); }
+    std::int32_t operator()(const TSortObj& s, const R& a, const R& b) const { return compare(s, a, b); }
+
+    Compare compare;
+    Prefix prefix; // empty: every comparison reads the records
+};
+
 template <class R> struct TColumnDef {
     QString header;
     int width = 0; // 0: the control's default width
     bool visible = true;
     std::function<std::string(const R&)> text;
     // Empty for a column that is never compared (its rows tie).
-    std::function<std::int32_t(const TSortObj&, const R&, const R&)> compare;
+    TColumnCompare<R> compare;
 };
+
+// Order-preserving prefixes for the four comparisons. A text keeps its first
+// 15 bytes (zero padded) and, in the last byte, its length when that is 15 or
+// less, else 0xFF: texts of up to 15 bytes compare completely.
+inline TSortPrefix StringSortPrefix(std::string_view s) {
+    unsigned char b[16] = {};
+    const std::size_t n = std::min<std::size_t>(s.size(), 15);
+    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(s[i]);
+    b[15] = s.size() <= 15 ? static_cast<unsigned char>(s.size()) : 0xFF;
+    TSortPrefix p;
+    for (int i = 0; i < 8; ++i) p.hi = (p.hi << 8) | b[i];
+    for (int i = 8; i < 16; ++i) p.lo = (p.lo << 8) | b[i];
+    p.complete = s.size() <= 15;
+    return p;
+}
+inline TSortPrefix NumberSortPrefix(std::int64_t n) {
+    return {std::uint64_t(n) ^ (std::uint64_t(1) << 63), 0, true};
+}
+// Dates before the epoch count days and fractions apart; they share prefix 0
+// and are left to the full comparison, as are equal milliseconds.
+inline TSortPrefix DateSortPrefix(double d) {
+    if (!(d >= 0) || d > 1e7) return {};
+    return {1 + std::uint64_t(std::llround(d * 86400000.0)), 0, false};
+}
 
 // ---- column table helpers ---------------------------------------------------
 
-template <class R, class F> auto CompareStringsOn(F get) {
-    return [get](const TSortObj& s, const R& a, const R& b) {
-        return s.CompareStrings(std::invoke(get, a), std::invoke(get, b));
-    };
+template <class R, class F> TColumnCompare<R> CompareStringsOn(F get) {
+    return {[get](const TSortObj& s, const R& a, const R& b) {
+                return s.CompareStrings(std::invoke(get, a), std::invoke(get, b));
+            },
+            [get](const R& r) { return StringSortPrefix(std::invoke(get, r)); }};
 }
-template <class R, class F> auto CompareNumbersOn(F get) {
-    return [get](const TSortObj& s, const R& a, const R& b) {
-        return s.CompareNumbers(std::int64_t(std::invoke(get, a)), std::int64_t(std::invoke(get, b)));
-    };
+template <class R, class F> TColumnCompare<R> CompareNumbersOn(F get) {
+    return {[get](const TSortObj& s, const R& a, const R& b) {
+                return s.CompareNumbers(std::int64_t(std::invoke(get, a)), std::int64_t(std::invoke(get, b)));
+            },
+            [get](const R& r) { return NumberSortPrefix(std::int64_t(std::invoke(get, r))); }};
 }
-template <class R, class F> auto CompareDatesOn(F get) {
-    return [get](const TSortObj& s, const R& a, const R& b) {
-        return s.CompareDates(double(std::invoke(get, a)), double(std::invoke(get, b)));
-    };
+template <class R, class F> TColumnCompare<R> CompareDatesOn(F get) {
+    return {[get](const TSortObj& s, const R& a, const R& b) {
+                return s.CompareDates(double(std::invoke(get, a)), double(std::invoke(get, b)));
+            },
+            [get](const R& r) { return DateSortPrefix(double(std::invoke(get, r))); }};
 }
-template <class R, class F> auto CompareFlagsOn(F get) {
-    return [get](const TSortObj& s, const R& a, const R& b) {
-        return s.CompareFlags(std::uint8_t(std::invoke(get, a)), std::uint8_t(std::invoke(get, b)));
-    };
+template <class R, class F> TColumnCompare<R> CompareFlagsOn(F get) {
+    return {[get](const TSortObj& s, const R& a, const R& b) {
+                return s.CompareFlags(std::uint8_t(std::invoke(get, a)), std::uint8_t(std::invoke(get, b)));
+            },
+            [get](const R& r) { return TSortPrefix{std::uint8_t(std::invoke(get, r)), 0, true}; }};
 }
 template <class R> auto TextOf(std::string R::*member) {
     return [member](const R& r) { return r.*member; };
@@ -162,21 +221,59 @@ public:
 
     // Sorts with the current state and shows a picture on every key column.
     void Sort() {
-        // The rows' record pointers are sorted, small and side by side, and
-        // the list then takes the new order in one step.
+        // Rows are sorted as indexes over per-key prefix arrays, built once:
+        // 100 000 records spread over tens of MiB are read once per key
+        // instead of at every comparison.
         const int n = tree_->NodeCount();
         if (n >= 2) {
-            std::vector<std::pair<const R*, int>> keys;
-            keys.reserve(std::size_t(n));
-            for (int i = 0; i < n; ++i)
-                keys.emplace_back(Record(i), i);
-            std::stable_sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
-                return CompareNodes(a.first, b.first) < 0;
+            std::vector<const R*> records(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) records[std::size_t(i)] = Record(i);
+            struct Key {
+                const TSortObj* sort;
+                const TColumnCompare<R>* compare;
+                // Direction applied; empty when the column has no prefix.
+                std::vector<std::uint64_t> hi, lo;
+                std::vector<char> complete;
+            };
+            std::vector<Key> keys;
+            for (const auto& key : sort_) {
+                const int column = key->Column();
+                if (column < 0 || column >= int(columns_.size()) || key->State() == 0) continue;
+                const auto& compare = columns_[std::size_t(column)].compare;
+                if (!compare) continue;
+                Key k{key.get(), &compare, {}, {}, {}};
+                if (compare.prefix) {
+                    const std::size_t count = static_cast<std::size_t>(n);
+                    k.hi.resize(count);
+                    k.lo.resize(count);
+                    k.complete.resize(count);
+                    const std::uint64_t flip = key->State() == 2 ? ~std::uint64_t(0) : 0;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        const TSortPrefix p = records[i] ? compare.prefix(*records[i]) : TSortPrefix{};
+                        k.hi[i] = p.hi ^ flip;
+                        k.lo[i] = p.lo ^ flip;
+                        k.complete[i] = p.complete;
+                    }
+                }
+                keys.push_back(std::move(k));
+            }
+            std::vector<int> order(static_cast<std::size_t>(n));
+            for (int i = 0; i < n; ++i) order[std::size_t(i)] = i;
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                const std::size_t ia = std::size_t(a), ib = std::size_t(b);
+                const R* ra = records[ia];
+                const R* rb = records[ib];
+                if (!ra || !rb) return false;
+                for (const Key& k : keys) {
+                    if (!k.hi.empty()) {
+                        if (k.hi[ia] != k.hi[ib]) return k.hi[ia] < k.hi[ib];
+                        if (k.lo[ia] != k.lo[ib]) return k.lo[ia] < k.lo[ib];
+                        if (k.complete[ia]) continue; // equal values: the next key decides
+                    }
+                    if (const std::int32_t r = (*k.compare)(*k.sort, *ra, *rb); r != 0) return r < 0;
+                }
+                return false;
             });
-            std::vector<int> order;
-            order.reserve(keys.size());
-            for (const auto& k : keys)
-                order.push_back(k.second);
             tree_->ReorderNodes(order);
         }
         for (int i = 0; i < tree_->ColumnCount(); ++i)

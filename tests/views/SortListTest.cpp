@@ -1,8 +1,11 @@
 // Sort state of the lists: the click rules of TSortList and the four
 // comparisons of TSortObj.
+#include "uRecordList.h"
 #include "uSortList.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <cmath>
 #include <string>
@@ -151,3 +154,48 @@ TEST(SortObj, CompareDates) {
 }
 
 } // namespace
+
+// Sorting compares cached prefixes first and the records only on equal,
+// incomplete prefixes; the prefixes must never contradict the comparisons.
+namespace {
+int prefixOrder(const TSortPrefix& a, const TSortPrefix& b) {
+    if (a.hi != b.hi) return a.hi < b.hi ? -1 : 1;
+    if (a.lo != b.lo) return a.lo < b.lo ? -1 : 1;
+    return 0;
+}
+int signOf(std::int32_t v) { return (v > 0) - (v < 0); }
+} // namespace
+
+TEST(SortPrefix, AgreesWithTheComparisons) {
+    const std::string texts[] = {
+        "", "a", "ab", std::string("ab\0", 3), std::string("ab\0c", 4), "abc", "abcdefghijklmn", "abcdefghijklmno",
+        "abcdefghijklmnoA", "abcdefghijklmnoB", "abcdefghijklmnop", "abcdefghijklmnopq", "b", "\xC3\xA9", "\xFF\xFF",
+        "Active", "Completed", "Finalised", "Invoiced", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXZZ"};
+    const TSortObj ascending(0, 1);
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            const TSortPrefix pa = StringSortPrefix(a), pb = StringSortPrefix(b);
+            const int full = signOf(ascending.CompareStrings(a, b));
+            const int prefix = prefixOrder(pa, pb);
+            if (prefix != 0) {
+                EXPECT_EQ(prefix, full) << "'" << a << "' vs '" << b << "'";
+            } else if (pa.complete) {
+                EXPECT_EQ(full, 0) << "'" << a << "' vs '" << b << "'";
+            }
+        }
+
+    const std::int64_t numbers[] = {std::numeric_limits<std::int64_t>::min(), -5, -1, 0, 1, 7,
+                                    std::numeric_limits<std::int64_t>::max()};
+    for (auto a : numbers)
+        for (auto b : numbers)
+            EXPECT_EQ(prefixOrder(NumberSortPrefix(a), NumberSortPrefix(b)), signOf(ascending.CompareNumbers(a, b)));
+
+    const double dates[] = {-2.75, -2.25, -1.5, 0, 0.25, 45000.5, 45000.5 + 0.4 / 86400000.0, 45000.75, 45001};
+    for (auto a : dates)
+        for (auto b : dates) {
+            const int prefix = prefixOrder(DateSortPrefix(a), DateSortPrefix(b));
+            if (prefix != 0) {
+                EXPECT_EQ(prefix, signOf(ascending.CompareDates(a, b))) << a << " vs " << b;
+            }
+        }
+}
