@@ -40,24 +40,24 @@ void pngChunk(std::string& out, const char* type, const std::string& data) {
     appendBE32(out, std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(body.data()), uInt(body.size()))));
 }
 
-struct DocSpec {
+struct DemoFile {
     std::string type, name, ext, content;
 };
 
-template <class Doc> void attach(IInvokable& service, Doc rec, const DocSpec& spec) {
-    rec.DocType = spec.type;
-    rec.FileName = spec.name;
-    rec.FileExt = spec.ext;
-    rec.FileSize = std::int64_t(spec.content.size());
+template <class Doc> void attach(IInvokable& service, Doc rec, const DemoFile& file) {
+    rec.DocType = file.type;
+    rec.FileName = file.name;
+    rec.FileExt = file.ext;
+    rec.FileSize = std::int64_t(file.content.size());
     rec.FileDate = TimeLogNowUtc();
-    rec.CheckSum = sha256Hex(spec.content);
+    rec.CheckSum = sha256Hex(file.content);
     rec.CreatedBy = rec.EditedBy = "admin";
     if constexpr (std::is_same_v<Doc, TOrmJobDoc>)
-        static_cast<IJobDocService&>(service).SaveDoc(rec, RawBlob{spec.content});
+        static_cast<IJobDocService&>(service).SaveDoc(rec, RawBlob{file.content});
     else if constexpr (std::is_same_v<Doc, TOrmStockDoc>)
-        static_cast<IStockDocService&>(service).SaveDoc(rec, RawBlob{spec.content});
+        static_cast<IStockDocService&>(service).SaveDoc(rec, RawBlob{file.content});
     else
-        static_cast<ISiteDocService&>(service).SaveDoc(rec, RawBlob{spec.content});
+        static_cast<ISiteDocService&>(service).SaveDoc(rec, RawBlob{file.content});
 }
 
 } // namespace
