@@ -165,18 +165,45 @@ std::optional<std::int64_t> parseInt64(std::string_view text) {
     return v;
 }
 
+namespace {
+char* twoDigits(char* p, int v) {
+    *p++ = char('0' + v / 10 % 10);
+    *p++ = char('0' + v % 10);
+    return p;
+}
+char* fourDigits(char* p, int v) {
+    p = twoDigits(p, v / 100);
+    return twoDigits(p, v % 100);
+}
+} // namespace
+
+std::size_t dateTimeToChars(TDateTime value, char* out) {
+    if (value.value == 0) return 0;
+    DateTimeParts d = DecodeDateTime(value);
+    const bool noTime = d.hour == 0 && d.minute == 0 && d.second == 0 && d.millisecond == 0;
+    const bool noDate = d.year == 1899 && d.month == 12 && d.day == 30;
+    char* p = out;
+    if (!noDate || noTime) {
+        p = fourDigits(p, d.year);
+        *p++ = '-';
+        p = twoDigits(p, d.month);
+        *p++ = '-';
+        p = twoDigits(p, d.day);
+    }
+    if (!noTime) {
+        *p++ = 'T';
+        p = twoDigits(p, d.hour);
+        *p++ = ':';
+        p = twoDigits(p, d.minute);
+        *p++ = ':';
+        p = twoDigits(p, d.second);
+    }
+    return std::size_t(p - out);
+}
+
 std::string dateTimeText(TDateTime value) {
-    if (value.value == 0) return "";
-    DateTimeParts p = DecodeDateTime(value);
-    bool noTime = p.hour == 0 && p.minute == 0 && p.second == 0 && p.millisecond == 0;
-    bool noDate = p.year == 1899 && p.month == 12 && p.day == 30;
-    char buf[40];
-    if (noTime) std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", p.year, p.month, p.day);
-    else if (noDate) std::snprintf(buf, sizeof buf, "T%02d:%02d:%02d", p.hour, p.minute, p.second);
-    else
-        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                      p.minute, p.second);
-    return buf;
+    char buf[24];
+    return std::string(buf, dateTimeToChars(value, buf));
 }
 
 std::optional<TDateTime> parseDateTime(std::string_view s) {
@@ -293,7 +320,7 @@ void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const Fiel
         }
         case FieldKind::DateTime: {
             *p++ = '"';
-            put(dateTimeText(at<TDateTime>(f, record)));
+            p += dateTimeToChars(at<TDateTime>(f, record), p);
             *p++ = '"';
             break;
         }

@@ -26,6 +26,8 @@ std::size_t doubleToChars(double value, char* buf);
 std::optional<double> parseDouble(std::string_view text); // number text or the three names
 // "2024-05-06T07:08:09", "2024-05-06" for a whole day, "T12:00:00" for day 0, "" for 0.
 std::string dateTimeText(TDateTime value);
+// The same into buf (at least 24 bytes); returns its length.
+std::size_t dateTimeToChars(TDateTime value, char* buf);
 std::optional<TDateTime> parseDateTime(std::string_view text);
 std::optional<std::int64_t> parseInt64(std::string_view text);
 
