@@ -9,15 +9,19 @@ namespace vantorly::services {
 void UseHugePagesForLargeBuffers(char** argv) {
     if (std::getenv("VANTORLY_NO_HUGEPAGES")) return;
     const char* current = std::getenv("GLIBC_TUNABLES");
-    std::string tunables = current ? current : "";
-    if (tunables.find("glibc.malloc.hugetlb") != std::string::npos) return;
-    tunables += tunables.empty() ? "" : ":";
-    tunables += "glibc.malloc.hugetlb=1";
+    const std::string before = current ? current : "";
+    if (before.find("glibc.malloc.hugetlb") != std::string::npos) return;
+    // The program's own file, so the process keeps its name (ps, pkill).
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return;
+    self[n] = '\0';
+    const std::string tunables = before + (before.empty() ? "" : ":") + "glibc.malloc.hugetlb=1";
     if (::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
-    ::execv("/proc/self/exe", argv);
-    // Still here: run on without it.
-    ::unsetenv("GLIBC_TUNABLES");
-    if (current) ::setenv("GLIBC_TUNABLES", current, 1);
+    ::execv(self, argv);
+    // Still here: run on as we are.
+    if (current) ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else ::unsetenv("GLIBC_TUNABLES");
 }
 
 } // namespace vantorly::services
