@@ -2,6 +2,7 @@
 #include "StockAnswer.h"
 
 #include "Call.h"
+#include "ProcessTuning.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,4 +48,12 @@ void BM_EncodeListStock(benchmark::State& state) {
 BENCHMARK(BM_EncodeListStock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
-BENCHMARK_MAIN();
+// Measured as the programs run: with huge pages for large buffers
+// (VANTORLY_NO_HUGEPAGES=1 measures without).
+int main(int argc, char** argv) {
+    services::UseHugePagesForLargeBuffers(argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include "StockAnswer.h"
 
 #include "Call.h"
+#include "ProcessTuning.h"
 
 #include <sys/resource.h>
 
@@ -15,6 +16,7 @@
 using namespace vantorly;
 
 int main(int argc, char** argv) {
+    services::UseHugePagesForLargeBuffers(argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s write|read FILE\n", argv[0]);
         return 2;
