@@ -4,6 +4,7 @@
 // memory of the process.
 //   jobs_view_bench [N]   (N jobs, 3N items; default 100000)
 #include "Jobs.Form.h"
+#include "ProcessTuning.h"
 #include "Users.Login.h"
 #include "uApplication.h"
 #include "uConfig.h"
@@ -53,6 +54,7 @@ long peakRssMiB() {
 } // namespace
 
 int main(int argc, char** argv) {
+    services::UseHugePagesForLargeBuffers(argv); // as the program runs
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
