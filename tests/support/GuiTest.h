@@ -30,7 +30,14 @@ inline TestEnvironment*& guiEnvironment() {
 template <class T = QWidget> void whenModal(std::function<void(T*)> action, int timeoutMs = 10000) {
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
     auto poll = std::make_shared<std::function<void()>>();
-    *poll = [action, deadline, poll]() {
+    // A poll left over from a test that already ended (failed before its
+    // dialog came) must not act in the next test with its dangling captures.
+    const QByteArray owner = QTest::currentTestFunction();
+    *poll = [action, deadline, poll, owner]() {
+        if (owner != QTest::currentTestFunction()) {
+            *poll = nullptr;
+            return;
+        }
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
             action(w);
             *poll = nullptr; // breaks the self-reference
