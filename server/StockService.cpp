@@ -195,29 +195,43 @@ bool BinServiceImpl::ListBins(bool aActiveOnly, TOrmBinObjArray& Data) {
     return listWhere(store_, "WHERE (?1=0 OR \"IsActive\"<>0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
 }
 std::int64_t BinServiceImpl::CreateBin(const TOrmBin& Data) { return createRecord(store_, Data); }
-bool BinServiceImpl::ReadBin(std::int64_t aID, TOrmBin& Data) { return readRecordInto(store_, aID, Data); }
-
-// The stock is rewritten from the name the server holds, which is the name
-// the stock items carry; OldBin only has to agree with it.
-bool BinServiceImpl::UpdateBin(const std::string& OldBin, const TOrmBin& Data) {
-    if (Data.ID <= 0) return false;
-    TOrmBin rec = forUpdate(Data);
-    return store_.write([&](Connection& db) {
-        auto stored = findById<TOrmBin>(db, rec.ID);
-        if (!stored || stored->Bin != OldBin) return false;
+namespace {
+// Bins and suppliers are named in the stock by text. An update rewrites that
+// text from the name the server holds (which is what the stock items carry;
+// the client's old name only has to agree with it); a delete clears it.
+template <class R>
+bool updateNamedInStock(Store& store, const std::string& oldName, const R& data, std::string R::*name,
+                        const char* stockColumn) {
+    if (data.ID <= 0) return false;
+    R rec = forUpdate(data);
+    return store.write([&](Connection& db) {
+        auto stored = findById<R>(db, rec.ID);
+        if (!stored || (*stored).*name != oldName) return false;
         if (!updateRecord(db, rec)) return false;
-        renameInStock(db, "Bin", stored->Bin, rec.Bin);
+        renameInStock(db, stockColumn, (*stored).*name, rec.*name);
         return true;
     });
 }
 
-bool BinServiceImpl::DeleteBin(const TOrmBin& Data) {
-    return store_.write([&](Connection& db) {
-        auto stored = findById<TOrmBin>(db, Data.ID);
-        if (!stored || !deleteRecord<TOrmBin>(db, Data.ID)) return false;
-        renameInStock(db, "Bin", stored->Bin, "");
+template <class R>
+bool deleteNamedInStock(Store& store, const R& data, std::string R::*name, const char* stockColumn) {
+    return store.write([&](Connection& db) {
+        auto stored = findById<R>(db, data.ID);
+        if (!stored || !deleteRecord<R>(db, data.ID)) return false;
+        renameInStock(db, stockColumn, (*stored).*name, "");
         return true;
     });
+}
+} // namespace
+
+bool BinServiceImpl::ReadBin(std::int64_t aID, TOrmBin& Data) { return readRecordInto(store_, aID, Data); }
+
+bool BinServiceImpl::UpdateBin(const std::string& OldBin, const TOrmBin& Data) {
+    return updateNamedInStock(store_, OldBin, Data, &TOrmBin::Bin, "Bin");
+}
+
+bool BinServiceImpl::DeleteBin(const TOrmBin& Data) {
+    return deleteNamedInStock(store_, Data, &TOrmBin::Bin, "Bin");
 }
 
 bool BinServiceImpl::FetchBinNames(TRawUtf8DynArray& Data) {
@@ -235,24 +249,11 @@ bool SupplierServiceImpl::ReadSupplier(std::int64_t aID, TOrmSupplier& Data) {
 }
 
 bool SupplierServiceImpl::UpdateSupplier(const std::string& OldName, const TOrmSupplier& Data) {
-    if (Data.ID <= 0) return false;
-    TOrmSupplier rec = forUpdate(Data);
-    return store_.write([&](Connection& db) {
-        auto stored = findById<TOrmSupplier>(db, rec.ID);
-        if (!stored || stored->Name != OldName) return false;
-        if (!updateRecord(db, rec)) return false;
-        renameInStock(db, "Supplier", stored->Name, rec.Name);
-        return true;
-    });
+    return updateNamedInStock(store_, OldName, Data, &TOrmSupplier::Name, "Supplier");
 }
 
 bool SupplierServiceImpl::DeleteSupplier(const TOrmSupplier& Data) {
-    return store_.write([&](Connection& db) {
-        auto stored = findById<TOrmSupplier>(db, Data.ID);
-        if (!stored || !deleteRecord<TOrmSupplier>(db, Data.ID)) return false;
-        renameInStock(db, "Supplier", stored->Name, "");
-        return true;
-    });
+    return deleteNamedInStock(store_, Data, &TOrmSupplier::Name, "Supplier");
 }
 
 bool SupplierServiceImpl::FetchSupplierNames(TRawUtf8DynArray& Data) {

@@ -33,6 +33,10 @@ server::ServerConfig ServerTest::config() {
 void ServerTest::SetUp() {
     server::initPasswords();
     dir = freshTempDir("server");
+    startServer();
+}
+
+void ServerTest::startServer() {
     srv = std::make_unique<server::Server>(config());
     srv->start();
     api = std::make_unique<Remotes>(srv->port());
@@ -53,13 +57,7 @@ void ServerTest::restart() {
     http.reset();
     api.reset();
     srv.reset();
-    srv = std::make_unique<server::Server>(config());
-    srv->start();
-    api = std::make_unique<Remotes>(srv->port());
-    http = std::make_unique<httplib::Client>("127.0.0.1", srv->port());
-    http->set_keep_alive(true);
-    http->set_decompress(false);
-    http->set_tcp_nodelay(true);
+    startServer();
 }
 
 httplib::Result ServerTest::post(const std::string& path, const std::string& body, const httplib::Headers& headers) {

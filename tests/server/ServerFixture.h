@@ -42,6 +42,8 @@ protected:
     // Stops the server and starts a new one on the same database file.
     void restart();
     virtual server::ServerConfig config();
+    // A server on config() with fresh clients of both kinds.
+    void startServer();
 
     // A raw POST to /root/<path>; the client sends no Accept-Encoding.
     httplib::Result post(const std::string& path, const std::string& body,
