@@ -8,7 +8,9 @@ bool ClientServiceImpl::ListClients(bool aActiveOnly, TOrmClientObjArray& Data) 
     return listWhere(store_, "WHERE (?1=0 OR \"IsActive\"<>0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
 }
 std::int64_t ClientServiceImpl::CreateClient(const TOrmClient& Data) { return createRecord(store_, Data); }
-bool ClientServiceImpl::ReadClient(std::int64_t aID, TOrmClient& Data) { return readRecordInto(store_, aID, Data); }
+bool ClientServiceImpl::ReadClient(std::int64_t aID, TOrmClient& Data) {
+    return readRecordInto(store_, aID, Data);
+}
 bool ClientServiceImpl::UpdateClient(const TOrmClient& Data) { return updateExisting(store_, Data); }
 // That one record only: jobs carry their own copy of the client's details.
 bool ClientServiceImpl::DeleteClient(std::int64_t& aID) {
@@ -32,10 +34,11 @@ bool SiteServiceImpl::UpdateSite(const TOrmSite& Data) { return updateExisting(s
 bool SiteServiceImpl::DeleteSite(std::int64_t aID) {
     return store_.write([&](Connection& db) {
         if (!deleteRecord<TOrmSite>(db, aID)) return false;
-        for (const char* sql : {"DELETE FROM \"SiteDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" FROM \"SiteDoc\" "
-                                "WHERE \"SiteID\"=?1)",
-                                "DELETE FROM \"SiteDoc\" WHERE \"SiteID\"=?1",
-                                "DELETE FROM \"SiteItem\" WHERE \"SiteID\"=?1"}) {
+        for (const char* sql :
+             {"DELETE FROM \"SiteDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" FROM \"SiteDoc\" "
+              "WHERE \"SiteID\"=?1)",
+              "DELETE FROM \"SiteDoc\" WHERE \"SiteID\"=?1",
+              "DELETE FROM \"SiteItem\" WHERE \"SiteID\"=?1"}) {
             Statement& st = db.prepare(sql);
             st.bind(1, aID);
             st.run();

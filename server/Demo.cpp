@@ -30,7 +30,8 @@ TDateTime daysAgo(double days, int hour = 9, int minute = 0) {
 }
 
 void appendBE32(std::string& s, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) s.push_back(char((v >> shift) & 0xFF));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        s.push_back(char((v >> shift) & 0xFF));
 }
 
 void pngChunk(std::string& out, const char* type, const std::string& data) {
@@ -76,7 +77,8 @@ std::string demoPng(unsigned char r, unsigned char g, unsigned char b, int size)
     }
     uLongf zlen = compressBound(uLong(raw.size()));
     std::string z(zlen, '\0');
-    compress(reinterpret_cast<Bytef*>(z.data()), &zlen, reinterpret_cast<const Bytef*>(raw.data()), uLong(raw.size()));
+    compress(reinterpret_cast<Bytef*>(z.data()), &zlen, reinterpret_cast<const Bytef*>(raw.data()),
+             uLong(raw.size()));
     z.resize(zlen);
     std::string ihdr;
     appendBE32(ihdr, std::uint32_t(size));
@@ -143,9 +145,10 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         const char *user, *name, *surname, *role;
         bool active;
     };
-    for (const U& u : {U{"admin", "Ada", "Admin", "Administrator", true}, U{"thandi", "Thandi", "Mokoena", "User", true},
-                       U{"pieter", "Pieter", "van Wyk", "User", true}, U{"lerato", "Lerato", "Dlamini", "Reader", true},
-                       U{"johan", "Johan", "Botha", "User", false}}) {
+    for (const U& u :
+         {U{"admin", "Ada", "Admin", "Administrator", true}, U{"thandi", "Thandi", "Mokoena", "User", true},
+          U{"pieter", "Pieter", "van Wyk", "User", true}, U{"lerato", "Lerato", "Dlamini", "Reader", true},
+          U{"johan", "Johan", "Botha", "User", false}}) {
         TOrmUser rec;
         rec.UserName = u.user;
         rec.Name = u.name;
@@ -166,9 +169,12 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         s.userLogs.CreateEntry(log);
     }
 
-    for (const auto& [name, loc] : std::initializer_list<std::pair<const char*, const char*>>{
-             {"A-01", "Front counter, top shelf"}, {"A-02", "Front counter, bottom shelf"},
-             {"B-01", "Store room, rack 1"}, {"B-02", "Store room, rack 2"}, {"C-01", "Workshop bench drawers"}}) {
+    for (const auto& [name, loc] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"A-01", "Front counter, top shelf"},
+                                                                    {"A-02", "Front counter, bottom shelf"},
+                                                                    {"B-01", "Store room, rack 1"},
+                                                                    {"B-02", "Store room, rack 2"},
+                                                                    {"C-01", "Workshop bench drawers"}}) {
         TOrmBin b;
         b.Bin = name;
         b.Location = loc;
@@ -190,13 +196,20 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         double cost, sale, level, min, max;
     };
     std::vector<TID> general;
-    for (const G& g : {G{"Cables", "HDMI-2M", "Acme", "HDMI cable 2 m", "ea", "A-01", "Acme Parts", 45, 89.99, 40, 10, 60},
-                       G{"Cables", "USBC-1M", "Acme", "USB-C charging cable 1 m", "ea", "A-01", "Acme Parts", 30, 69.5, 4, 10, 50},
-                       G{"Memory", "DDR4-16G", "Kingston", "16 GB DDR4 3200 SO-DIMM", "ea", "B-01", "Cape Components", 520, 799, 6, 5, 20},
-                       G{"Storage", "SSD-1TB", "Samsung", "1 TB NVMe SSD 980", "ea", "B-01", "Cape Components", 1150, 1599, 2, 4, 12},
-                       G{"Power", "PSU-65W", "Lenovo", "65 W USB-C laptop charger", "ea", "B-02", "Highveld Distributors", 380, 649, 9, 3, 15},
-                       G{"Consumables", "PASTE-4G", "Arctic", "Thermal paste MX-4, 4 g", "tube", "C-01", "Highveld Distributors", 85, 149, 1.5, 2, 10},
-                       G{"Consumables", "IPA-1L", "Generic", "Isopropyl alcohol 99%", "l", "C-01", "Old Supply Co", 60, 110, 3.25, 1, 5}}) {
+    for (const G& g :
+         {G{"Cables", "HDMI-2M", "Acme", "HDMI cable 2 m", "ea", "A-01", "Acme Parts", 45, 89.99, 40, 10, 60},
+          G{"Cables", "USBC-1M", "Acme", "USB-C charging cable 1 m", "ea", "A-01", "Acme Parts", 30, 69.5, 4,
+            10, 50},
+          G{"Memory", "DDR4-16G", "Kingston", "16 GB DDR4 3200 SO-DIMM", "ea", "B-01", "Cape Components", 520,
+            799, 6, 5, 20},
+          G{"Storage", "SSD-1TB", "Samsung", "1 TB NVMe SSD 980", "ea", "B-01", "Cape Components", 1150, 1599,
+            2, 4, 12},
+          G{"Power", "PSU-65W", "Lenovo", "65 W USB-C laptop charger", "ea", "B-02", "Highveld Distributors",
+            380, 649, 9, 3, 15},
+          G{"Consumables", "PASTE-4G", "Arctic", "Thermal paste MX-4, 4 g", "tube", "C-01",
+            "Highveld Distributors", 85, 149, 1.5, 2, 10},
+          G{"Consumables", "IPA-1L", "Generic", "Isopropyl alcohol 99%", "l", "C-01", "Old Supply Co", 60,
+            110, 3.25, 1, 5}}) {
         TOrmStock st;
         st.Category = g.cat;
         st.ModelNo = g.model;
@@ -239,8 +252,9 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
     for (int i = 0; i < 2; ++i) {
         TOrmStockDoc d;
         d.StockID = i == 0 ? general[0] : serial[0];
-        attach(s.stockDoc, d, {"Photo", i == 0 ? "hdmi-cable.png" : "x1-carbon.png", ".png",
-                               demoPng(i ? 40 : 200, 90, i ? 160 : 60, 48)});
+        attach(s.stockDoc, d,
+               {"Photo", i == 0 ? "hdmi-cable.png" : "x1-carbon.png", ".png",
+                demoPng(i ? 40 : 200, 90, i ? 160 : 60, 48)});
     }
 
     // Clients.
@@ -249,12 +263,18 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
     };
     std::vector<TOrmClient> clients;
     int n = 0;
-    for (const C& c : {C{"John", "Smith", "Smith & Sons", "+27 82 555 0101"}, C{"Naledi", "Khumalo", "", "+27 83 555 0102"},
-                       C{"Sipho", "Ndlovu", "Ndlovu Logistics", "+27 84 555 0103"}, C{"Anika", "Pretorius", "", "+27 72 555 0104"},
-                       C{"David", "Naidoo", "Naidoo Attorneys", "+27 73 555 0105"}, C{"Fatima", "Patel", "Patel Pharmacy", "+27 74 555 0106"},
-                       C{"Kagiso", "Molefe", "", "+27 76 555 0107"}, C{"Emma", "Fourie", "Fourie Design Studio", "+27 79 555 0108"},
-                       C{"Themba", "Zulu", "", "+27 81 555 0109"}, C{"Chantal", "Jacobs", "Jacobs Bakery", "+27 82 555 0110"},
-                       C{"Riaan", "Steyn", "Steyn Farming", "+27 83 555 0111"}, C{"Zanele", "Mthembu", "", "+27 84 555 0112"}}) {
+    for (const C& c : {C{"John", "Smith", "Smith & Sons", "+27 82 555 0101"},
+                       C{"Naledi", "Khumalo", "", "+27 83 555 0102"},
+                       C{"Sipho", "Ndlovu", "Ndlovu Logistics", "+27 84 555 0103"},
+                       C{"Anika", "Pretorius", "", "+27 72 555 0104"},
+                       C{"David", "Naidoo", "Naidoo Attorneys", "+27 73 555 0105"},
+                       C{"Fatima", "Patel", "Patel Pharmacy", "+27 74 555 0106"},
+                       C{"Kagiso", "Molefe", "", "+27 76 555 0107"},
+                       C{"Emma", "Fourie", "Fourie Design Studio", "+27 79 555 0108"},
+                       C{"Themba", "Zulu", "", "+27 81 555 0109"},
+                       C{"Chantal", "Jacobs", "Jacobs Bakery", "+27 82 555 0110"},
+                       C{"Riaan", "Steyn", "Steyn Farming", "+27 83 555 0111"},
+                       C{"Zanele", "Mthembu", "", "+27 84 555 0112"}}) {
         TOrmClient cl;
         ++n;
         char acc[16];
@@ -276,9 +296,10 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
     }
 
     // Jobs in all four states, copied from their clients.
-    const char* faults[] = {"Laptop does not power on", "Screen flickers after warm-up", "Slow boot, disk errors",
-                            "Keyboard keys not responding", "Overheating and fan noise", "Battery not charging",
-                            "Water damage assessment", "Operating system reinstall"};
+    const char* faults[] = {"Laptop does not power on",  "Screen flickers after warm-up",
+                            "Slow boot, disk errors",    "Keyboard keys not responding",
+                            "Overheating and fan noise", "Battery not charging",
+                            "Water damage assessment",   "Operating system reinstall"};
     for (int i = 0; i < 16; ++i) {
         const TOrmClient& cl = clients[std::size_t(i % 11)];
         TOrmJob j;
@@ -300,7 +321,8 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         if (status != jsActive || i % 2) j.JobStart = daysAgo(age - 1, 10, 15);
         if (status >= jsCompleted) {
             j.JobDone = daysAgo(age - 3, 15, 40);
-            j.Solution = i % 2 ? "Replaced the faulty part and tested for 24 hours" : "Cleaned, repasted and updated the firmware";
+            j.Solution = i % 2 ? "Replaced the faulty part and tested for 24 hours"
+                               : "Cleaned, repasted and updated the firmware";
         }
         if (status >= jsInvoiced) j.JobInvoiced = daysAgo(age - 4, 11, 0);
         if (status >= jsFinalised) j.JobFinalised = daysAgo(age - 6, 16, 30);
@@ -324,19 +346,22 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         if (i % 4 == 0) {
             TOrmJobDoc d;
             d.JobID = jobId;
-            attach(s.jobDoc, d, {"Report", "job-" + std::to_string(jobId) + "-report.pdf", ".pdf",
-                                 demoPdf("Repair report for job " + std::to_string(jobId))});
+            attach(s.jobDoc, d,
+                   {"Report", "job-" + std::to_string(jobId) + "-report.pdf", ".pdf",
+                    demoPdf("Repair report for job " + std::to_string(jobId))});
         }
         if (i % 5 == 1) {
             TOrmJobDoc d;
             d.JobID = jobId;
-            attach(s.jobDoc, d, {"Photo", "job-" + std::to_string(jobId) + "-before.png", ".png",
-                                 demoPng(120, 120, std::uint8_t(40 + i * 10), 64)});
+            attach(s.jobDoc, d,
+                   {"Photo", "job-" + std::to_string(jobId) + "-before.png", ".png",
+                    demoPng(120, 120, std::uint8_t(40 + i * 10), 64)});
         }
     }
 
     // Sites with items and documents.
-    for (const char* name : {"Head office, Bree Street", "Warehouse, Montague Gardens", "Branch, Stellenbosch"}) {
+    for (const char* name :
+         {"Head office, Bree Street", "Warehouse, Montague Gardens", "Branch, Stellenbosch"}) {
         TOrmSite site;
         site.Name = name;
         site.IsActive = true;
@@ -353,8 +378,9 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         s.siteItem.CreateSiteItem(item);
         TOrmSiteDoc d;
         d.SiteID = siteId;
-        attach(s.siteDoc, d, {"Floor plan", "site-" + std::to_string(siteId) + ".pdf", ".pdf",
-                              demoPdf(std::string("Floor plan: ") + name)});
+        attach(s.siteDoc, d,
+               {"Floor plan", "site-" + std::to_string(siteId) + ".pdf", ".pdf",
+                demoPdf(std::string("Floor plan: ") + name)});
     }
 }
 
@@ -362,9 +388,11 @@ void addBulkData(Store& store, std::size_t n) {
     if (n == 0) return;
     auto text = [](const char* stem, std::size_t i, std::size_t len) {
         std::string s = std::string(stem) + " " + std::to_string(i) + " ";
-        static const char* words[] = {"repair", "laptop", "screen", "battery", "replaced", "tested", "customer",
-                                      "collect", "warranty", "quote", "approved", "keyboard", "hinge", "board"};
-        for (std::size_t w = i; s.size() < len; ++w) s += std::string(words[w % 14]) + " ";
+        static const char* words[] = {"repair",   "laptop",   "screen",  "battery",  "replaced",
+                                      "tested",   "customer", "collect", "warranty", "quote",
+                                      "approved", "keyboard", "hinge",   "board"};
+        for (std::size_t w = i; s.size() < len; ++w)
+            s += std::string(words[w % 14]) + " ";
         s.resize(len);
         return s;
     };

@@ -29,8 +29,9 @@ Answer invalidUri() { return {400, "application/json", Dispatcher::errorBody(400
 
 // An exception inside an implementation, in the framework's form.
 Answer failure(std::string_view className, std::string_view message) {
-    std::string body = "{\r\n\"errorCode\":500,\r\n\"error\":\r\n{" + jsonString(className) + ":\n{\n\t\"ClassName\": " +
-                       jsonString(className) + ",\n\t\"Message\": " + jsonString(message) + "\n}}\r\n}";
+    std::string body = "{\r\n\"errorCode\":500,\r\n\"error\":\r\n{" + jsonString(className) +
+                       ":\n{\n\t\"ClassName\": " + jsonString(className) +
+                       ",\n\t\"Message\": " + jsonString(message) + "\n}}\r\n}";
     return {500, "application/json", std::move(body)};
 }
 
@@ -50,12 +51,14 @@ Dispatcher::Dispatcher(ServiceSet& services) {
     for (std::size_t i = 0; i < contracts_.size(); ++i) {
         const auto& c = contracts_[i];
         serviceIndex_[lower(c.name)] = i;
-        for (const auto& m : c.methods) methods_[lower(c.name) + "." + lower(m.name)] = Entry{&c, &m, impls_[i]};
+        for (const auto& m : c.methods)
+            methods_[lower(c.name) + "." + lower(m.name)] = Entry{&c, &m, impls_[i]};
     }
     // Listed in the order of the contract table, as the framework lists them.
-    for (std::string_view name : {"StockService", "BinService", "SupplierService", "JobService", "JobDocService",
-                                  "JobItemService", "StockDocService", "UserLogsService", "ClientService",
-                                  "SiteService", "SiteDocService", "SiteItemService", "UserService"}) {
+    for (std::string_view name :
+         {"StockService", "BinService", "SupplierService", "JobService", "JobDocService", "JobItemService",
+          "StockDocService", "UserLogsService", "ClientService", "SiteService", "SiteDocService",
+          "SiteItemService", "UserService"}) {
         if (soaList_.size() > 1) soaList_ += ',';
         soaList_ += "\"" + std::string(name) + "\",\"1\",1";
     }
@@ -86,7 +89,8 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
     if (svc == serviceIndex_.end()) return invalidUri();
     if (!method.empty() && method[0] == '_') {
         // Pseudo-methods: only the contract check, and only by POST.
-        if (iequals(method, "_contract_") && httpMethod == "POST") return {200, "application/json", "{\"result\":[\"1\"]}"};
+        if (iequals(method, "_contract_") && httpMethod == "POST")
+            return {200, "application/json", "{\"result\":[\"1\"]}"};
         return invalidUri();
     }
     auto m = methods_.find(lower(service) + "." + lower(method));
@@ -102,8 +106,9 @@ Answer Dispatcher::call(const Entry& e, std::string& body) const {
         e.method->invoke(*e.impl, in, out);
         return {200, "application/json", out.finishResult()};
     } catch (const wire::ParamError& p) {
-        return {406, "application/json",
-                errorBody(406, name + " failed parsing " + p.paramName + ": " + p.typeName + " from input JSON")};
+        return {
+            406, "application/json",
+            errorBody(406, name + " failed parsing " + p.paramName + ": " + p.typeName + " from input JSON")};
     } catch (const wire::WireError&) {
         // The body is not a JSON array of parameters.
         return {406, "application/json", errorBody(406, name + " failed parsing input JSON")};

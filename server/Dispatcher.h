@@ -38,7 +38,7 @@ private:
     std::vector<services::ServerContract> contracts_;
     std::vector<IInvokable*> impls_;
     std::unordered_map<std::string, std::size_t> serviceIndex_; // lower-case service name
-    std::unordered_map<std::string, Entry> methods_;           // lower-case "service.method"
+    std::unordered_map<std::string, Entry> methods_;            // lower-case "service.method"
     std::string soaList_;
 };
 

@@ -11,7 +11,8 @@ template <class Doc> struct DocTables;
 template <> struct DocTables<TOrmJobDoc> {
     static constexpr std::string_view ownerColumn = "JobID";
     static constexpr const char* ownerExists = "SELECT 1 FROM \"Job\" WHERE \"ID\"=?1";
-    static constexpr const char* putContent = "INSERT INTO \"JobDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
+    static constexpr const char* putContent =
+        "INSERT INTO \"JobDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
     static constexpr const char* getContent = "SELECT \"Content\" FROM \"JobDocContent\" WHERE \"DocID\"=?1";
     static constexpr const char* dropContent = "DELETE FROM \"JobDocContent\" WHERE \"DocID\"=?1";
     static std::int64_t owner(const TOrmJobDoc& d) { return d.JobID; }
@@ -19,15 +20,18 @@ template <> struct DocTables<TOrmJobDoc> {
 template <> struct DocTables<TOrmStockDoc> {
     static constexpr std::string_view ownerColumn = "StockID";
     static constexpr const char* ownerExists = "SELECT 1 FROM \"Stock\" WHERE \"ID\"=?1";
-    static constexpr const char* putContent = "INSERT INTO \"StockDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
-    static constexpr const char* getContent = "SELECT \"Content\" FROM \"StockDocContent\" WHERE \"DocID\"=?1";
+    static constexpr const char* putContent =
+        "INSERT INTO \"StockDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
+    static constexpr const char* getContent =
+        "SELECT \"Content\" FROM \"StockDocContent\" WHERE \"DocID\"=?1";
     static constexpr const char* dropContent = "DELETE FROM \"StockDocContent\" WHERE \"DocID\"=?1";
     static std::int64_t owner(const TOrmStockDoc& d) { return d.StockID; }
 };
 template <> struct DocTables<TOrmSiteDoc> {
     static constexpr std::string_view ownerColumn = "SiteID";
     static constexpr const char* ownerExists = "SELECT 1 FROM \"Site\" WHERE \"ID\"=?1";
-    static constexpr const char* putContent = "INSERT INTO \"SiteDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
+    static constexpr const char* putContent =
+        "INSERT INTO \"SiteDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
     static constexpr const char* getContent = "SELECT \"Content\" FROM \"SiteDocContent\" WHERE \"DocID\"=?1";
     static constexpr const char* dropContent = "DELETE FROM \"SiteDocContent\" WHERE \"DocID\"=?1";
     static std::int64_t owner(const TOrmSiteDoc& d) { return d.SiteID; }
@@ -58,7 +62,8 @@ bool DocServiceImpl<Contract, Doc>::SaveDoc(const Doc& aDocRec, const RawBlob& a
     });
 }
 
-template <class Contract, class Doc> bool DocServiceImpl<Contract, Doc>::GetDoc(std::int64_t aDocID, RawBlob& aData) {
+template <class Contract, class Doc>
+bool DocServiceImpl<Contract, Doc>::GetDoc(std::int64_t aDocID, RawBlob& aData) {
     aData.bytes.clear();
     return store_.read([&](Connection& db) {
         Statement& st = db.prepare(DocTables<Doc>::getContent);
@@ -80,7 +85,8 @@ template <class Contract, class Doc> bool DocServiceImpl<Contract, Doc>::DeleteD
     });
 }
 
-template <class Contract, class Doc> bool DocServiceImpl<Contract, Doc>::FetchDocTypes(TRawUtf8DynArray& Data) {
+template <class Contract, class Doc>
+bool DocServiceImpl<Contract, Doc>::FetchDocTypes(TRawUtf8DynArray& Data) {
     return pickList(store_, distinctTexts(tableName<Doc>(), "DocType"), Data);
 }
 

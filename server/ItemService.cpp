@@ -75,7 +75,9 @@ bool JobItemServiceImpl::UpdateJobItem(const TOrmJobItem& Data) { return updateE
 bool JobItemServiceImpl::DeleteJobItem(std::int64_t& aID) {
     return store_.write([&](Connection& db) { return deleteRecord<TOrmJobItem>(db, aID); });
 }
-bool JobItemServiceImpl::ReturnJobItem(const TOrmJobItem& Data) { return returnLine<TOrmJobItem>(store_, Data.ID); }
+bool JobItemServiceImpl::ReturnJobItem(const TOrmJobItem& Data) {
+    return returnLine<TOrmJobItem>(store_, Data.ID);
+}
 
 bool SiteItemServiceImpl::ListSiteItems(const TIDDynArray& aSiteIDArray, TOrmSiteItemObjArray& Data) {
     return listByOwners(store_, "SiteID", aSiteIDArray, Data);
@@ -84,6 +86,8 @@ std::int64_t SiteItemServiceImpl::CreateSiteItem(const TOrmSiteItem& Data) { ret
 bool SiteItemServiceImpl::ReadSiteItem(std::int64_t aID, TOrmSiteItem& Data) {
     return readRecordInto(store_, aID, Data);
 }
-bool SiteItemServiceImpl::ReturnSiteItem(const TOrmSiteItem& Data) { return returnLine<TOrmSiteItem>(store_, Data.ID); }
+bool SiteItemServiceImpl::ReturnSiteItem(const TOrmSiteItem& Data) {
+    return returnLine<TOrmSiteItem>(store_, Data.ID);
+}
 
 } // namespace vantorly::server

@@ -51,9 +51,10 @@ bool JobServiceImpl::UpdateJob(const TOrmJob& Data) { return updateExisting(stor
 bool JobServiceImpl::DeleteJob(std::int64_t aID) {
     return store_.write([&](Connection& db) {
         if (!deleteRecord<TOrmJob>(db, aID)) return false;
-        for (const char* sql : {"DELETE FROM \"JobDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" FROM \"JobDoc\" WHERE "
-                                "\"JobID\"=?1)",
-                                "DELETE FROM \"JobDoc\" WHERE \"JobID\"=?1", "DELETE FROM \"JobItem\" WHERE \"JobID\"=?1"}) {
+        for (const char* sql :
+             {"DELETE FROM \"JobDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" FROM \"JobDoc\" WHERE "
+              "\"JobID\"=?1)",
+              "DELETE FROM \"JobDoc\" WHERE \"JobID\"=?1", "DELETE FROM \"JobItem\" WHERE \"JobID\"=?1"}) {
             Statement& st = db.prepare(sql);
             st.bind(1, std::int64_t(aID));
             st.run();

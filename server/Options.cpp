@@ -27,7 +27,8 @@ std::string usageText() {
            "  --password-file FILE  first line: the password of the first administrator\n"
            "                        (and of every demo user); or set VANTORLY_ADMIN_PASSWORD\n"
            "  --max-doc-mib N       largest document content accepted (default 256)\n"
-           "  --workers N           HTTP worker threads = kept-alive connections served at once (default 64)\n";
+           "  --workers N           HTTP worker threads = kept-alive connections served at once (default "
+           "64)\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {

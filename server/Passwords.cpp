@@ -43,7 +43,8 @@ std::string passwordDigest(std::string_view password) {
 std::string randomPassword() {
     static constexpr char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
     std::string s;
-    for (int i = 0; i < 16; ++i) s += alphabet[randombytes_uniform(sizeof(alphabet) - 1)];
+    for (int i = 0; i < 16; ++i)
+        s += alphabet[randombytes_uniform(sizeof(alphabet) - 1)];
     return s;
 }
 

@@ -28,44 +28,75 @@ inline bool isAuditField(std::string_view name) {
 
 inline std::string_view sqlType(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Text: return "TEXT NOT NULL DEFAULT ''";
+    case FieldKind::Text:
+        return "TEXT NOT NULL DEFAULT ''";
     case FieldKind::Double:
-    case FieldKind::DateTime: return "REAL";
-    default: return "INTEGER NOT NULL DEFAULT 0";
+    case FieldKind::DateTime:
+        return "REAL";
+    default:
+        return "INTEGER NOT NULL DEFAULT 0";
     }
 }
 
 // Binds one field of a record to parameter `index`.
 inline void bindField(Statement& st, int index, const FieldInfo& f, const void* rec) {
     switch (f.kind) {
-    case FieldKind::Text: st.bindText(index, f.ref<std::string>(rec)); break;
-    case FieldKind::Int64: st.bind(index, f.ref<std::int64_t>(rec)); break;
-    case FieldKind::Boolean: st.bind(index, std::int64_t(f.ref<bool>(rec) ? 1 : 0)); break;
-    case FieldKind::Currency: st.bind(index, f.ref<Currency>(rec).raw()); break;
+    case FieldKind::Text:
+        st.bindText(index, f.ref<std::string>(rec));
+        break;
+    case FieldKind::Int64:
+        st.bind(index, f.ref<std::int64_t>(rec));
+        break;
+    case FieldKind::Boolean:
+        st.bind(index, std::int64_t(f.ref<bool>(rec) ? 1 : 0));
+        break;
+    case FieldKind::Currency:
+        st.bind(index, f.ref<Currency>(rec).raw());
+        break;
     case FieldKind::Double: {
         // SQLite stores NaN as NULL; NULL reads back as NaN.
         double d = f.ref<double>(rec);
-        if (std::isnan(d)) st.bindNull(index);
-        else st.bind(index, d);
+        if (std::isnan(d))
+            st.bindNull(index);
+        else
+            st.bind(index, d);
         break;
     }
-    case FieldKind::DateTime: st.bind(index, f.ref<TDateTime>(rec).value); break;
-    case FieldKind::TimeLog: st.bind(index, f.ref<TTimeLog>(rec).value); break;
-    case FieldKind::Enum: st.bind(index, std::int64_t(f.ref<std::uint8_t>(rec))); break;
+    case FieldKind::DateTime:
+        st.bind(index, f.ref<TDateTime>(rec).value);
+        break;
+    case FieldKind::TimeLog:
+        st.bind(index, f.ref<TTimeLog>(rec).value);
+        break;
+    case FieldKind::Enum:
+        st.bind(index, std::int64_t(f.ref<std::uint8_t>(rec)));
+        break;
     }
 }
 
 inline void readField(const Statement& st, int column, const FieldInfo& f, void* rec) {
     switch (f.kind) {
-    case FieldKind::Text: f.ref<std::string>(rec).assign(st.text(column)); break;
-    case FieldKind::Int64: f.ref<std::int64_t>(rec) = st.int64(column); break;
-    case FieldKind::Boolean: f.ref<bool>(rec) = st.int64(column) != 0; break;
-    case FieldKind::Currency: f.ref<Currency>(rec) = Currency::fromRaw(st.int64(column)); break;
+    case FieldKind::Text:
+        f.ref<std::string>(rec).assign(st.text(column));
+        break;
+    case FieldKind::Int64:
+        f.ref<std::int64_t>(rec) = st.int64(column);
+        break;
+    case FieldKind::Boolean:
+        f.ref<bool>(rec) = st.int64(column) != 0;
+        break;
+    case FieldKind::Currency:
+        f.ref<Currency>(rec) = Currency::fromRaw(st.int64(column));
+        break;
     case FieldKind::Double:
         f.ref<double>(rec) = st.isNull(column) ? std::numeric_limits<double>::quiet_NaN() : st.real(column);
         break;
-    case FieldKind::DateTime: f.ref<TDateTime>(rec).value = st.real(column); break;
-    case FieldKind::TimeLog: f.ref<TTimeLog>(rec).value = st.int64(column); break;
+    case FieldKind::DateTime:
+        f.ref<TDateTime>(rec).value = st.real(column);
+        break;
+    case FieldKind::TimeLog:
+        f.ref<TTimeLog>(rec).value = st.int64(column);
+        break;
     case FieldKind::Enum: {
         // A stored ordinal outside the enumeration (written by hand) reads as the first member.
         std::int64_t v = st.int64(column);
@@ -79,7 +110,8 @@ template <class R> struct Sql {
     static const std::string& columns() {
         static const std::string s = [] {
             std::string c = "\"ID\"";
-            for (const FieldInfo& f : fieldsOf<R>()) c += ",\"" + std::string(f.name) + "\"";
+            for (const FieldInfo& f : fieldsOf<R>())
+                c += ",\"" + std::string(f.name) + "\"";
             return c;
         }();
         return s;
@@ -101,7 +133,8 @@ template <class R> struct Sql {
                 names += "\"" + std::string(f.name) + "\"";
                 values += "?" + std::to_string(i++);
             }
-            return "INSERT INTO \"" + std::string(tableName<R>()) + "\"(" + names + ") VALUES(" + values + ")";
+            return "INSERT INTO \"" + std::string(tableName<R>()) + "\"(" + names + ") VALUES(" + values +
+                   ")";
         }();
         return s;
     }
@@ -143,13 +176,15 @@ template <class R> struct Sql {
 template <class R> void readRow(const Statement& st, R& rec) {
     rec.ID = st.int64(0);
     int col = 1;
-    for (const FieldInfo& f : fieldsOf<R>()) readField(st, col++, f, &rec);
+    for (const FieldInfo& f : fieldsOf<R>())
+        readField(st, col++, f, &rec);
 }
 
 // Runs a prepared SELECT of Sql<R>::select() and collects the rows.
 template <class R> void collect(Statement& st, std::vector<R>& out) {
     out.clear();
-    while (st.step()) readRow(st, out.emplace_back());
+    while (st.step())
+        readRow(st, out.emplace_back());
 }
 
 template <class R> std::optional<R> findById(Connection& db, TID id) {
@@ -165,7 +200,8 @@ template <class R> std::optional<R> findById(Connection& db, TID id) {
 template <class R> TID insertRecord(Connection& db, const R& rec) {
     Statement& st = db.prepare(Sql<R>::insert());
     int i = 1;
-    for (const FieldInfo& f : fieldsOf<R>()) bindField(st, i++, f, &rec);
+    for (const FieldInfo& f : fieldsOf<R>())
+        bindField(st, i++, f, &rec);
     st.run();
     return db.lastInsertId();
 }
@@ -204,7 +240,8 @@ inline std::string idListJson(const TIDDynArray& ids) {
 // Distinct non-empty texts of one column, sorted (byte order).
 inline void collectTexts(Statement& st, TRawUtf8DynArray& out) {
     out.clear();
-    while (st.step()) out.emplace_back(st.text(0));
+    while (st.step())
+        out.emplace_back(st.text(0));
 }
 
 } // namespace vantorly::server

@@ -87,17 +87,19 @@ int Server::start() {
     h.Post(".*", handler);
     // What the library answers by itself (413 for an oversized body, 400 for
     // a malformed request, 404 for other methods) gets the framework's body form.
-    h.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-        if (!res.body.empty() || res.content_length_ > 0) return httplib::Server::HandlerResponse::Unhandled;
-        if (res.status == 404) return httplib::Server::HandlerResponse::Unhandled;
-        std::string text = res.status == 413 ? "Payload Too Large"
-                           : res.status == 400 ? "Bad Request"
-                           : res.status == 405 ? "Method Not Allowed"
-                                               : "HTTP error";
-        res.set_content(Dispatcher::errorBody(res.status, text), "application/json");
-        if (res.status == 413) res.set_header("Connection", "close");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    h.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty() || res.content_length_ > 0)
+                return httplib::Server::HandlerResponse::Unhandled;
+            if (res.status == 404) return httplib::Server::HandlerResponse::Unhandled;
+            std::string text = res.status == 413   ? "Payload Too Large"
+                               : res.status == 400 ? "Bad Request"
+                               : res.status == 405 ? "Method Not Allowed"
+                                                   : "HTTP error";
+            res.set_content(Dispatcher::errorBody(res.status, text), "application/json");
+            if (res.status == 413) res.set_header("Connection", "close");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     h.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
         res.status = 500;
         res.set_content(Dispatcher::errorBody(500, "Internal Server Error"), "application/json");
@@ -108,7 +110,8 @@ int Server::start() {
         if (port_ <= 0) throw std::runtime_error("cannot listen on " + config_.listen + ": no free port");
     } else {
         if (!h.bind_to_port(config_.listen, config_.port))
-            throw std::runtime_error("cannot listen on " + config_.listen + ":" + std::to_string(config_.port) +
+            throw std::runtime_error("cannot listen on " + config_.listen + ":" +
+                                     std::to_string(config_.port) +
                                      " (the port is in use or the address is not this machine's)");
         port_ = config_.port;
     }
@@ -142,9 +145,12 @@ void Server::closeIdleConnections() {
         if (getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &ll) != 0) continue;
         if (getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &pl) != 0) continue;
         int localPort = 0;
-        if (local.ss_family == AF_INET) localPort = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-        else if (local.ss_family == AF_INET6) localPort = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-        else continue;
+        if (local.ss_family == AF_INET)
+            localPort = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+        else if (local.ss_family == AF_INET6)
+            localPort = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+        else
+            continue;
         if (localPort == port_) ::shutdown(int(fd), SHUT_RD);
     }
     closedir(dir);

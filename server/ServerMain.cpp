@@ -32,13 +32,14 @@ std::string initialPasswordDigest(const Options& o) {
         if (!in || !std::getline(in, line))
             throw std::runtime_error("cannot read the password file " + o.passwordFile);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) throw std::runtime_error("the password file " + o.passwordFile + " starts with an empty line");
+        if (line.empty())
+            throw std::runtime_error("the password file " + o.passwordFile + " starts with an empty line");
         return passwordDigest(line);
     }
     FILE* tty = std::fopen("/dev/tty", "w");
     if (!tty)
-        throw std::runtime_error(std::string("no terminal to show a generated password on: set ") + PasswordVariable +
-                                 " or use --password-file");
+        throw std::runtime_error(std::string("no terminal to show a generated password on: set ") +
+                                 PasswordVariable + " or use --password-file");
     std::string password = randomPassword();
     std::fprintf(tty,
                  "vantorly-server: generated password for the new users (administrator \"admin\"): %s\n"
@@ -83,7 +84,8 @@ int runServer(int argc, char** argv) {
             if (noUsers) createFirstAdministrator(server.services(), digest);
             if (o.demo && empty) fillDemoData(server.services(), digest);
         } else if (o.demo) {
-            std::cerr << "vantorly-server: " << o.server.dbPath << " already holds data; no demo data added\n";
+            std::cerr << "vantorly-server: " << o.server.dbPath
+                      << " already holds data; no demo data added\n";
         }
         if (o.bulk) addBulkData(store, o.bulk);
 

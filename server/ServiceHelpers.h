@@ -41,8 +41,8 @@ template <class R> bool updateExisting(Store& store, const R& in) {
 }
 
 // Lists the records matching a WHERE/ORDER BY text of our own with one bound integer.
-template <class R> bool listWhere(Store& store, std::string_view where, std::int64_t param,
-                                  std::vector<R>& out) {
+template <class R>
+bool listWhere(Store& store, std::string_view where, std::int64_t param, std::vector<R>& out) {
     const std::string sql = Sql<R>::select() + std::string(where);
     store.read([&](Connection& db) {
         Statement& st = db.prepare(sql);
@@ -54,8 +54,8 @@ template <class R> bool listWhere(Store& store, std::string_view where, std::int
 }
 
 // Records whose owner column is in the list, ordered by ID.
-template <class R> bool listByOwners(Store& store, std::string_view ownerColumn, const TIDDynArray& ids,
-                                     std::vector<R>& out) {
+template <class R>
+bool listByOwners(Store& store, std::string_view ownerColumn, const TIDDynArray& ids, std::vector<R>& out) {
     out.clear();
     if (ids.empty()) return true;
     const std::string sql = Sql<R>::select() + "WHERE \"" + std::string(ownerColumn) +
@@ -81,7 +81,8 @@ inline bool pickList(Store& store, const std::string& sql, TRawUtf8DynArray& out
 }
 
 // SELECT DISTINCT of a text column of a table (both names ours), non-empty, sorted.
-inline std::string distinctTexts(std::string_view table, std::string_view column, std::string_view extraWhere = {}) {
+inline std::string distinctTexts(std::string_view table, std::string_view column,
+                                 std::string_view extraWhere = {}) {
     return "SELECT DISTINCT \"" + std::string(column) + "\" FROM \"" + std::string(table) + "\" WHERE \"" +
            std::string(column) + "\"<>''" + std::string(extraWhere) + " ORDER BY 1";
 }

@@ -34,8 +34,10 @@ public:
     bool FetchUnits(TRawUtf8DynArray& Data) override;
     bool UpdateBins(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) override;
     bool UpdateSuppliers(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) override;
-    bool UpdateCategories(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) override;
-    bool UpdateManfacturers(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) override;
+    bool UpdateCategories(const TIDDynArray& IDArray, const std::string& Val,
+                          const std::string& Usr) override;
+    bool UpdateManfacturers(const TIDDynArray& IDArray, const std::string& Val,
+                            const std::string& Usr) override;
     bool UpdateModelNos(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) override;
     bool UpdateUnits(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) override;
     bool UpdateNotes(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) override;
@@ -213,18 +215,30 @@ struct ServiceSet {
 
     // The implementation of contract I.
     template <class I> IInvokable& get() {
-        if constexpr (std::is_same_v<I, IStockService>) return stock;
-        else if constexpr (std::is_same_v<I, IBinService>) return bin;
-        else if constexpr (std::is_same_v<I, ISupplierService>) return supplier;
-        else if constexpr (std::is_same_v<I, IJobService>) return job;
-        else if constexpr (std::is_same_v<I, IJobDocService>) return jobDoc;
-        else if constexpr (std::is_same_v<I, IJobItemService>) return jobItem;
-        else if constexpr (std::is_same_v<I, IStockDocService>) return stockDoc;
-        else if constexpr (std::is_same_v<I, IUserLogsService>) return userLogs;
-        else if constexpr (std::is_same_v<I, IClientService>) return client;
-        else if constexpr (std::is_same_v<I, ISiteService>) return site;
-        else if constexpr (std::is_same_v<I, ISiteDocService>) return siteDoc;
-        else if constexpr (std::is_same_v<I, ISiteItemService>) return siteItem;
+        if constexpr (std::is_same_v<I, IStockService>)
+            return stock;
+        else if constexpr (std::is_same_v<I, IBinService>)
+            return bin;
+        else if constexpr (std::is_same_v<I, ISupplierService>)
+            return supplier;
+        else if constexpr (std::is_same_v<I, IJobService>)
+            return job;
+        else if constexpr (std::is_same_v<I, IJobDocService>)
+            return jobDoc;
+        else if constexpr (std::is_same_v<I, IJobItemService>)
+            return jobItem;
+        else if constexpr (std::is_same_v<I, IStockDocService>)
+            return stockDoc;
+        else if constexpr (std::is_same_v<I, IUserLogsService>)
+            return userLogs;
+        else if constexpr (std::is_same_v<I, IClientService>)
+            return client;
+        else if constexpr (std::is_same_v<I, ISiteService>)
+            return site;
+        else if constexpr (std::is_same_v<I, ISiteDocService>)
+            return siteDoc;
+        else if constexpr (std::is_same_v<I, ISiteItemService>)
+            return siteItem;
         else {
             static_assert(std::is_same_v<I, IUserService>);
             return user;

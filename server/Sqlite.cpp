@@ -20,7 +20,8 @@ struct Connection::Cache {
 Connection::Connection(const std::string& path, bool create) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-        std::string msg = "cannot open database " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+        std::string msg =
+            "cannot open database " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_close(db_);
         db_ = nullptr;
         throw DbError(msg);
@@ -72,7 +73,8 @@ Statement& Connection::prepare(std::string_view sql) {
 }
 
 void Connection::resetAll() {
-    for (auto& [sql, st] : cache_->statements) st->reset();
+    for (auto& [sql, st] : cache_->statements)
+        st->reset();
 }
 
 std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
@@ -95,7 +97,8 @@ void Statement::bind(int index, double value) {
     if (sqlite3_bind_double(stmt_, index, value) != SQLITE_OK) fail("bind");
 }
 void Statement::bindText(int index, std::string_view value) {
-    if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8) != SQLITE_OK)
+    if (sqlite3_bind_text64(stmt_, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8) !=
+        SQLITE_OK)
         fail("bind");
 }
 void Statement::bindBlob(int index, std::string_view bytes) {

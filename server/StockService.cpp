@@ -19,7 +19,8 @@ const FieldInfo* batchField(std::string_view name) {
     if (i < 0) return nullptr;
     const FieldInfo& f = RecordFields<TOrmStock>[std::size_t(i)];
     if (isAuditField(f.name)) return nullptr;
-    if (f.kind != FieldKind::Text && f.kind != FieldKind::Currency && f.kind != FieldKind::Double) return nullptr;
+    if (f.kind != FieldKind::Text && f.kind != FieldKind::Currency && f.kind != FieldKind::Double)
+        return nullptr;
     return &f;
 }
 
@@ -31,13 +32,16 @@ bool setStockField(Store& store, const TIDDynArray& ids, const FieldInfo& field,
     if (ids.empty()) return false;
     std::set<TID> unique(ids.begin(), ids.end());
     std::string list = idListJson(TIDDynArray(unique.begin(), unique.end()));
-    const std::string sql = "UPDATE \"Stock\" SET \"" + std::string(field.name) +
-                            "\"=?1,\"EditedBy\"=?2,\"EditedOn\"=?3 WHERE \"ID\" IN (SELECT value FROM json_each(?4))";
+    const std::string sql =
+        "UPDATE \"Stock\" SET \"" + std::string(field.name) +
+        "\"=?1,\"EditedBy\"=?2,\"EditedOn\"=?3 WHERE \"ID\" IN (SELECT value FROM json_each(?4))";
     TTimeLog now = TimeLogNowUtc();
     return store.write([&](Connection& db) {
         Statement& st = db.prepare(sql);
         switch (field.kind) {
-        case FieldKind::Text: st.bindText(1, val); break;
+        case FieldKind::Text:
+            st.bindText(1, val);
+            break;
         case FieldKind::Currency: {
             auto c = Currency::parse(val);
             if (!c) return false;
@@ -47,11 +51,14 @@ bool setStockField(Store& store, const TIDDynArray& ids, const FieldInfo& field,
         case FieldKind::Double: {
             auto d = wire::parseDouble(val);
             if (!d) return false;
-            if (std::isnan(*d)) st.bindNull(1);
-            else st.bind(1, *d);
+            if (std::isnan(*d))
+                st.bindNull(1);
+            else
+                st.bind(1, *d);
             break;
         }
-        default: return false;
+        default:
+            return false;
         }
         st.bindText(2, usr);
         st.bind(3, now.value);
@@ -74,8 +81,8 @@ std::int64_t countStockNaming(Store& store, std::string_view column, const std::
 // Rewrites (or with an empty new name clears) a bin or supplier name in the stock.
 void renameInStock(Connection& db, std::string_view column, const std::string& from, const std::string& to) {
     if (from.empty() || from == to) return;
-    Statement& st =
-        db.prepare("UPDATE \"Stock\" SET \"" + std::string(column) + "\"=?1 WHERE \"" + std::string(column) + "\"=?2");
+    Statement& st = db.prepare("UPDATE \"Stock\" SET \"" + std::string(column) + "\"=?1 WHERE \"" +
+                               std::string(column) + "\"=?2");
     st.bindText(1, to);
     st.bindText(2, from);
     st.run();
@@ -99,14 +106,16 @@ bool StockServiceImpl::ListStock(TStockStatusSet StatusSet, TStockType aStockTyp
 }
 
 std::int64_t StockServiceImpl::CreateStock(const TOrmStock& Data) { return createRecord(store_, Data); }
-bool StockServiceImpl::ReadStock(std::int64_t aID, TOrmStock& Data) { return readRecordInto(store_, aID, Data); }
+bool StockServiceImpl::ReadStock(std::int64_t aID, TOrmStock& Data) {
+    return readRecordInto(store_, aID, Data);
+}
 bool StockServiceImpl::UpdateStock(const TOrmStock& Data) { return updateExisting(store_, Data); }
 
 bool StockServiceImpl::DeleteStock(std::int64_t aID) {
     return store_.write([&](Connection& db) {
         if (!deleteRecord<TOrmStock>(db, aID)) return false;
-        Statement& content = db.prepare(
-            "DELETE FROM \"StockDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" FROM \"StockDoc\" WHERE \"StockID\"=?1)");
+        Statement& content = db.prepare("DELETE FROM \"StockDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" "
+                                        "FROM \"StockDoc\" WHERE \"StockID\"=?1)");
         content.bind(1, std::int64_t(aID));
         content.run();
         Statement& docs = db.prepare("DELETE FROM \"StockDoc\" WHERE \"StockID\"=?1");
@@ -125,7 +134,9 @@ bool StockServiceImpl::CountSupplierUsage(const std::string& Supplier, std::int6
     return true;
 }
 
-bool StockServiceImpl::FetchBins(TRawUtf8DynArray& Data) { return pickList(store_, distinctTexts("Stock", "Bin"), Data); }
+bool StockServiceImpl::FetchBins(TRawUtf8DynArray& Data) {
+    return pickList(store_, distinctTexts("Stock", "Bin"), Data);
+}
 bool StockServiceImpl::FetchCategories(TRawUtf8DynArray& Data) {
     return pickList(store_, distinctTexts("Stock", "Category"), Data);
 }
@@ -142,26 +153,32 @@ bool StockServiceImpl::FetchUnits(TRawUtf8DynArray& Data) {
     return pickList(store_, distinctTexts("Stock", "StockUnit"), Data);
 }
 
-bool StockServiceImpl::UpdateBins(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) {
+bool StockServiceImpl::UpdateBins(const TIDDynArray& IDArray, const std::string& Val,
+                                  const std::string& Usr) {
     return setStockField(store_, IDArray, stockField("Bin"), Val, Usr);
 }
-bool StockServiceImpl::UpdateSuppliers(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) {
+bool StockServiceImpl::UpdateSuppliers(const TIDDynArray& IDArray, const std::string& Val,
+                                       const std::string& Usr) {
     return setStockField(store_, IDArray, stockField("Supplier"), Val, Usr);
 }
-bool StockServiceImpl::UpdateCategories(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) {
+bool StockServiceImpl::UpdateCategories(const TIDDynArray& IDArray, const std::string& Val,
+                                        const std::string& Usr) {
     return setStockField(store_, IDArray, stockField("Category"), Val, Usr);
 }
 bool StockServiceImpl::UpdateManfacturers(const TIDDynArray& IDArray, const std::string& Val,
                                           const std::string& Usr) {
     return setStockField(store_, IDArray, stockField("Manufact"), Val, Usr);
 }
-bool StockServiceImpl::UpdateModelNos(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) {
+bool StockServiceImpl::UpdateModelNos(const TIDDynArray& IDArray, const std::string& Val,
+                                      const std::string& Usr) {
     return setStockField(store_, IDArray, stockField("ModelNo"), Val, Usr);
 }
-bool StockServiceImpl::UpdateUnits(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) {
+bool StockServiceImpl::UpdateUnits(const TIDDynArray& IDArray, const std::string& Val,
+                                   const std::string& Usr) {
     return setStockField(store_, IDArray, stockField("StockUnit"), Val, Usr);
 }
-bool StockServiceImpl::UpdateNotes(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) {
+bool StockServiceImpl::UpdateNotes(const TIDDynArray& IDArray, const std::string& Val,
+                                   const std::string& Usr) {
     return setStockField(store_, IDArray, stockField("Notes"), Val, Usr);
 }
 
@@ -174,16 +191,18 @@ bool StockServiceImpl::FetchField(const std::string& Field, TRawUtf8DynArray& Da
     store_.read([&](Connection& db) {
         Statement& st = db.prepare(sql);
         while (st.step()) {
-            if (f->kind == FieldKind::Currency) Data.push_back(Currency::fromRaw(st.int64(0)).toText());
-            else Data.push_back(wire::doubleText(st.isNull(0) ? std::nan("") : st.real(0)));
+            if (f->kind == FieldKind::Currency)
+                Data.push_back(Currency::fromRaw(st.int64(0)).toText());
+            else
+                Data.push_back(wire::doubleText(st.isNull(0) ? std::nan("") : st.real(0)));
         }
         return true;
     });
     return true;
 }
 
-bool StockServiceImpl::UpdateField(const TIDDynArray& IDArray, const std::string& Field, const std::string& Val,
-                                   const std::string& Usr) {
+bool StockServiceImpl::UpdateField(const TIDDynArray& IDArray, const std::string& Field,
+                                   const std::string& Val, const std::string& Usr) {
     const FieldInfo* f = batchField(Field);
     if (!f) return false;
     return setStockField(store_, IDArray, *f, Val, Usr);
@@ -243,7 +262,9 @@ bool BinServiceImpl::FetchBinNames(TRawUtf8DynArray& Data) {
 bool SupplierServiceImpl::ListSuppliers(bool aActiveOnly, TOrmSupplierObjArray& Data) {
     return listWhere(store_, "WHERE (?1=0 OR \"IsActive\"<>0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
 }
-std::int64_t SupplierServiceImpl::CreateSupplier(const TOrmSupplier& Data) { return createRecord(store_, Data); }
+std::int64_t SupplierServiceImpl::CreateSupplier(const TOrmSupplier& Data) {
+    return createRecord(store_, Data);
+}
 bool SupplierServiceImpl::ReadSupplier(std::int64_t aID, TOrmSupplier& Data) {
     return readRecordInto(store_, aID, Data);
 }

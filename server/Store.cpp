@@ -11,7 +11,8 @@ namespace {
 // that no record read can ever carry one).
 constexpr const char* ExtraTables[] = {
     "CREATE TABLE IF NOT EXISTS \"JobDocContent\"(\"DocID\" INTEGER PRIMARY KEY, \"Content\" BLOB NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS \"StockDocContent\"(\"DocID\" INTEGER PRIMARY KEY, \"Content\" BLOB NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS \"StockDocContent\"(\"DocID\" INTEGER PRIMARY KEY, \"Content\" BLOB NOT "
+    "NULL)",
     "CREATE TABLE IF NOT EXISTS \"SiteDocContent\"(\"DocID\" INTEGER PRIMARY KEY, \"Content\" BLOB NOT NULL)",
     "CREATE TABLE IF NOT EXISTS \"UserPassword\"(\"UserID\" INTEGER PRIMARY KEY, \"Hash\" TEXT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS \"StockByType\" ON \"Stock\"(\"StockType\",\"Status\")",
@@ -46,7 +47,8 @@ void Store::migrate(Connection& db) {
                       ", newer than this server's " + std::to_string(SchemaVersion));
     if (version < 1) {
         forEachRecordType([&]<class R>() { db.exec(Sql<R>::createTable()); });
-        for (const char* sql : ExtraTables) db.exec(sql);
+        for (const char* sql : ExtraTables)
+            db.exec(sql);
         db.exec("DELETE FROM \"SchemaVersion\"");
         db.exec("INSERT INTO \"SchemaVersion\"(\"Version\") VALUES(1)");
     }
@@ -69,7 +71,8 @@ void Store::runWrite(const std::function<bool(Connection&)>& call) {
         lock.unlock();
         runBatch(batch);
         lock.lock();
-        for (PendingWrite* w : batch) w->done = true;
+        for (PendingWrite* w : batch)
+            w->done = true;
         batchRunning_ = false;
         written_.notify_all();
     }
@@ -104,7 +107,8 @@ bool Store::isEmpty() {
     return read([](Connection& db) {
         bool empty = true;
         forEachRecordType([&]<class R>() {
-            Statement& st = db.prepare("SELECT EXISTS(SELECT 1 FROM \"" + std::string(tableName<R>()) + "\")");
+            Statement& st =
+                db.prepare("SELECT EXISTS(SELECT 1 FROM \"" + std::string(tableName<R>()) + "\")");
             if (st.step() && st.int64(0) != 0) empty = false;
             st.reset();
         });

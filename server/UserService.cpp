@@ -33,7 +33,8 @@ void storeHash(Connection& db, TID userId, const std::string& hash) {
 
 bool UserServiceImpl::ListUsers(bool aActiveOnly, TOrmUserObjArray& Data) {
     listWhere(store_, "WHERE (?1=0 OR \"IsActive\"<>0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
-    for (TOrmUser& u : Data) u.UserPass.clear();
+    for (TOrmUser& u : Data)
+        u.UserPass.clear();
     return true;
 }
 
@@ -122,8 +123,9 @@ bool UserServiceImpl::GetUser(const std::string& UserName, const std::string& Us
         std::string hash;
     };
     auto found = store_.read([&](Connection& db) -> std::optional<Found> {
-        Statement& st = db.prepare(Sql<TOrmUser>::select() +
-                                   "WHERE \"UserName\"=?1 COLLATE NOCASE AND \"IsActive\"<>0 ORDER BY \"ID\" LIMIT 1");
+        Statement& st =
+            db.prepare(Sql<TOrmUser>::select() +
+                       "WHERE \"UserName\"=?1 COLLATE NOCASE AND \"IsActive\"<>0 ORDER BY \"ID\" LIMIT 1");
         st.bindText(1, UserName);
         if (!st.step()) return std::nullopt;
         Found f;
@@ -167,7 +169,8 @@ bool UserLogsServiceImpl::DeleteUserLogs(const TIDDynArray& aIDArray) {
     std::set<TID> unique(aIDArray.begin(), aIDArray.end());
     std::string list = idListJson(TIDDynArray(unique.begin(), unique.end()));
     return store_.write([&](Connection& db) {
-        Statement& st = db.prepare("DELETE FROM \"UserLogs\" WHERE \"ID\" IN (SELECT value FROM json_each(?1))");
+        Statement& st =
+            db.prepare("DELETE FROM \"UserLogs\" WHERE \"ID\" IN (SELECT value FROM json_each(?1))");
         st.bindText(1, list);
         st.run();
         return std::size_t(db.changes()) == unique.size();

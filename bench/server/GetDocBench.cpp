@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
             RawBlob back;
             auto t0 = std::chrono::steady_clock::now();
             bool ok = docs.GetDoc(list.at(0).ID, back);
-            double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
             if (!ok || back.bytes != content) {
                 std::fprintf(stderr, "GetDoc returned other bytes\n");
                 return 1;
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         }
     }
     std::filesystem::remove_all(dir);
-    std::printf("GetDoc of %zu MiB: best %.1f ms, mean %.1f ms over %d calls\n", mib, best, total / rounds, rounds);
+    std::printf("GetDoc of %zu MiB: best %.1f ms, mean %.1f ms over %d calls\n", mib, best, total / rounds,
+                rounds);
     return 0;
 }

@@ -60,7 +60,8 @@ std::optional<Currency> Currency::parse(std::string_view text) {
         raw *= 10;
         if (raw > -MinRaw) return std::nullopt;
     }
-    for (; shift < 0 && raw != 0; ++shift) raw /= 10;
+    for (; shift < 0 && raw != 0; ++shift)
+        raw /= 10;
     if (negative) raw = -raw;
     if (raw > MaxRaw || raw < MinRaw) return std::nullopt;
     return Currency::fromRaw(std::int64_t(raw));
@@ -78,14 +79,17 @@ std::size_t Currency::toChars(char* out) const {
         digits[n++] = char('0' + whole % 10);
         whole /= 10;
     } while (whole);
-    while (n) out[len++] = digits[--n];
+    while (n)
+        out[len++] = digits[--n];
     if (fraction) {
         char frac[4] = {char('0' + fraction / 1000), char('0' + fraction / 100 % 10),
                         char('0' + fraction / 10 % 10), char('0' + fraction % 10)};
         int flen = 4;
-        while (frac[flen - 1] == '0') --flen;
+        while (frac[flen - 1] == '0')
+            --flen;
         out[len++] = '.';
-        for (int i = 0; i < flen; ++i) out[len++] = frac[i];
+        for (int i = 0; i < flen; ++i)
+            out[len++] = frac[i];
     }
     return len;
 }

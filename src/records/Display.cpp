@@ -50,8 +50,10 @@ const RegionalFormat& RegionalFormat::current() {
 
 void RegionalFormat::install(const RegionalFormat& format) {
     std::lock_guard lock(formatMutex);
-    if (installedFormat) *installedFormat = format;
-    else installedFormat = new RegionalFormat(format);
+    if (installedFormat)
+        *installedFormat = format;
+    else
+        installedFormat = new RegionalFormat(format);
 }
 
 std::string MoneyText(Currency value) {
@@ -88,7 +90,8 @@ std::string GeneralNumberText(double value) {
     std::string mantissa;
     for (std::size_t i = negative ? 1 : 0; i < e; ++i)
         if (s[i] != '.') mantissa.push_back(s[i]);
-    while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+    while (mantissa.size() > 1 && mantissa.back() == '0')
+        mantissa.pop_back();
     if (mantissa == "1000000000000000") { // rounding carried into a new digit
         mantissa = "1";
         ++exponent;

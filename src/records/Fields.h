@@ -34,13 +34,20 @@ struct FieldInfo {
 };
 
 template <class T> constexpr FieldKind fieldKindOf() {
-    if constexpr (std::is_same_v<T, std::string>) return FieldKind::Text;
-    else if constexpr (std::is_same_v<T, std::int64_t>) return FieldKind::Int64;
-    else if constexpr (std::is_same_v<T, bool>) return FieldKind::Boolean;
-    else if constexpr (std::is_same_v<T, Currency>) return FieldKind::Currency;
-    else if constexpr (std::is_same_v<T, double>) return FieldKind::Double;
-    else if constexpr (std::is_same_v<T, TDateTime>) return FieldKind::DateTime;
-    else if constexpr (std::is_same_v<T, TTimeLog>) return FieldKind::TimeLog;
+    if constexpr (std::is_same_v<T, std::string>)
+        return FieldKind::Text;
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return FieldKind::Int64;
+    else if constexpr (std::is_same_v<T, bool>)
+        return FieldKind::Boolean;
+    else if constexpr (std::is_same_v<T, Currency>)
+        return FieldKind::Currency;
+    else if constexpr (std::is_same_v<T, double>)
+        return FieldKind::Double;
+    else if constexpr (std::is_same_v<T, TDateTime>)
+        return FieldKind::DateTime;
+    else if constexpr (std::is_same_v<T, TTimeLog>)
+        return FieldKind::TimeLog;
     else {
         static_assert(std::is_enum_v<T> && sizeof(T) == 1, "unsupported field type");
         return FieldKind::Enum;
@@ -48,8 +55,10 @@ template <class T> constexpr FieldKind fieldKindOf() {
 }
 
 template <class T> constexpr std::uint8_t enumCountOf() {
-    if constexpr (std::is_enum_v<T>) return std::uint8_t(EnumCount<T>);
-    else return 0;
+    if constexpr (std::is_enum_v<T>)
+        return std::uint8_t(EnumCount<T>);
+    else
+        return 0;
 }
 
 // Each record specialises this with its table (see VANTORLY_FIELD).
@@ -72,9 +81,9 @@ template <class R> constexpr int fieldIndex(std::string_view name) {
 // Records are plain aggregates without virtual bases, so the member offset is
 // well defined even though std::string members make them non-standard-layout
 // (the record headers silence -Winvalid-offsetof around their tables).
-#define VANTORLY_FIELD(Rec, Member)                                                                \
-    ::vantorly::FieldInfo {                                                                        \
-        #Member, ::vantorly::fieldKindOf<decltype(Rec::Member)>(),                                 \
-            ::vantorly::enumCountOf<decltype(Rec::Member)>(), offsetof(Rec, Member),               \
-            [](void* r) -> void* { return &static_cast<Rec*>(r)->Member; }                         \
+#define VANTORLY_FIELD(Rec, Member)                                                                          \
+    ::vantorly::FieldInfo {                                                                                  \
+#Member, ::vantorly::fieldKindOf < decltype(Rec::Member)>(),                                         \
+            ::vantorly::enumCountOf < decltype(Rec::Member)>(), offsetof(Rec, Member),                       \
+            [](void* r) -> void* { return &static_cast<Rec*>(r)->Member; }                                   \
     }

@@ -27,15 +27,11 @@ using TOrmBinObjArray = std::vector<TOrmBin>;
 template <> inline constexpr std::string_view RecordClassName<TOrmBin> = "TOrmBin";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-template <> inline constexpr auto RecordFields<TOrmBin> = std::array{
-    VANTORLY_FIELD(TOrmBin, Bin),
-    VANTORLY_FIELD(TOrmBin, Location),
-    VANTORLY_FIELD(TOrmBin, Notes),
-    VANTORLY_FIELD(TOrmBin, CreatedOn),
-    VANTORLY_FIELD(TOrmBin, CreatedBy),
-    VANTORLY_FIELD(TOrmBin, EditedOn),
-    VANTORLY_FIELD(TOrmBin, EditedBy),
-    VANTORLY_FIELD(TOrmBin, IsActive),
+template <>
+inline constexpr auto RecordFields<TOrmBin> = std::array{
+    VANTORLY_FIELD(TOrmBin, Bin),       VANTORLY_FIELD(TOrmBin, Location),  VANTORLY_FIELD(TOrmBin, Notes),
+    VANTORLY_FIELD(TOrmBin, CreatedOn), VANTORLY_FIELD(TOrmBin, CreatedBy), VANTORLY_FIELD(TOrmBin, EditedOn),
+    VANTORLY_FIELD(TOrmBin, EditedBy),  VANTORLY_FIELD(TOrmBin, IsActive),
 };
 #pragma GCC diagnostic pop
 

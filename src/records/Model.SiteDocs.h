@@ -31,19 +31,14 @@ using TOrmSiteDocObjArray = std::vector<TOrmSiteDoc>;
 template <> inline constexpr std::string_view RecordClassName<TOrmSiteDoc> = "TOrmSiteDoc";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-template <> inline constexpr auto RecordFields<TOrmSiteDoc> = std::array{
-    VANTORLY_FIELD(TOrmSiteDoc, SiteID),
-    VANTORLY_FIELD(TOrmSiteDoc, DocType),
-    VANTORLY_FIELD(TOrmSiteDoc, FileName),
-    VANTORLY_FIELD(TOrmSiteDoc, FileSize),
-    VANTORLY_FIELD(TOrmSiteDoc, FileDate),
-    VANTORLY_FIELD(TOrmSiteDoc, CheckSum),
-    VANTORLY_FIELD(TOrmSiteDoc, FileExt),
-    VANTORLY_FIELD(TOrmSiteDoc, Notes),
-    VANTORLY_FIELD(TOrmSiteDoc, CreatedOn),
-    VANTORLY_FIELD(TOrmSiteDoc, CreatedBy),
-    VANTORLY_FIELD(TOrmSiteDoc, EditedOn),
-    VANTORLY_FIELD(TOrmSiteDoc, EditedBy),
+template <>
+inline constexpr auto RecordFields<TOrmSiteDoc> = std::array{
+    VANTORLY_FIELD(TOrmSiteDoc, SiteID),    VANTORLY_FIELD(TOrmSiteDoc, DocType),
+    VANTORLY_FIELD(TOrmSiteDoc, FileName),  VANTORLY_FIELD(TOrmSiteDoc, FileSize),
+    VANTORLY_FIELD(TOrmSiteDoc, FileDate),  VANTORLY_FIELD(TOrmSiteDoc, CheckSum),
+    VANTORLY_FIELD(TOrmSiteDoc, FileExt),   VANTORLY_FIELD(TOrmSiteDoc, Notes),
+    VANTORLY_FIELD(TOrmSiteDoc, CreatedOn), VANTORLY_FIELD(TOrmSiteDoc, CreatedBy),
+    VANTORLY_FIELD(TOrmSiteDoc, EditedOn),  VANTORLY_FIELD(TOrmSiteDoc, EditedBy),
 };
 #pragma GCC diagnostic pop
 

@@ -42,27 +42,18 @@ using TOrmStockObjArray = std::vector<TOrmStock>;
 template <> inline constexpr std::string_view RecordClassName<TOrmStock> = "TOrmStock";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-template <> inline constexpr auto RecordFields<TOrmStock> = std::array{
-    VANTORLY_FIELD(TOrmStock, Category),
-    VANTORLY_FIELD(TOrmStock, ModelNo),
-    VANTORLY_FIELD(TOrmStock, Manufact),
-    VANTORLY_FIELD(TOrmStock, SerialNo),
-    VANTORLY_FIELD(TOrmStock, Descr),
-    VANTORLY_FIELD(TOrmStock, CostPrice),
-    VANTORLY_FIELD(TOrmStock, SalePrice),
-    VANTORLY_FIELD(TOrmStock, LevelCurr),
-    VANTORLY_FIELD(TOrmStock, LevelMin),
-    VANTORLY_FIELD(TOrmStock, LevelMax),
-    VANTORLY_FIELD(TOrmStock, StockUnit),
-    VANTORLY_FIELD(TOrmStock, Bin),
-    VANTORLY_FIELD(TOrmStock, Supplier),
-    VANTORLY_FIELD(TOrmStock, StockType),
-    VANTORLY_FIELD(TOrmStock, Status),
-    VANTORLY_FIELD(TOrmStock, Notes),
-    VANTORLY_FIELD(TOrmStock, CreatedOn),
-    VANTORLY_FIELD(TOrmStock, CreatedBy),
-    VANTORLY_FIELD(TOrmStock, EditedOn),
-    VANTORLY_FIELD(TOrmStock, EditedBy),
+template <>
+inline constexpr auto RecordFields<TOrmStock> = std::array{
+    VANTORLY_FIELD(TOrmStock, Category),  VANTORLY_FIELD(TOrmStock, ModelNo),
+    VANTORLY_FIELD(TOrmStock, Manufact),  VANTORLY_FIELD(TOrmStock, SerialNo),
+    VANTORLY_FIELD(TOrmStock, Descr),     VANTORLY_FIELD(TOrmStock, CostPrice),
+    VANTORLY_FIELD(TOrmStock, SalePrice), VANTORLY_FIELD(TOrmStock, LevelCurr),
+    VANTORLY_FIELD(TOrmStock, LevelMin),  VANTORLY_FIELD(TOrmStock, LevelMax),
+    VANTORLY_FIELD(TOrmStock, StockUnit), VANTORLY_FIELD(TOrmStock, Bin),
+    VANTORLY_FIELD(TOrmStock, Supplier),  VANTORLY_FIELD(TOrmStock, StockType),
+    VANTORLY_FIELD(TOrmStock, Status),    VANTORLY_FIELD(TOrmStock, Notes),
+    VANTORLY_FIELD(TOrmStock, CreatedOn), VANTORLY_FIELD(TOrmStock, CreatedBy),
+    VANTORLY_FIELD(TOrmStock, EditedOn),  VANTORLY_FIELD(TOrmStock, EditedBy),
 };
 #pragma GCC diagnostic pop
 

@@ -31,19 +31,14 @@ using TOrmStockDocObjArray = std::vector<TOrmStockDoc>;
 template <> inline constexpr std::string_view RecordClassName<TOrmStockDoc> = "TOrmStockDoc";
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-template <> inline constexpr auto RecordFields<TOrmStockDoc> = std::array{
-    VANTORLY_FIELD(TOrmStockDoc, StockID),
-    VANTORLY_FIELD(TOrmStockDoc, DocType),
-    VANTORLY_FIELD(TOrmStockDoc, FileName),
-    VANTORLY_FIELD(TOrmStockDoc, FileSize),
-    VANTORLY_FIELD(TOrmStockDoc, FileDate),
-    VANTORLY_FIELD(TOrmStockDoc, CheckSum),
-    VANTORLY_FIELD(TOrmStockDoc, FileExt),
-    VANTORLY_FIELD(TOrmStockDoc, Notes),
-    VANTORLY_FIELD(TOrmStockDoc, CreatedOn),
-    VANTORLY_FIELD(TOrmStockDoc, CreatedBy),
-    VANTORLY_FIELD(TOrmStockDoc, EditedOn),
-    VANTORLY_FIELD(TOrmStockDoc, EditedBy),
+template <>
+inline constexpr auto RecordFields<TOrmStockDoc> = std::array{
+    VANTORLY_FIELD(TOrmStockDoc, StockID),   VANTORLY_FIELD(TOrmStockDoc, DocType),
+    VANTORLY_FIELD(TOrmStockDoc, FileName),  VANTORLY_FIELD(TOrmStockDoc, FileSize),
+    VANTORLY_FIELD(TOrmStockDoc, FileDate),  VANTORLY_FIELD(TOrmStockDoc, CheckSum),
+    VANTORLY_FIELD(TOrmStockDoc, FileExt),   VANTORLY_FIELD(TOrmStockDoc, Notes),
+    VANTORLY_FIELD(TOrmStockDoc, CreatedOn), VANTORLY_FIELD(TOrmStockDoc, CreatedBy),
+    VANTORLY_FIELD(TOrmStockDoc, EditedOn),  VANTORLY_FIELD(TOrmStockDoc, EditedBy),
 };
 #pragma GCC diagnostic pop
 

@@ -37,8 +37,8 @@ Currency lineTotal(double quantity, Currency price) {
 
 } // namespace
 
-#define VANTORLY_AUDIT_TEXTS(Rec)                                                                  \
-    std::string Rec::CreatedOnText() const { return ServerStampText(CreatedOn); }                  \
+#define VANTORLY_AUDIT_TEXTS(Rec)                                                                            \
+    std::string Rec::CreatedOnText() const { return ServerStampText(CreatedOn); }                            \
     std::string Rec::EditedOnText() const { return ServerStampText(EditedOn); }
 
 VANTORLY_AUDIT_TEXTS(TOrmStock)
@@ -61,10 +61,10 @@ std::string TOrmStock::StatusText() const { return nameOf(StockStatusNames, Stat
 std::string TOrmStock::CostPriceText() const { return MoneyText(CostPrice); }
 std::string TOrmStock::SalePriceText() const { return MoneyText(SalePrice); }
 std::string TOrmStock::SearchText() const {
-    return searchText(Descr, CostPriceText(), GeneralNumberText(LevelCurr),
-                      GeneralNumberText(LevelMin), SalePriceText(), StatusText(), Category,
-                      Supplier, Manufact, ModelNo, SerialNo, Bin, GeneralNumberText(LevelMax),
-                      Notes, CreatedBy, CreatedOnText(), EditedBy, EditedOnText());
+    return searchText(Descr, CostPriceText(), GeneralNumberText(LevelCurr), GeneralNumberText(LevelMin),
+                      SalePriceText(), StatusText(), Category, Supplier, Manufact, ModelNo, SerialNo, Bin,
+                      GeneralNumberText(LevelMax), Notes, CreatedBy, CreatedOnText(), EditedBy,
+                      EditedOnText());
 }
 
 std::string TOrmBin::SearchText() const {
@@ -77,8 +77,7 @@ std::string TOrmSupplier::SearchText() const {
 
 std::string TOrmJob::StatusText() const { return nameOf(JobStatusNames, JobStatus); }
 std::string TOrmJob::SearchText() const {
-    return searchText(Notes, CreatedBy, CreatedOnText(), EditedBy, EditedOnText(), FaultDescr,
-                      Solution);
+    return searchText(Notes, CreatedBy, CreatedOnText(), EditedBy, EditedOnText(), FaultDescr, Solution);
 }
 
 std::string TOrmJobDoc::FileDateText() const { return StampText(FileDate); }
@@ -97,8 +96,8 @@ std::string TOrmUserLogs::SearchText() const {
 }
 
 std::string TOrmClient::SearchText() const {
-    return searchText(AccNo, FirstName, Surname, Company, Email, VatNo, Address, CellNo, Notes,
-                      CreatedBy, CreatedOnText(), EditedBy, EditedOnText());
+    return searchText(AccNo, FirstName, Surname, Company, Email, VatNo, Address, CellNo, Notes, CreatedBy,
+                      CreatedOnText(), EditedBy, EditedOnText());
 }
 
 std::string TOrmSite::SearchText() const {
@@ -107,9 +106,8 @@ std::string TOrmSite::SearchText() const {
 
 std::string TOrmUser::IsActiveText() const { return std::string(YesNoText(IsActive)); }
 std::string TOrmUser::SearchText() const {
-    return searchText(Name, UserName, Name, Surname, Email, Role, Notes, CreatedBy,
-                      CreatedOnText(), EditedBy, EditedOnText());
+    return searchText(Name, UserName, Name, Surname, Email, Role, Notes, CreatedBy, CreatedOnText(), EditedBy,
+                      EditedOnText());
 }
 
 } // namespace vantorly
-

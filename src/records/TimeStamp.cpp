@@ -41,7 +41,7 @@ struct PackedFields {
 PackedFields unpack(std::int64_t v) {
     std::uint64_t u = std::uint64_t(v);
     return {int(std::int64_t(v) >> 26), int((u >> 22) & 15) + 1, int((u >> 17) & 31) + 1,
-            int((u >> 12) & 31), int((u >> 6) & 63), int(u & 63)};
+            int((u >> 12) & 31),        int((u >> 6) & 63),      int(u & 63)};
 }
 
 bool hasValidDate(std::int64_t v, const PackedFields& f) {
@@ -62,8 +62,8 @@ bool IsValidDate(int year, int month, int day) {
 
 TDateTime EncodeDateTime(const DateTimeParts& p) {
     double days = double(daysFromCivil(p.year, unsigned(p.month), unsigned(p.day)) - DelphiEpochDays);
-    double time = (p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.millisecond) /
-                  double(MsPerDay);
+    double time =
+        (p.hour * 3600000.0 + p.minute * 60000.0 + p.second * 1000.0 + p.millisecond) / double(MsPerDay);
     // Before the epoch the fraction still counts forward within the day.
     return TDateTime{days < 0 ? days - time : days + time};
 }
@@ -113,8 +113,8 @@ TTimeLog TimeLogNowUtc() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&now, &tm);
-    return TimeLogFromParts({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                             tm.tm_sec, 0});
+    return TimeLogFromParts(
+        {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
 }
 
 TDateTime DateTimeNowLocal() {
@@ -122,15 +122,15 @@ TDateTime DateTimeNowLocal() {
     std::timespec_get(&ts, TIME_UTC);
     std::tm tm{};
     localtime_r(&ts.tv_sec, &tm);
-    return EncodeDateTime({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                           tm.tm_sec, int(ts.tv_nsec / 1'000'000)});
+    return EncodeDateTime({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
+                           int(ts.tv_nsec / 1'000'000)});
 }
 
 std::string StampText(TDateTime value) {
     DateTimeParts p = DecodeDateTime(value);
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
-                  p.minute, p.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
+                  p.second);
     return buf;
 }
 
@@ -140,14 +140,13 @@ TDateTime ServerStampToLocal(TTimeLog stamp) {
     PackedFields f = unpack(stamp.value);
     if (!hasValidDate(stamp.value, f)) return TimeLogToDateTime(stamp);
     bool withTime = hasValidTime(stamp.value, f);
-    std::int64_t utcSeconds =
-        (daysFromCivil(f.year, unsigned(f.month), unsigned(f.day))) * 86400 +
-        (withTime ? f.hour * 3600 + f.minute * 60 + f.second : 0);
+    std::int64_t utcSeconds = (daysFromCivil(f.year, unsigned(f.month), unsigned(f.day))) * 86400 +
+                              (withTime ? f.hour * 3600 + f.minute * 60 + f.second : 0);
     std::time_t t = std::time_t(utcSeconds);
     std::tm tm{};
     if (!localtime_r(&t, &tm)) return TimeLogToDateTime(stamp);
-    return EncodeDateTime({tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                           tm.tm_sec, 0});
+    return EncodeDateTime(
+        {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
 }
 
 std::string ServerStampText(TTimeLog stamp) { return StampText(ServerStampToLocal(stamp)); }

@@ -15,8 +15,7 @@ enum TStockType : std::uint8_t { stGeneral = 0, stSerialized = 1, stAll = 2 };
 
 inline constexpr std::array<std::string_view, 4> JobStatusNames{"Active", "Completed", "Invoiced",
                                                                 "Finalised"};
-inline constexpr std::array<std::string_view, 3> StockStatusNames{"Active", "Discontinued",
-                                                                  "Obsolete"};
+inline constexpr std::array<std::string_view, 3> StockStatusNames{"Active", "Discontinued", "Obsolete"};
 
 // Member names and count of each enumeration; the codec reads names as well as ordinals.
 template <class E> struct EnumTraits;
@@ -29,8 +28,7 @@ template <> struct EnumTraits<TJobStatus> {
 template <> struct EnumTraits<TStockStatus> {
     static constexpr std::string_view typeName = "TStockStatus";
     static constexpr std::string_view setName = "TStockStatusSet";
-    static constexpr std::array<std::string_view, 3> names{"ssActive", "ssDiscontinued",
-                                                           "ssObsolete"};
+    static constexpr std::array<std::string_view, 3> names{"ssActive", "ssDiscontinued", "ssObsolete"};
 };
 template <> struct EnumTraits<TStockType> {
     static constexpr std::string_view typeName = "TStockType";
@@ -42,11 +40,12 @@ template <class E> inline constexpr int EnumCount = int(EnumTraits<E>::names.siz
 // A set of enumeration members held in one byte: bit n stands for ordinal n.
 template <class E> class EnumSet {
 public:
-    static constexpr std::uint8_t AllBits = std::uint8_t((1u << EnumCount<E>) - 1u);
+    static constexpr std::uint8_t AllBits = std::uint8_t((1u << EnumCount<E>)-1u);
 
     constexpr EnumSet() = default;
     constexpr EnumSet(std::initializer_list<E> members) {
-        for (E m : members) insert(m);
+        for (E m : members)
+            insert(m);
     }
     // Only the bits of existing members are kept; callers that must reject
     // other bits (the codec) check with isValidBits first.

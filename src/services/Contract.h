@@ -60,7 +60,8 @@ template <class I> struct ContractTraits;
 
 // A parameter of declared type P is sent when it is const/by value (In) or a
 // var; it comes back when it is a non-const reference (Var or Out).
-template <class P> inline constexpr bool isOutput =
+template <class P>
+inline constexpr bool isOutput =
     std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
 
 // ---- client side ---------------------------------------------------------
@@ -157,7 +158,8 @@ template <auto Fn> ServerMethod serverMethod(const Method<Fn>& m) {
         auto call = [&]<class... A>(std::tuple<A...>*) {
             std::tuple<std::remove_cvref_t<A>...> values;
             [&]<std::size_t... K>(std::index_sequence<K...>) {
-                ((m.params[K].dir != Dir::Out ? in.read(std::get<K>(values), m.params[K].name) : void()), ...);
+                ((m.params[K].dir != Dir::Out ? in.read(std::get<K>(values), m.params[K].name) : void()),
+                 ...);
                 in.finish();
                 if constexpr (std::is_void_v<R>) {
                     (impl.*Fn)(std::get<K>(values)...);
@@ -167,7 +169,8 @@ template <auto Fn> ServerMethod serverMethod(const Method<Fn>& m) {
                     ((m.params[K].dir != Dir::In ? out.add(std::get<K>(values)) : void()), ...);
                     out.add(result);
                 }
-            }(std::index_sequence_for<A...>{});
+            }
+            (std::index_sequence_for<A...>{});
         };
         call(static_cast<typename Traits::Args*>(nullptr));
     };

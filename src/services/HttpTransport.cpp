@@ -152,8 +152,9 @@ void HttpTransport::checkContract(std::string_view service, std::string_view int
         throw CallError(what + ": undecodable answer: " + e.what());
     }
     if (received != expected) {
-        throw CallError("server's " + std::string(interfaceName) + " contract differs from client's: expected \"" +
-                        std::string(expected) + "\", received \"" + received + "\"");
+        throw CallError("server's " + std::string(interfaceName) +
+                        " contract differs from client's: expected \"" + std::string(expected) +
+                        "\", received \"" + received + "\"");
     }
 }
 

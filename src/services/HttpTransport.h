@@ -28,8 +28,7 @@ public:
 
     // POST /root/<Service>._contract_ and compare the contract text; throws
     // when the service is missing or its contract differs.
-    void checkContract(std::string_view service, std::string_view interfaceName,
-                       std::string_view expected);
+    void checkContract(std::string_view service, std::string_view interfaceName, std::string_view expected);
 
     const Endpoint& endpoint() const { return endpoint_; }
 

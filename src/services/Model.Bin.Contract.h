@@ -21,13 +21,13 @@ template <> struct ContractTraits<IBinService> {
     static constexpr std::string_view name = "BinService";
     static constexpr std::string_view interfaceName = "IBinService";
     static constexpr std::string_view guid = "{FF24DBA8-12BA-4CA1-8874-17CA76928688}";
-    static constexpr auto methods = std::make_tuple(
-        method<&IBinService::ListBins>("ListBins", In("aActiveOnly"), Out("Data")),
-        method<&IBinService::CreateBin>("CreateBin", In("Data")),
-        method<&IBinService::ReadBin>("ReadBin", In("aID"), Var("Data")),
-        method<&IBinService::UpdateBin>("UpdateBin", In("OldBin"), In("Data")),
-        method<&IBinService::DeleteBin>("DeleteBin", In("Data")),
-        method<&IBinService::FetchBinNames>("FetchBinNames", Out("Data")));
+    static constexpr auto methods =
+        std::make_tuple(method<&IBinService::ListBins>("ListBins", In("aActiveOnly"), Out("Data")),
+                        method<&IBinService::CreateBin>("CreateBin", In("Data")),
+                        method<&IBinService::ReadBin>("ReadBin", In("aID"), Var("Data")),
+                        method<&IBinService::UpdateBin>("UpdateBin", In("OldBin"), In("Data")),
+                        method<&IBinService::DeleteBin>("DeleteBin", In("Data")),
+                        method<&IBinService::FetchBinNames>("FetchBinNames", Out("Data")));
 };
 } // namespace services
 

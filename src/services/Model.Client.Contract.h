@@ -21,13 +21,13 @@ template <> struct ContractTraits<IClientService> {
     static constexpr std::string_view name = "ClientService";
     static constexpr std::string_view interfaceName = "IClientService";
     static constexpr std::string_view guid = "{0B0B83DD-419D-4B9F-8157-C31EB92D85DD}";
-    static constexpr auto methods = std::make_tuple(
-        method<&IClientService::ListClients>("ListClients", In("aActiveOnly"), Out("Data")),
-        method<&IClientService::CreateClient>("CreateClient", In("Data")),
-        method<&IClientService::ReadClient>("ReadClient", In("aID"), Out("Data")),
-        method<&IClientService::UpdateClient>("UpdateClient", In("Data")),
-        method<&IClientService::DeleteClient>("DeleteClient", Var("aID")),
-        method<&IClientService::FetchClientNames>("FetchClientNames", Out("Data")));
+    static constexpr auto methods =
+        std::make_tuple(method<&IClientService::ListClients>("ListClients", In("aActiveOnly"), Out("Data")),
+                        method<&IClientService::CreateClient>("CreateClient", In("Data")),
+                        method<&IClientService::ReadClient>("ReadClient", In("aID"), Out("Data")),
+                        method<&IClientService::UpdateClient>("UpdateClient", In("Data")),
+                        method<&IClientService::DeleteClient>("DeleteClient", Var("aID")),
+                        method<&IClientService::FetchClientNames>("FetchClientNames", Out("Data")));
 };
 } // namespace services
 

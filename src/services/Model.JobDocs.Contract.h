@@ -20,12 +20,12 @@ template <> struct ContractTraits<IJobDocService> {
     static constexpr std::string_view name = "JobDocService";
     static constexpr std::string_view interfaceName = "IJobDocService";
     static constexpr std::string_view guid = "{C0245CB5-C02C-487E-9759-7AE3DA52EFE2}";
-    static constexpr auto methods = std::make_tuple(
-        method<&IJobDocService::ListDocs>("ListDocs", In("aJobIDArray"), Out("Data")),
-        method<&IJobDocService::SaveDoc>("SaveDoc", In("aDocRec"), In("aData")),
-        method<&IJobDocService::GetDoc>("GetDoc", In("aJobDocID"), Out("aData")),
-        method<&IJobDocService::DeleteDoc>("DeleteDoc", In("aJobDocID")),
-        method<&IJobDocService::FetchDocTypes>("FetchDocTypes", Out("Data")));
+    static constexpr auto methods =
+        std::make_tuple(method<&IJobDocService::ListDocs>("ListDocs", In("aJobIDArray"), Out("Data")),
+                        method<&IJobDocService::SaveDoc>("SaveDoc", In("aDocRec"), In("aData")),
+                        method<&IJobDocService::GetDoc>("GetDoc", In("aJobDocID"), Out("aData")),
+                        method<&IJobDocService::DeleteDoc>("DeleteDoc", In("aJobDocID")),
+                        method<&IJobDocService::FetchDocTypes>("FetchDocTypes", Out("Data")));
 };
 } // namespace services
 

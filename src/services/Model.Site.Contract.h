@@ -21,13 +21,13 @@ template <> struct ContractTraits<ISiteService> {
     static constexpr std::string_view name = "SiteService";
     static constexpr std::string_view interfaceName = "ISiteService";
     static constexpr std::string_view guid = "{7ED7588A-2FA3-43E9-9016-6EEA64EB305E}";
-    static constexpr auto methods = std::make_tuple(
-        method<&ISiteService::ListSites>("ListSites", In("aActiveOnly"), Out("Data")),
-        method<&ISiteService::CreateSite>("CreateSite", In("Data")),
-        method<&ISiteService::ReadSite>("ReadSite", In("aID"), Out("Data")),
-        method<&ISiteService::UpdateSite>("UpdateSite", In("Data")),
-        method<&ISiteService::DeleteSite>("DeleteSite", In("aID")),
-        method<&ISiteService::FetchSiteNames>("FetchSiteNames", Out("Data")));
+    static constexpr auto methods =
+        std::make_tuple(method<&ISiteService::ListSites>("ListSites", In("aActiveOnly"), Out("Data")),
+                        method<&ISiteService::CreateSite>("CreateSite", In("Data")),
+                        method<&ISiteService::ReadSite>("ReadSite", In("aID"), Out("Data")),
+                        method<&ISiteService::UpdateSite>("UpdateSite", In("Data")),
+                        method<&ISiteService::DeleteSite>("DeleteSite", In("aID")),
+                        method<&ISiteService::FetchSiteNames>("FetchSiteNames", Out("Data")));
 };
 } // namespace services
 

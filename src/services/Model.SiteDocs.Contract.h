@@ -20,12 +20,12 @@ template <> struct ContractTraits<ISiteDocService> {
     static constexpr std::string_view name = "SiteDocService";
     static constexpr std::string_view interfaceName = "ISiteDocService";
     static constexpr std::string_view guid = "{216D2A98-C105-4C79-BF3A-BB1CE1F30175}";
-    static constexpr auto methods = std::make_tuple(
-        method<&ISiteDocService::ListDocs>("ListDocs", In("aJobIDArray"), Out("Data")),
-        method<&ISiteDocService::SaveDoc>("SaveDoc", In("aDocRec"), In("aData")),
-        method<&ISiteDocService::GetDoc>("GetDoc", In("aSiteDocID"), Out("aData")),
-        method<&ISiteDocService::DeleteDoc>("DeleteDoc", In("aSiteDocID")),
-        method<&ISiteDocService::FetchDocTypes>("FetchDocTypes", Out("Data")));
+    static constexpr auto methods =
+        std::make_tuple(method<&ISiteDocService::ListDocs>("ListDocs", In("aJobIDArray"), Out("Data")),
+                        method<&ISiteDocService::SaveDoc>("SaveDoc", In("aDocRec"), In("aData")),
+                        method<&ISiteDocService::GetDoc>("GetDoc", In("aSiteDocID"), Out("aData")),
+                        method<&ISiteDocService::DeleteDoc>("DeleteDoc", In("aSiteDocID")),
+                        method<&ISiteDocService::FetchDocTypes>("FetchDocTypes", Out("Data")));
 };
 } // namespace services
 

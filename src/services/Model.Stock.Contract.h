@@ -22,14 +22,19 @@ public:
     virtual bool FetchModelNos(TRawUtf8DynArray& Data) = 0;
     virtual bool FetchUnits(TRawUtf8DynArray& Data) = 0;
     virtual bool UpdateBins(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) = 0;
-    virtual bool UpdateSuppliers(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) = 0;
-    virtual bool UpdateCategories(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) = 0;
-    virtual bool UpdateManfacturers(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) = 0;
-    virtual bool UpdateModelNos(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) = 0;
+    virtual bool UpdateSuppliers(const TIDDynArray& IDArray, const std::string& Val,
+                                 const std::string& Usr) = 0;
+    virtual bool UpdateCategories(const TIDDynArray& IDArray, const std::string& Val,
+                                  const std::string& Usr) = 0;
+    virtual bool UpdateManfacturers(const TIDDynArray& IDArray, const std::string& Val,
+                                    const std::string& Usr) = 0;
+    virtual bool UpdateModelNos(const TIDDynArray& IDArray, const std::string& Val,
+                                const std::string& Usr) = 0;
     virtual bool UpdateUnits(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) = 0;
     virtual bool UpdateNotes(const TIDDynArray& IDArray, const std::string& Val, const std::string& Usr) = 0;
     virtual bool FetchField(const std::string& Field, TRawUtf8DynArray& Data) = 0;
-    virtual bool UpdateField(const TIDDynArray& IDArray, const std::string& Field, const std::string& Val, const std::string& Usr) = 0;
+    virtual bool UpdateField(const TIDDynArray& IDArray, const std::string& Field, const std::string& Val,
+                             const std::string& Usr) = 0;
 };
 
 namespace services {

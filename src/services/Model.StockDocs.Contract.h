@@ -20,12 +20,12 @@ template <> struct ContractTraits<IStockDocService> {
     static constexpr std::string_view name = "StockDocService";
     static constexpr std::string_view interfaceName = "IStockDocService";
     static constexpr std::string_view guid = "{45363292-CC84-420F-81CA-F9C6EA28C4AD}";
-    static constexpr auto methods = std::make_tuple(
-        method<&IStockDocService::ListDocs>("ListDocs", In("aJobIDArray"), Out("Data")),
-        method<&IStockDocService::SaveDoc>("SaveDoc", In("aDocRec"), In("aData")),
-        method<&IStockDocService::GetDoc>("GetDoc", In("aStockDocID"), Out("aData")),
-        method<&IStockDocService::DeleteDoc>("DeleteDoc", In("aStockDocID")),
-        method<&IStockDocService::FetchDocTypes>("FetchDocTypes", Out("Data")));
+    static constexpr auto methods =
+        std::make_tuple(method<&IStockDocService::ListDocs>("ListDocs", In("aJobIDArray"), Out("Data")),
+                        method<&IStockDocService::SaveDoc>("SaveDoc", In("aDocRec"), In("aData")),
+                        method<&IStockDocService::GetDoc>("GetDoc", In("aStockDocID"), Out("aData")),
+                        method<&IStockDocService::DeleteDoc>("DeleteDoc", In("aStockDocID")),
+                        method<&IStockDocService::FetchDocTypes>("FetchDocTypes", Out("Data")));
 };
 } // namespace services
 

@@ -18,10 +18,10 @@ template <> struct ContractTraits<IUserLogsService> {
     static constexpr std::string_view name = "UserLogsService";
     static constexpr std::string_view interfaceName = "IUserLogsService";
     static constexpr std::string_view guid = "{4624C148-CE40-467A-8230-A8A52BC648C2}";
-    static constexpr auto methods = std::make_tuple(
-        method<&IUserLogsService::ListUserLogs>("ListUserLogs", In("aLimit"), Out("Data")),
-        method<&IUserLogsService::CreateEntry>("CreateEntry", Var("Data")),
-        method<&IUserLogsService::DeleteUserLogs>("DeleteUserLogs", In("aIDArray")));
+    static constexpr auto methods =
+        std::make_tuple(method<&IUserLogsService::ListUserLogs>("ListUserLogs", In("aLimit"), Out("Data")),
+                        method<&IUserLogsService::CreateEntry>("CreateEntry", Var("Data")),
+                        method<&IUserLogsService::DeleteUserLogs>("DeleteUserLogs", In("aIDArray")));
 };
 } // namespace services
 

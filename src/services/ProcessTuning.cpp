@@ -20,8 +20,10 @@ void UseHugePagesForLargeBuffers(char** argv) {
     if (::setenv("GLIBC_TUNABLES", tunables.c_str(), 1) != 0) return;
     ::execv(self, argv);
     // Still here: run on as we are.
-    if (current) ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
-    else ::unsetenv("GLIBC_TUNABLES");
+    if (current)
+        ::setenv("GLIBC_TUNABLES", before.c_str(), 1);
+    else
+        ::unsetenv("GLIBC_TUNABLES");
 }
 
 } // namespace vantorly::services

@@ -17,8 +17,10 @@ Endpoint resolveEndpoint(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view arg = argv[i];
         std::optional<std::string_view> value;
-        if (arg == "--server" && i + 1 < argc) value = argv[++i];
-        else if (arg.substr(0, 9) == "--server=") value = arg.substr(9);
+        if (arg == "--server" && i + 1 < argc)
+            value = argv[++i];
+        else if (arg.substr(0, 9) == "--server=")
+            value = arg.substr(9);
         if (value) {
             if (auto parsed = Endpoint::parse(*value)) e = *parsed;
         }

@@ -42,8 +42,8 @@ template <class R> struct TColumnCompare {
 
     TColumnCompare() = default;
     template <class F>
-        requires std::is_invocable_r_v<std::int32_t, F, const TSortObj&, const R&, const R&>
-    TColumnCompare(F f) : compare(std::move(f)) {}
+    requires std::is_invocable_r_v<std::int32_t, F, const TSortObj&, const R&, const R&> TColumnCompare(F f)
+        : compare(std::move(f)) {}
     TColumnCompare(Compare c, Prefix p) : compare(std::move(c)), prefix(std::move(p)) {}
 
     explicit operator bool() const { return bool(compare); }
@@ -68,11 +68,14 @@ template <class R> struct TColumnDef {
 inline TSortPrefix StringSortPrefix(std::string_view s) {
     unsigned char b[16] = {};
     const std::size_t n = std::min<std::size_t>(s.size(), 15);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<unsigned char>(s[i]);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<unsigned char>(s[i]);
     b[15] = s.size() <= 15 ? static_cast<unsigned char>(s.size()) : 0xFF;
     TSortPrefix p;
-    for (int i = 0; i < 8; ++i) p.hi = (p.hi << 8) | b[i];
-    for (int i = 8; i < 16; ++i) p.lo = (p.lo << 8) | b[i];
+    for (int i = 0; i < 8; ++i)
+        p.hi = (p.hi << 8) | b[i];
+    for (int i = 8; i < 16; ++i)
+        p.lo = (p.lo << 8) | b[i];
     p.complete = s.size() <= 15;
     return p;
 }
@@ -110,7 +113,9 @@ template <class R, class F> TColumnCompare<R> CompareFlagsOn(F get) {
     return {[get](const TSortObj& s, const R& a, const R& b) {
                 return s.CompareFlags(std::uint8_t(std::invoke(get, a)), std::uint8_t(std::invoke(get, b)));
             },
-            [get](const R& r) { return TSortPrefix{std::uint8_t(std::invoke(get, r)), 0, true}; }};
+            [get](const R& r) {
+                return TSortPrefix{std::uint8_t(std::invoke(get, r)), 0, true};
+            }};
 }
 template <class R> auto TextOf(std::string R::*member) {
     return [member](const R& r) { return r.*member; };
@@ -227,7 +232,8 @@ public:
         const int n = tree_->NodeCount();
         if (n >= 2) {
             std::vector<const R*> records(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) records[std::size_t(i)] = Record(i);
+            for (int i = 0; i < n; ++i)
+                records[std::size_t(i)] = Record(i);
             struct Key {
                 const TSortObj* sort;
                 const TColumnCompare<R>* compare;
@@ -258,7 +264,8 @@ public:
                 keys.push_back(std::move(k));
             }
             std::vector<int> order(static_cast<std::size_t>(n));
-            for (int i = 0; i < n; ++i) order[std::size_t(i)] = i;
+            for (int i = 0; i < n; ++i)
+                order[std::size_t(i)] = i;
             std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
                 const std::size_t ia = std::size_t(a), ib = std::size_t(b);
                 const R* ra = records[ia];

@@ -11,8 +11,10 @@ constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxy
 
 constexpr std::array<std::uint8_t, 256> makeDecodeTable() {
     std::array<std::uint8_t, 256> t{};
-    for (auto& v : t) v = 0xFF;
-    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(Alphabet[i])] = std::uint8_t(i);
+    for (auto& v : t)
+        v = 0xFF;
+    for (int i = 0; i < 64; ++i)
+        t[static_cast<unsigned char>(Alphabet[i])] = std::uint8_t(i);
     return t;
 }
 constexpr auto DecodeTable = makeDecodeTable();
@@ -88,7 +90,8 @@ bool base64DecodeInto(std::string_view text, std::string& bytes) {
     const std::size_t fullQuads = text.size() / 4 - (padding ? 1 : 0);
     std::uint32_t invalid = 0;
     for (std::size_t q = 0; q < fullQuads; ++q, in += 4, out += 3) {
-        std::uint32_t v = Shifted.at[0][in[0]] | Shifted.at[1][in[1]] | Shifted.at[2][in[2]] | Shifted.at[3][in[3]];
+        std::uint32_t v =
+            Shifted.at[0][in[0]] | Shifted.at[1][in[1]] | Shifted.at[2][in[2]] | Shifted.at[3][in[3]];
         invalid |= v;
         out[0] = static_cast<unsigned char>(v >> 16);
         out[1] = static_cast<unsigned char>(v >> 8);

@@ -29,7 +29,8 @@ void ResultReader::finish() {
 
 ArgsReader::ArgsReader(std::string& body) : reader_(body) {
     std::size_t i = 0;
-    while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n')) ++i;
+    while (i < body.size() && (body[i] == ' ' || body[i] == '\t' || body[i] == '\r' || body[i] == '\n'))
+        ++i;
     empty_ = i == body.size();
     if (!empty_ && reader_.next() != JsonToken::StartArray)
         throw WireError("the parameters are not a JSON array");
@@ -39,7 +40,8 @@ bool ArgsReader::atEnd() { return empty_ || reader_.peek() == JsonToken::EndArra
 
 void ArgsReader::finish() {
     if (empty_) return;
-    while (reader_.peek() != JsonToken::EndArray) reader_.skipValue();
+    while (reader_.peek() != JsonToken::EndArray)
+        reader_.skipValue();
     reader_.next();
     reader_.expectEnd("parameters");
 }

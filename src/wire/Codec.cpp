@@ -68,7 +68,8 @@ bool parseTime(std::string_view s, std::size_t pos, DateTimeParts& p) {
         }
         if (pos == start) return false;
     }
-    if (pos < s.size() && s[pos] == 'Z') ++pos;
+    if (pos < s.size() && s[pos] == 'Z')
+        ++pos;
     else if (pos < s.size() && (s[pos] == '+' || s[pos] == '-')) {
         ++pos;
         if (digitsAt(s, pos, 2) < 0) return false;
@@ -114,13 +115,15 @@ std::size_t doubleToChars(double value, char* out) {
         if (exponent < 0) {
             out[len++] = '0';
             out[len++] = '.';
-            for (int i = 0; i < -exponent - 1; ++i) out[len++] = '0';
+            for (int i = 0; i < -exponent - 1; ++i)
+                out[len++] = '0';
             std::memcpy(out + len, digits, nd);
             len += nd;
         } else if (std::size_t(exponent) + 1 >= nd) {
             std::memcpy(out + len, digits, nd);
             len += nd;
-            for (std::size_t i = nd; i < std::size_t(exponent) + 1; ++i) out[len++] = '0';
+            for (std::size_t i = nd; i < std::size_t(exponent) + 1; ++i)
+                out[len++] = '0';
         } else {
             std::size_t whole = std::size_t(exponent) + 1;
             std::memcpy(out + len, digits, whole);
@@ -243,19 +246,23 @@ void write(JsonWriter& w, Currency value) {
 void write(JsonWriter& w, double value) {
     char buf[48];
     std::string_view text(buf, doubleToChars(value, buf));
-    if (std::isfinite(value)) w.raw(text);
-    else w.string(text);
+    if (std::isfinite(value))
+        w.raw(text);
+    else
+        w.string(text);
 }
 void write(JsonWriter& w, TDateTime value) { w.string(dateTimeText(value)); }
 void write(JsonWriter& w, TTimeLog value) { w.int64(value.value); }
 void write(JsonWriter& w, const TIDDynArray& value) {
     w.startArray();
-    for (TID id : value) w.int64(id);
+    for (TID id : value)
+        w.int64(id);
     w.endArray();
 }
 void write(JsonWriter& w, const TRawUtf8DynArray& value) {
     w.startArray();
-    for (const std::string& s : value) w.string(s);
+    for (const std::string& s : value)
+        w.string(s);
     w.endArray();
 }
 void write(JsonWriter& w, const RawBlob& value) {
@@ -272,8 +279,10 @@ void write(JsonWriter& w, const RawBlob& value) {
     w.rawEnd(p);
 }
 void write(JsonWriter& w, const RawJson& value) {
-    if (value.json.empty()) w.null();
-    else w.raw(value.json);
+    if (value.json.empty())
+        w.null();
+    else
+        w.raw(value.json);
 }
 
 void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const FieldInfo> fields) {
@@ -304,9 +313,15 @@ void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const Fiel
             p = JsonWriter::escapeTo(p, at<std::string>(f, record));
             *p++ = '"';
             break;
-        case FieldKind::Int64: p = std::to_chars(p, p + 24, at<std::int64_t>(f, record)).ptr; break;
-        case FieldKind::Boolean: put(at<bool>(f, record) ? "true" : "false"); break;
-        case FieldKind::Currency: p += at<Currency>(f, record).toChars(p); break;
+        case FieldKind::Int64:
+            p = std::to_chars(p, p + 24, at<std::int64_t>(f, record)).ptr;
+            break;
+        case FieldKind::Boolean:
+            put(at<bool>(f, record) ? "true" : "false");
+            break;
+        case FieldKind::Currency:
+            p += at<Currency>(f, record).toChars(p);
+            break;
         case FieldKind::Double: {
             double v = at<double>(f, record);
             if (std::isfinite(v)) {
@@ -324,8 +339,12 @@ void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const Fiel
             *p++ = '"';
             break;
         }
-        case FieldKind::TimeLog: p = std::to_chars(p, p + 24, at<TTimeLog>(f, record).value).ptr; break;
-        case FieldKind::Enum: p = std::to_chars(p, p + 4, int(at<std::uint8_t>(f, record))).ptr; break;
+        case FieldKind::TimeLog:
+            p = std::to_chars(p, p + 24, at<TTimeLog>(f, record).value).ptr;
+            break;
+        case FieldKind::Enum:
+            p = std::to_chars(p, p + 4, int(at<std::uint8_t>(f, record))).ptr;
+            break;
         }
     }
     *p++ = '}';
@@ -337,9 +356,13 @@ void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const Fiel
 void read(JsonReader& r, bool& value) {
     JsonToken t = r.next();
     switch (t) {
-    case JsonToken::True: value = true; return;
+    case JsonToken::True:
+        value = true;
+        return;
     case JsonToken::False:
-    case JsonToken::Null: value = false; return;
+    case JsonToken::Null:
+        value = false;
+        return;
     case JsonToken::Number:
         if (r.text() == "0" || r.text() == "1") {
             value = r.text() == "1";
@@ -352,7 +375,8 @@ void read(JsonReader& r, bool& value) {
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     mismatch(r, "a Boolean", t);
 }
@@ -375,9 +399,12 @@ void read(JsonReader& r, std::int64_t& value) {
 
 void read(JsonReader& r, std::string& value) {
     JsonToken t = r.next();
-    if (t == JsonToken::String) value.assign(r.text());
-    else if (t == JsonToken::Null) value.clear();
-    else mismatch(r, "a string", t);
+    if (t == JsonToken::String)
+        value.assign(r.text());
+    else if (t == JsonToken::Null)
+        value.clear();
+    else
+        mismatch(r, "a string", t);
 }
 
 void read(JsonReader& r, Currency& value) {
@@ -435,7 +462,8 @@ void read(JsonReader& r, TIDDynArray& value) {
     JsonToken t = r.next();
     if (t == JsonToken::Null) return;
     if (t != JsonToken::StartArray) mismatch(r, "an array of IDs", t);
-    while (r.peek() != JsonToken::EndArray) read(r, value.emplace_back());
+    while (r.peek() != JsonToken::EndArray)
+        read(r, value.emplace_back());
     r.next();
 }
 
@@ -476,17 +504,42 @@ void read(JsonReader& r, RawJson& value) {
     do {
         JsonToken t = r.next();
         switch (t) {
-        case JsonToken::Null: w.null(); break;
-        case JsonToken::True: w.boolean(true); break;
-        case JsonToken::False: w.boolean(false); break;
-        case JsonToken::Number: w.raw(r.text()); break;
-        case JsonToken::String: w.string(r.text()); break;
-        case JsonToken::Key: w.key(r.text()); break;
-        case JsonToken::StartObject: w.startObject(); ++depth; break;
-        case JsonToken::StartArray: w.startArray(); ++depth; break;
-        case JsonToken::EndObject: w.endObject(); --depth; break;
-        case JsonToken::EndArray: w.endArray(); --depth; break;
-        case JsonToken::End: r.fail("truncated JSON");
+        case JsonToken::Null:
+            w.null();
+            break;
+        case JsonToken::True:
+            w.boolean(true);
+            break;
+        case JsonToken::False:
+            w.boolean(false);
+            break;
+        case JsonToken::Number:
+            w.raw(r.text());
+            break;
+        case JsonToken::String:
+            w.string(r.text());
+            break;
+        case JsonToken::Key:
+            w.key(r.text());
+            break;
+        case JsonToken::StartObject:
+            w.startObject();
+            ++depth;
+            break;
+        case JsonToken::StartArray:
+            w.startArray();
+            ++depth;
+            break;
+        case JsonToken::EndObject:
+            w.endObject();
+            --depth;
+            break;
+        case JsonToken::EndArray:
+            w.endArray();
+            --depth;
+            break;
+        case JsonToken::End:
+            r.fail("truncated JSON");
         }
     } while (depth > 0);
     value.json = w.take();
@@ -524,7 +577,8 @@ int readSetBits(JsonReader& r, std::span<const std::string_view> names) {
             JsonToken e = r.next();
             if (e != JsonToken::String) mismatch(r, "a set member name", e);
             std::size_t i = 0;
-            while (i < names.size() && !equalsNoCase(names[i], r.text())) ++i;
+            while (i < names.size() && !equalsNoCase(names[i], r.text()))
+                ++i;
             if (i == names.size()) r.fail("unknown set member \"" + std::string(r.text()) + "\"");
             bits |= 1 << i;
         }
@@ -548,8 +602,10 @@ bool readFieldFast(JsonReader& r, const FieldInfo& f, void* record) {
         if (!r.takeNumber(text)) return false;
         auto v = parseInt64(text);
         if (!v) r.fail("expected a 64-bit integer, found \"" + std::string(text) + "\"");
-        if (f.kind == FieldKind::Int64) at<std::int64_t>(f, record) = *v;
-        else at<TTimeLog>(f, record).value = *v;
+        if (f.kind == FieldKind::Int64)
+            at<std::int64_t>(f, record) = *v;
+        else
+            at<TTimeLog>(f, record).value = *v;
         return true;
     }
     case FieldKind::Currency: {
@@ -570,24 +626,40 @@ bool readFieldFast(JsonReader& r, const FieldInfo& f, void* record) {
         if (!r.takeNumber(text)) return false;
         auto v = parseInt64(text);
         if (!v || *v < 0 || *v >= f.enumCount)
-            r.fail("enumeration ordinal " + std::string(text) + " out of range 0.." + std::to_string(f.enumCount - 1));
+            r.fail("enumeration ordinal " + std::string(text) + " out of range 0.." +
+                   std::to_string(f.enumCount - 1));
         at<std::uint8_t>(f, record) = std::uint8_t(*v);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
 void readField(JsonReader& r, const FieldInfo& f, void* record) {
     if (readFieldFast(r, f, record)) return;
     switch (f.kind) {
-    case FieldKind::Text: read(r, at<std::string>(f, record)); break;
-    case FieldKind::Int64: read(r, at<std::int64_t>(f, record)); break;
-    case FieldKind::Boolean: read(r, at<bool>(f, record)); break;
-    case FieldKind::Currency: read(r, at<Currency>(f, record)); break;
-    case FieldKind::Double: read(r, at<double>(f, record)); break;
-    case FieldKind::DateTime: read(r, at<TDateTime>(f, record)); break;
-    case FieldKind::TimeLog: read(r, at<TTimeLog>(f, record)); break;
+    case FieldKind::Text:
+        read(r, at<std::string>(f, record));
+        break;
+    case FieldKind::Int64:
+        read(r, at<std::int64_t>(f, record));
+        break;
+    case FieldKind::Boolean:
+        read(r, at<bool>(f, record));
+        break;
+    case FieldKind::Currency:
+        read(r, at<Currency>(f, record));
+        break;
+    case FieldKind::Double:
+        read(r, at<double>(f, record));
+        break;
+    case FieldKind::DateTime:
+        read(r, at<TDateTime>(f, record));
+        break;
+    case FieldKind::TimeLog:
+        read(r, at<TTimeLog>(f, record));
+        break;
     case FieldKind::Enum: {
         // Record enumerations are one byte; a member name is accepted as well.
         JsonToken t = r.peek();

@@ -44,10 +44,8 @@ void write(JsonWriter& w, const TRawUtf8DynArray& value);
 void write(JsonWriter& w, const RawBlob& value);
 void write(JsonWriter& w, const RawJson& value);
 template <class E>
-    requires std::is_enum_v<E>
-void write(JsonWriter& w, E value) {
-    w.int64(std::int64_t(value));
-}
+requires std::is_enum_v<E>
+void write(JsonWriter& w, E value) { w.int64(std::int64_t(value)); }
 template <class E> void write(JsonWriter& w, EnumSet<E> value) { w.int64(value.bits()); }
 
 void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const FieldInfo> fields);
@@ -56,7 +54,8 @@ template <OrmRecord R> void write(JsonWriter& w, const R& record) {
 }
 template <OrmRecord R> void write(JsonWriter& w, const std::vector<R>& records) {
     w.startArray();
-    for (const R& r : records) write(w, r);
+    for (const R& r : records)
+        write(w, r);
     w.endArray();
 }
 
@@ -79,7 +78,7 @@ int readEnumOrdinal(JsonReader& r, std::span<const std::string_view> names);
 int readSetBits(JsonReader& r, std::span<const std::string_view> names);
 
 template <class E>
-    requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void read(JsonReader& r, E& value) {
     const auto& names = EnumTraits<E>::names;
     value = E(readEnumOrdinal(r, std::span<const std::string_view>(names.data(), names.size())));
@@ -127,22 +126,36 @@ template <OrmRecord R> void read(JsonReader& r, std::vector<R>& records) {
 
 // ---- names used in error texts -------------------------------------------
 template <class T> std::string wireTypeName() {
-    if constexpr (std::is_same_v<T, bool>) return "Boolean";
-    else if constexpr (std::is_same_v<T, std::int64_t>) return "Int64";
-    else if constexpr (std::is_same_v<T, std::string>) return "RawUtf8";
-    else if constexpr (std::is_same_v<T, Currency>) return "Currency";
-    else if constexpr (std::is_same_v<T, double>) return "Double";
-    else if constexpr (std::is_same_v<T, TDateTime>) return "TDateTime";
-    else if constexpr (std::is_same_v<T, TTimeLog>) return "TTimeLog";
-    else if constexpr (std::is_same_v<T, TIDDynArray>) return "TIDDynArray";
-    else if constexpr (std::is_same_v<T, TRawUtf8DynArray>) return "TRawUtf8DynArray";
-    else if constexpr (std::is_same_v<T, RawBlob>) return "RawBlob";
-    else if constexpr (std::is_same_v<T, RawJson>) return "RawJson";
-    else if constexpr (std::is_enum_v<T>) return std::string(EnumTraits<T>::typeName);
-    else if constexpr (OrmRecord<T>) return std::string(RecordClassName<T>);
+    if constexpr (std::is_same_v<T, bool>)
+        return "Boolean";
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return "Int64";
+    else if constexpr (std::is_same_v<T, std::string>)
+        return "RawUtf8";
+    else if constexpr (std::is_same_v<T, Currency>)
+        return "Currency";
+    else if constexpr (std::is_same_v<T, double>)
+        return "Double";
+    else if constexpr (std::is_same_v<T, TDateTime>)
+        return "TDateTime";
+    else if constexpr (std::is_same_v<T, TTimeLog>)
+        return "TTimeLog";
+    else if constexpr (std::is_same_v<T, TIDDynArray>)
+        return "TIDDynArray";
+    else if constexpr (std::is_same_v<T, TRawUtf8DynArray>)
+        return "TRawUtf8DynArray";
+    else if constexpr (std::is_same_v<T, RawBlob>)
+        return "RawBlob";
+    else if constexpr (std::is_same_v<T, RawJson>)
+        return "RawJson";
+    else if constexpr (std::is_enum_v<T>)
+        return std::string(EnumTraits<T>::typeName);
+    else if constexpr (OrmRecord<T>)
+        return std::string(RecordClassName<T>);
     else if constexpr (requires { typename T::value_type; } && OrmRecord<typename T::value_type>)
         return std::string(RecordClassName<typename T::value_type>) + "ObjArray";
-    else return "set";
+    else
+        return "set";
 }
 template <> inline std::string wireTypeName<TJobStatusSet>() { return "TJobStatusSet"; }
 template <> inline std::string wireTypeName<TStockStatusSet>() { return "TStockStatusSet"; }

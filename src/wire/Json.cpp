@@ -55,13 +55,27 @@ char* JsonWriter::escapeTo(char* w, std::string_view text) {
         unsigned char c = static_cast<unsigned char>(*p++);
         *w++ = '\\';
         switch (c) {
-        case '"': *w++ = '"'; break;
-        case '\\': *w++ = '\\'; break;
-        case '\b': *w++ = 'b'; break;
-        case '\f': *w++ = 'f'; break;
-        case '\n': *w++ = 'n'; break;
-        case '\r': *w++ = 'r'; break;
-        case '\t': *w++ = 't'; break;
+        case '"':
+            *w++ = '"';
+            break;
+        case '\\':
+            *w++ = '\\';
+            break;
+        case '\b':
+            *w++ = 'b';
+            break;
+        case '\f':
+            *w++ = 'f';
+            break;
+        case '\n':
+            *w++ = 'n';
+            break;
+        case '\r':
+            *w++ = 'r';
+            break;
+        case '\t':
+            *w++ = 't';
+            break;
         default:
             *w++ = 'u';
             *w++ = '0';
@@ -109,17 +123,27 @@ void JsonWriter::int64(std::int64_t value) {
 
 std::string_view tokenName(JsonToken t) {
     switch (t) {
-    case JsonToken::Null: return "null";
+    case JsonToken::Null:
+        return "null";
     case JsonToken::True:
-    case JsonToken::False: return "a Boolean";
-    case JsonToken::Number: return "a number";
-    case JsonToken::String: return "a string";
-    case JsonToken::StartObject: return "an object";
-    case JsonToken::Key: return "a key";
-    case JsonToken::EndObject: return "the end of an object";
-    case JsonToken::StartArray: return "an array";
-    case JsonToken::EndArray: return "the end of an array";
-    case JsonToken::End: return "the end of the text";
+    case JsonToken::False:
+        return "a Boolean";
+    case JsonToken::Number:
+        return "a number";
+    case JsonToken::String:
+        return "a string";
+    case JsonToken::StartObject:
+        return "an object";
+    case JsonToken::Key:
+        return "a key";
+    case JsonToken::EndObject:
+        return "the end of an object";
+    case JsonToken::StartArray:
+        return "an array";
+    case JsonToken::EndArray:
+        return "the end of an array";
+    case JsonToken::End:
+        return "the end of the text";
     }
     return "?";
 }
@@ -132,13 +156,16 @@ void JsonReader::fail(std::string_view what) const {
 }
 
 void JsonReader::skipWhiteSpace() {
-    if (p_ < end_ && static_cast<unsigned char>(*p_) > ' ') return;
-    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+    if (p_<end_&& static_cast<unsigned char>(*p_)> ' ') return;
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+        ++p_;
 }
 
 void JsonReader::finishValue() {
-    if (stack_.empty()) done_ = true;
-    else afterValue_ = true;
+    if (stack_.empty())
+        done_ = true;
+    else
+        afterValue_ = true;
 }
 
 JsonToken JsonReader::closeContainer(char top) {
@@ -208,9 +235,12 @@ JsonToken JsonReader::lexValue() {
         pendingText_ = lexString();
         finishValue();
         return JsonToken::String;
-    case 't': return literal("true", JsonToken::True);
-    case 'f': return literal("false", JsonToken::False);
-    case 'n': return literal("null", JsonToken::Null);
+    case 't':
+        return literal("true", JsonToken::True);
+    case 'f':
+        return literal("false", JsonToken::False);
+    case 'n':
+        return literal("null", JsonToken::Null);
     default:
         if (*p_ == '-' || (*p_ >= '0' && *p_ <= '9')) {
             pendingText_ = lexNumber();
@@ -226,19 +256,23 @@ std::string_view JsonReader::lexNumber() {
     auto digit = [&] { return p_ < end_ && *p_ >= '0' && *p_ <= '9'; };
     if (*p_ == '-') ++p_;
     if (!digit()) fail("malformed JSON: invalid number");
-    if (*p_ == '0') ++p_;
+    if (*p_ == '0')
+        ++p_;
     else
-        while (digit()) ++p_;
+        while (digit())
+            ++p_;
     if (p_ < end_ && *p_ == '.') {
         ++p_;
         if (!digit()) fail("malformed JSON: invalid number");
-        while (digit()) ++p_;
+        while (digit())
+            ++p_;
     }
     if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
         ++p_;
         if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
         if (!digit()) fail("malformed JSON: invalid number");
-        while (digit()) ++p_;
+        while (digit())
+            ++p_;
     }
     return std::string_view(start, std::size_t(p_ - start));
 }
@@ -275,15 +309,24 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
     unsigned char c = p[0];
     std::size_t n;
     unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) n = 2;
-    else if (c == 0xE0) n = 3, lo = 0xA0;
-    else if (c >= 0xE1 && c <= 0xEC) n = 3;
-    else if (c == 0xED) n = 3, hi = 0x9F; // no surrogates
-    else if (c >= 0xEE && c <= 0xEF) n = 3;
-    else if (c == 0xF0) n = 4, lo = 0x90;
-    else if (c >= 0xF1 && c <= 0xF3) n = 4;
-    else if (c == 0xF4) n = 4, hi = 0x8F;
-    else return 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c == 0xE0)
+        n = 3, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC)
+        n = 3;
+    else if (c == 0xED)
+        n = 3, hi = 0x9F; // no surrogates
+    else if (c >= 0xEE && c <= 0xEF)
+        n = 3;
+    else if (c == 0xF0)
+        n = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3)
+        n = 4;
+    else if (c == 0xF4)
+        n = 4, hi = 0x8F;
+    else
+        return 0;
     if (std::size_t(end - p) < n) return 0;
     if (p[1] < lo || p[1] > hi) return 0;
     for (std::size_t i = 2; i < n; ++i)
@@ -330,14 +373,30 @@ std::string_view JsonReader::lexString() {
             char e = p_[1];
             p_ += 2;
             switch (e) {
-            case '"': *w++ = '"'; break;
-            case '\\': *w++ = '\\'; break;
-            case '/': *w++ = '/'; break;
-            case 'b': *w++ = '\b'; break;
-            case 'f': *w++ = '\f'; break;
-            case 'n': *w++ = '\n'; break;
-            case 'r': *w++ = '\r'; break;
-            case 't': *w++ = '\t'; break;
+            case '"':
+                *w++ = '"';
+                break;
+            case '\\':
+                *w++ = '\\';
+                break;
+            case '/':
+                *w++ = '/';
+                break;
+            case 'b':
+                *w++ = '\b';
+                break;
+            case 'f':
+                *w++ = '\f';
+                break;
+            case 'n':
+                *w++ = '\n';
+                break;
+            case 'r':
+                *w++ = '\r';
+                break;
+            case 't':
+                *w++ = '\t';
+                break;
             case 'u': {
                 auto hex4 = [&]() -> unsigned {
                     if (end_ - p_ < 4) fail("truncated JSON: bad \\u escape");
@@ -364,7 +423,8 @@ std::string_view JsonReader::lexString() {
                 w = putUtf8(w, cp);
                 break;
             }
-            default: fail("malformed JSON: bad escape");
+            default:
+                fail("malformed JSON: bad escape");
             }
             continue;
         }
@@ -375,7 +435,8 @@ std::string_view JsonReader::lexString() {
             std::size_t n = utf8SequenceLength(reinterpret_cast<unsigned char*>(p_),
                                                reinterpret_cast<unsigned char*>(end_));
             if (!n) fail("invalid UTF-8 in a string");
-            for (std::size_t i = 0; i < n; ++i) *w++ = *p_++;
+            for (std::size_t i = 0; i < n; ++i)
+                *w++ = *p_++;
         }
     }
 }
@@ -384,7 +445,8 @@ bool JsonReader::consumeKey(std::string_view name) {
     if (pending_ || needValue_ || stack_.empty() || stack_.back() != '{') return false;
     char* p = p_;
     auto skip = [&] {
-        while (p < end_ && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) ++p;
+        while (p < end_ && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t'))
+            ++p;
     };
     skip();
     if (afterValue_) {
@@ -433,11 +495,17 @@ void JsonReader::skipValue() {
     do {
         switch (next()) {
         case JsonToken::StartObject:
-        case JsonToken::StartArray: ++depth; break;
+        case JsonToken::StartArray:
+            ++depth;
+            break;
         case JsonToken::EndObject:
-        case JsonToken::EndArray: --depth; break;
-        case JsonToken::End: fail("truncated JSON");
-        default: break;
+        case JsonToken::EndArray:
+            --depth;
+            break;
+        case JsonToken::End:
+            fail("truncated JSON");
+        default:
+            break;
         }
     } while (depth > 0);
 }

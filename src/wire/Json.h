@@ -84,8 +84,10 @@ private:
     void grow(std::size_t n);
     // Needs one byte of room.
     void separateUnchecked() {
-        if (afterKey_) afterKey_ = false;
-        else if (needComma_ & 1) out_[pos_++] = ',';
+        if (afterKey_)
+            afterKey_ = false;
+        else if (needComma_ & 1)
+            out_[pos_++] = ',';
         needComma_ |= 1;
     }
     void open(char c) {
@@ -111,7 +113,17 @@ private:
 };
 
 enum class JsonToken : std::uint8_t {
-    Null, True, False, Number, String, StartObject, Key, EndObject, StartArray, EndArray, End
+    Null,
+    True,
+    False,
+    Number,
+    String,
+    StartObject,
+    Key,
+    EndObject,
+    StartArray,
+    EndArray,
+    End
 };
 std::string_view tokenName(JsonToken t);
 

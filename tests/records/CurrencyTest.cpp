@@ -18,7 +18,7 @@ TEST(Currency, ParsesExactDecimalTextAndCutsExtraDecimalsTowardZero) {
         {"24.99", 249900},
         {"-12.3", -123000},
         {"0.0001", 1},
-        {"1.23456", 12345},  // fifth decimal cut, not rounded
+        {"1.23456", 12345}, // fifth decimal cut, not rounded
         {"1.23459", 12345},
         {"-0.00005", 0},
         {"-1.99999", -19999},

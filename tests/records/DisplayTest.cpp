@@ -32,7 +32,7 @@ TEST_F(MoneyTextTest, UsesTheRegionalPatternWithTwoDecimals) {
         {"0", "R 0,00"},
         {"15", "R 15,00"},
         {"1234567.891", "R 1 234 567,89"},
-        {"0.005", "R 0,01"},  // half away from zero
+        {"0.005", "R 0,01"}, // half away from zero
         {"0.0049", "R 0,00"},
         {"-0.005", "-R 0,01"},
         {"-0.004", "R 0,00"}, // nothing left to be negative
@@ -40,7 +40,8 @@ TEST_F(MoneyTextTest, UsesTheRegionalPatternWithTwoDecimals) {
         {"922337203685477.5807", "R 922 337 203 685 477,58"},
         {"-922337203685477.5808", "-R 922 337 203 685 477,58"},
     };
-    for (auto [in, out] : cases) EXPECT_EQ(MoneyText(money(in)), out) << in;
+    for (auto [in, out] : cases)
+        EXPECT_EQ(MoneyText(money(in)), out) << in;
 }
 
 using GeneralNumberTest = RegionalFixture;
@@ -63,7 +64,8 @@ TEST_F(GeneralNumberTest, IsTheShortestFormOfFifteenDigits) {
         {std::numeric_limits<double>::quiet_NaN(), "NAN"},
         {std::numeric_limits<double>::infinity(), "INF"},
     };
-    for (auto [in, out] : cases) EXPECT_EQ(GeneralNumberText(in), out) << in;
+    for (auto [in, out] : cases)
+        EXPECT_EQ(GeneralNumberText(in), out) << in;
 }
 
 TEST(LineTotal, IsFixedPointWithEvenTiesAndTruncation) {
@@ -73,15 +75,15 @@ TEST(LineTotal, IsFixedPointWithEvenTiesAndTruncation) {
         std::int64_t raw;
     };
     const Case cases[] = {
-        {1.5, "10", 150000},       // 15.00
-        {0.33333, "10", 33330},    // q = 3333 (3333.3 rounded), 3333 * 100000 / 10000
+        {1.5, "10", 150000},    // 15.00
+        {0.33333, "10", 33330}, // q = 3333 (3333.3 rounded), 3333 * 100000 / 10000
         {1, "24.99", 249900},
         {-2.25, "10.01", -225225},
-        {0.03125, "1", 312},       // q = 312.5 ties to 312 (even)
-        {0.09375, "1", 938},       // q = 937.5 ties to 938
-        {0.0001, "0.0001", 0},     // 1 * 1 / 10000 truncated
-        {-0.0001, "0.9999", 0},    // truncated toward zero, not down
-        {-0.0003, "0.9999", -2},   // -3 * 9999 / 10000 = -2.9997 -> -2
+        {0.03125, "1", 312},     // q = 312.5 ties to 312 (even)
+        {0.09375, "1", 938},     // q = 937.5 ties to 938
+        {0.0001, "0.0001", 0},   // 1 * 1 / 10000 truncated
+        {-0.0001, "0.9999", 0},  // truncated toward zero, not down
+        {-0.0003, "0.9999", -2}, // -3 * 9999 / 10000 = -2.9997 -> -2
         {std::numeric_limits<double>::quiet_NaN(), "10", 0},
     };
     for (const auto& c : cases) {

@@ -47,16 +47,18 @@ TEST(TimeLog, DropsImpossibleDatesAndTimes) {
     };
     const std::int64_t date = stamp(2024, 5, 6).value;
     const Case cases[] = {
-        {date, "2024-05-06 00:00:00"},                       // low 17 bits zero: midnight
-        {date | (25 << 12), "2024-05-06 00:00:00"},          // hour 25: time dropped
+        {date, "2024-05-06 00:00:00"},                          // low 17 bits zero: midnight
+        {date | (25 << 12), "2024-05-06 00:00:00"},             // hour 25: time dropped
         {date | (10 << 12) | (61 << 6), "2024-05-06 00:00:00"}, // minute 61
-        {date | (10 << 12) | 62, "2024-05-06 00:00:00"},     // second 62
-        {(std::int64_t(2023) << 26) | (1 << 22) | (29 << 17) | (8 << 12), "1899-12-30 08:00:00"}, // 30 February
+        {date | (10 << 12) | 62, "2024-05-06 00:00:00"},        // second 62
+        {(std::int64_t(2023) << 26) | (1 << 22) | (29 << 17) | (8 << 12),
+         "1899-12-30 08:00:00"},                                          // 30 February
         {(std::int64_t(2024) << 26) | (12 << 22), "1899-12-30 00:00:00"}, // month 13
-        {(1 << 26) - 1, "1899-12-30 00:00:00"},              // year 0, time bits out of range
-        {(10 << 12) | (30 << 6), "1899-12-30 10:30:00"},     // year 0: date 0, time kept
+        {(1 << 26) - 1, "1899-12-30 00:00:00"},                           // year 0, time bits out of range
+        {(10 << 12) | (30 << 6), "1899-12-30 10:30:00"},                  // year 0: date 0, time kept
     };
-    for (const auto& c : cases) EXPECT_EQ(StampText(TTimeLog{c.value}), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(StampText(TTimeLog{c.value}), c.text) << c.value;
 }
 
 TEST(ServerStamp, IsShownInTheLocalZone) {
@@ -104,10 +106,11 @@ TEST(ClientDates, AreShownAsTheyAre) {
 
 TEST(DateTime, EncodesAndDecodesTheCalendar) {
     const DateTimeParts cases[] = {
-        {1899, 12, 30, 0, 0, 0, 0}, {1900, 1, 1, 0, 0, 0, 0},     {2024, 2, 29, 23, 59, 59, 0},
-        {2000, 3, 1, 12, 0, 0, 500}, {1899, 12, 29, 6, 0, 0, 0},  {9999, 12, 31, 23, 59, 59, 999},
+        {1899, 12, 30, 0, 0, 0, 0},  {1900, 1, 1, 0, 0, 0, 0},   {2024, 2, 29, 23, 59, 59, 0},
+        {2000, 3, 1, 12, 0, 0, 500}, {1899, 12, 29, 6, 0, 0, 0}, {9999, 12, 31, 23, 59, 59, 999},
     };
-    for (const auto& p : cases) EXPECT_EQ(DecodeDateTime(EncodeDateTime(p)), p) << p.year << "-" << p.month;
+    for (const auto& p : cases)
+        EXPECT_EQ(DecodeDateTime(EncodeDateTime(p)), p) << p.year << "-" << p.month;
     EXPECT_DOUBLE_EQ(EncodeDateTime({1900, 1, 1, 12, 0, 0, 0}).value, 2.5);
     EXPECT_DOUBLE_EQ(EncodeDateTime({1899, 12, 29, 6, 0, 0, 0}).value, -1.25);
     // Rounding to the millisecond carries into the next day.

@@ -15,7 +15,8 @@ class ConcurrencyTest : public ServerTest {};
 TEST_F(ConcurrencyTest, ThirtyTwoKeptAliveClientsCreateAndListTogether) {
     constexpr int Clients = 32, Rounds = 15;
     std::vector<std::unique_ptr<Remotes>> remotes;
-    for (int i = 0; i < Clients; ++i) remotes.push_back(std::make_unique<Remotes>(srv->port()));
+    for (int i = 0; i < Clients; ++i)
+        remotes.push_back(std::make_unique<Remotes>(srv->port()));
     // Every client connects first and holds its connection open while the
     // others connect: with fewer workers than connections this would stall.
     for (auto& r : remotes) {
@@ -37,24 +38,28 @@ TEST_F(ConcurrencyTest, ThirtyTwoKeptAliveClientsCreateAndListTogether) {
                     if (id <= 0) ++failures;
                     ids[std::size_t(c)].push_back(id);
                     TOrmJobObjArray jobs;
-                    if (!remotes[std::size_t(c)]->job.ListJobsByStatus(TJobStatusSet::all(), jobs)) ++failures;
+                    if (!remotes[std::size_t(c)]->job.ListJobsByStatus(TJobStatusSet::all(), jobs))
+                        ++failures;
                 }
             } catch (const std::exception&) {
                 ++failures;
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(failures.load(), 0);
 
     std::set<TID> distinct;
-    for (const auto& v : ids) distinct.insert(v.begin(), v.end());
+    for (const auto& v : ids)
+        distinct.insert(v.begin(), v.end());
     EXPECT_EQ(distinct.size(), std::size_t(Clients * Rounds)) << "every create got its own ID";
     TOrmJobObjArray all;
     ASSERT_TRUE(api->job.ListJobsByStatus(TJobStatusSet::all(), all));
     ASSERT_EQ(all.size(), std::size_t(Clients * Rounds)) << "no write was lost";
     std::set<std::string> faults;
-    for (const auto& j : all) faults.insert(j.FaultDescr);
+    for (const auto& j : all)
+        faults.insert(j.FaultDescr);
     EXPECT_EQ(faults.size(), all.size());
 }
 
@@ -89,7 +94,8 @@ TEST_F(ConcurrencyTest, ParallelLoginsAndLineBookings) {
             }
         });
     }
-    for (auto& t : threads) t.join();
+    for (auto& t : threads)
+        t.join();
     EXPECT_EQ(logins.load(), Clients);
     EXPECT_EQ(booked.load(), Clients * 5);
     TOrmStock after;
@@ -98,6 +104,7 @@ TEST_F(ConcurrencyTest, ParallelLoginsAndLineBookings) {
     TOrmJobItemObjArray lines;
     api->jobItem.ListJobItems({job}, lines);
     std::set<std::int64_t> lineNos;
-    for (const auto& l : lines) lineNos.insert(l.LineNo);
+    for (const auto& l : lines)
+        lineNos.insert(l.LineNo);
     EXPECT_EQ(lineNos.size(), std::size_t(Clients * 5)) << "line numbers are never handed out twice";
 }

@@ -56,8 +56,10 @@ struct Process {
                 pid = -1;
                 char buf[4096];
                 ssize_t n;
-                while ((n = ::read(err, buf, sizeof buf)) > 0) stderrText.append(buf, std::size_t(n));
-                while ((n = ::read(out, buf, sizeof buf)) > 0) stdoutText.append(buf, std::size_t(n));
+                while ((n = ::read(err, buf, sizeof buf)) > 0)
+                    stderrText.append(buf, std::size_t(n));
+                while ((n = ::read(out, buf, sizeof buf)) > 0)
+                    stdoutText.append(buf, std::size_t(n));
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -66,7 +68,8 @@ struct Process {
     }
 };
 
-std::unique_ptr<Process> spawn(const std::vector<std::string>& args, const std::string& password = "demo-pw") {
+std::unique_ptr<Process> spawn(const std::vector<std::string>& args,
+                               const std::string& password = "demo-pw") {
     const char* bin = std::getenv("VANTORLY_SERVER_BIN");
     if (!bin) return nullptr;
     int o[2], e[2];
@@ -79,10 +82,13 @@ std::unique_ptr<Process> spawn(const std::vector<std::string>& args, const std::
         ::close(o[0]);
         ::close(e[0]);
         ::setsid(); // no controlling terminal: a generated password has nowhere to go
-        if (password.empty()) ::unsetenv("VANTORLY_ADMIN_PASSWORD");
-        else ::setenv("VANTORLY_ADMIN_PASSWORD", password.c_str(), 1);
+        if (password.empty())
+            ::unsetenv("VANTORLY_ADMIN_PASSWORD");
+        else
+            ::setenv("VANTORLY_ADMIN_PASSWORD", password.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(bin)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         ::execv(bin, argv.data());
         ::_exit(127);
@@ -151,7 +157,8 @@ TEST_F(ProcessTest, StartsWithDemoDataAndStopsCleanlyOnSigterm) {
     TOrmJobObjArray jobs;
     api.job.ListJobsByStatus(TJobStatusSet::all(), jobs);
     std::set<int> states;
-    for (const auto& j : jobs) states.insert(j.JobStatus);
+    for (const auto& j : jobs)
+        states.insert(j.JobStatus);
     EXPECT_EQ(states.size(), 4u) << "jobs in all four states";
 
     // The client keeps its connection open and idle; the stop must not wait
@@ -197,11 +204,13 @@ TEST_F(ProcessTest, KilledDuringWritesLosesNoCommittedCall) {
             }
         });
     }
-    while (acknowledged < 300) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (acknowledged < 300)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(p->pid, SIGKILL);
     p->wait(5000);
     stop = true;
-    for (auto& t : writers) t.join();
+    for (auto& t : writers)
+        t.join();
 
     std::int64_t stored = 0;
     EXPECT_EQ(integrityCheck(db, stored), "ok");
@@ -225,16 +234,30 @@ TEST_F(ProcessTest, StartUpErrorsAreClearAndNonZero) {
         std::string message;
     };
     const std::vector<C> cases = {
-        {"busy port", {"--db", (dir / "other.db").string(), "--port", std::to_string(port)}, "pw", 1, "cannot listen"},
+        {"busy port",
+         {"--db", (dir / "other.db").string(), "--port", std::to_string(port)},
+         "pw",
+         1,
+         "cannot listen"},
         {"not a database", {"--db", garbage, "--port", "0"}, "pw", 1, "database"},
-        {"missing folder", {"--db", (dir / "no" / "such" / "x.db").string(), "--port", "0"}, "pw", 1, "database"},
+        {"missing folder",
+         {"--db", (dir / "no" / "such" / "x.db").string(), "--port", "0"},
+         "pw",
+         1,
+         "database"},
         {"unknown option", {"--db", db, "--verbose"}, "pw", 2, "unknown option"},
         {"bad port", {"--db", db, "--port", "70000"}, "pw", 2, "--port"},
         {"no database", {"--port", "0"}, "pw", 2, "--db"},
-        {"no password and no terminal", {"--db", (dir / "fresh.db").string(), "--port", "0"}, "", 1,
+        {"no password and no terminal",
+         {"--db", (dir / "fresh.db").string(), "--port", "0"},
+         "",
+         1,
          "VANTORLY_ADMIN_PASSWORD"},
         {"unreadable password file",
-         {"--db", (dir / "fresh2.db").string(), "--port", "0", "--password-file", (dir / "none.txt").string()}, "", 1,
+         {"--db", (dir / "fresh2.db").string(), "--port", "0", "--password-file",
+          (dir / "none.txt").string()},
+         "",
+         1,
          "password file"},
     };
     for (const C& c : cases) {

@@ -67,7 +67,8 @@ class ProtocolTest : public ServerTest {};
 TEST_F(ProtocolTest, AnswersEachRequestAsTheFrameworkDoes) {
     const std::vector<Case> cases = {
         {"contract check", "POST", "/root/JobService._contract_", "[]", 200, "{\"result\":[\"1\"]}"},
-        {"contract, names in any case", "POST", "/root/jobservice._CONTRACT_", "[]", 200, "{\"result\":[\"1\"]}"},
+        {"contract, names in any case", "POST", "/root/jobservice._CONTRACT_", "[]", 200,
+         "{\"result\":[\"1\"]}"},
         {"contract by GET", "GET", "/root/JobService._contract_", "", 400, InvalidUri},
         {"contract of a missing service", "POST", "/root/NoSuchService._contract_", "[]", 400, InvalidUri},
         {"other pseudo-method", "POST", "/root/JobService._signature_", "[]", 400, InvalidUri},
@@ -85,18 +86,22 @@ TEST_F(ProtocolTest, AnswersEachRequestAsTheFrameworkDoes) {
          notAcceptable("IJobService.StartJob failed parsing aID: Int64 from input JSON")},
         {"malformed JSON", "POST", "/root/JobService.StartJob", "[1,\"admin\"", 406, "*"},
         {"trailing garbage", "POST", "/root/JobService.StartJob", "[1,\"admin\"] x", 406, "*"},
-        {"object instead of array", "POST", "/root/JobService.StartJob", "{\"aID\":1,\"Usr\":\"a\"}", 406, "*"},
+        {"object instead of array", "POST", "/root/JobService.StartJob", "{\"aID\":1,\"Usr\":\"a\"}", 406,
+         "*"},
         {"unknown record key", "POST", "/root/StockService.CreateStock", "[{\"RowID\":0,\"Bogus\":1}]", 406,
          notAcceptable("IStockService.CreateStock failed parsing Data: TOrmStock from input JSON")},
         {"record of the wrong type", "POST", "/root/StockService.CreateStock", "[[1,2]]", 406,
          notAcceptable("IStockService.CreateStock failed parsing Data: TOrmStock from input JSON")},
         {"var record omitted", "POST", "/root/UserService.GetUser", "[\"admin\",\"x\"]", 406,
          notAcceptable("IUserService.GetUser failed parsing Data: TOrmUser from input JSON")},
-        {"slash instead of dot", "POST", "/root/JobService/StartJob", "[999,\"admin\"]", 200, "{\"result\":[false]}"},
+        {"slash instead of dot", "POST", "/root/JobService/StartJob", "[999,\"admin\"]", 200,
+         "{\"result\":[false]}"},
         {"extra parameters ignored", "POST", "/root/JobService.StartJob", "[999,\"admin\",7,[1]]", 200,
          "{\"result\":[false]}"},
-        {"var parameter comes back", "POST", "/root/ClientService.DeleteClient", "[77]", 200, "{\"result\":[77,false]}"},
-        {"method without inputs by GET", "GET", "/root/JobService.ListFaults", "", 200, "{\"result\":[[],true]}"},
+        {"var parameter comes back", "POST", "/root/ClientService.DeleteClient", "[77]", 200,
+         "{\"result\":[77,false]}"},
+        {"method without inputs by GET", "GET", "/root/JobService.ListFaults", "", 200,
+         "{\"result\":[[],true]}"},
         {"stat/soa by POST", "POST", "/root/stat/soa", "", 400, InvalidUri},
     };
     for (const Case& c : cases) {
@@ -131,11 +136,13 @@ TEST_F(ProtocolTest, TimestampAndServiceListForTheFrameworkClient) {
 
     auto soa = http->Get("/root/stat/soa");
     ASSERT_TRUE(soa);
-    EXPECT_EQ(soa->body,
-              "[\"StockService\",\"1\",1,\"BinService\",\"1\",1,\"SupplierService\",\"1\",1,\"JobService\",\"1\",1,"
-              "\"JobDocService\",\"1\",1,\"JobItemService\",\"1\",1,\"StockDocService\",\"1\",1,\"UserLogsService\","
-              "\"1\",1,\"ClientService\",\"1\",1,\"SiteService\",\"1\",1,\"SiteDocService\",\"1\",1,"
-              "\"SiteItemService\",\"1\",1,\"UserService\",\"1\",1]");
+    EXPECT_EQ(
+        soa->body,
+        "[\"StockService\",\"1\",1,\"BinService\",\"1\",1,\"SupplierService\",\"1\",1,\"JobService\",\"1\",1,"
+        "\"JobDocService\",\"1\",1,\"JobItemService\",\"1\",1,\"StockDocService\",\"1\",1,"
+        "\"UserLogsService\","
+        "\"1\",1,\"ClientService\",\"1\",1,\"SiteService\",\"1\",1,\"SiteDocService\",\"1\",1,"
+        "\"SiteItemService\",\"1\",1,\"UserService\",\"1\",1]");
 }
 
 // The client's own contract check accepts every one of the thirteen services.
@@ -200,10 +207,11 @@ TEST_F(ProtocolTest, FailureInsideAMethodIsA500) {
     auto res = post("SiteService.ListSites", "[false]");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 500);
-    EXPECT_EQ(res->body.rfind("{\r\n\"errorCode\":500,\r\n\"error\":\r\n{\"EDatabaseError\":\n{\n\t\"ClassName\": "
-                              "\"EDatabaseError\",\n\t\"Message\": ",
-                              0),
-              0u)
+    EXPECT_EQ(
+        res->body.rfind("{\r\n\"errorCode\":500,\r\n\"error\":\r\n{\"EDatabaseError\":\n{\n\t\"ClassName\": "
+                        "\"EDatabaseError\",\n\t\"Message\": ",
+                        0),
+        0u)
         << res->body;
     EXPECT_THROW(api->site.ListSites(false, *std::make_unique<TOrmSiteObjArray>()), services::CallError);
     TOrmBin b;
@@ -253,7 +261,8 @@ TEST_F(ProtocolTest, BrokenConnectionMidRequest) {
         int fd = connectTo(srv->port());
         ASSERT_GE(fd, 0);
         std::string req = "POST /root/JobDocService.SaveDoc HTTP/1.1\r\nHost: x\r\nContent-Length: " +
-                          std::to_string(body.size()) + "\r\nContent-Type: application/json\r\n\r\n" + body.substr(0, cut);
+                          std::to_string(body.size()) + "\r\nContent-Type: application/json\r\n\r\n" +
+                          body.substr(0, cut);
         ASSERT_EQ(::send(fd, req.data(), req.size(), MSG_NOSIGNAL), ssize_t(req.size()));
         ::close(fd);
     }

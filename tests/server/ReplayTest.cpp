@@ -21,7 +21,8 @@ std::vector<std::string> resultKinds(std::string body) {
     wire::JsonReader r(body);
     wire::JsonToken t = r.next();
     if (t == wire::JsonToken::StartObject) {
-        while (r.next() == wire::JsonToken::Key && r.text() != "result") r.skipValue();
+        while (r.next() == wire::JsonToken::Key && r.text() != "result")
+            r.skipValue();
         if (r.next() != wire::JsonToken::StartArray) return {"<no result array>"};
     } else if (t != wire::JsonToken::StartArray) {
         return {"<not JSON>"};
@@ -29,12 +30,24 @@ std::vector<std::string> resultKinds(std::string body) {
     while (r.peek() != wire::JsonToken::EndArray) {
         switch (r.peek()) {
         case wire::JsonToken::True:
-        case wire::JsonToken::False: kinds.push_back("boolean"); break;
-        case wire::JsonToken::Null: kinds.push_back("null"); break;
-        case wire::JsonToken::String: kinds.push_back("string"); break;
-        case wire::JsonToken::Number: kinds.push_back("number"); break;
-        case wire::JsonToken::StartObject: kinds.push_back("object"); break;
-        default: kinds.push_back("array"); break;
+        case wire::JsonToken::False:
+            kinds.push_back("boolean");
+            break;
+        case wire::JsonToken::Null:
+            kinds.push_back("null");
+            break;
+        case wire::JsonToken::String:
+            kinds.push_back("string");
+            break;
+        case wire::JsonToken::Number:
+            kinds.push_back("number");
+            break;
+        case wire::JsonToken::StartObject:
+            kinds.push_back("object");
+            break;
+        default:
+            kinds.push_back("array");
+            break;
         }
         r.skipValue();
     }

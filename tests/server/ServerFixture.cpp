@@ -18,9 +18,9 @@ std::filesystem::path freshTempDir(const std::string& stem) {
 
 Remotes::Remotes(int port)
     : transport(std::make_shared<services::HttpTransport>(services::Endpoint{"127.0.0.1", port})),
-      stock(transport), bin(transport), supplier(transport), job(transport), jobDoc(transport), jobItem(transport),
-      stockDoc(transport), userLogs(transport), client(transport), site(transport), siteDoc(transport),
-      siteItem(transport), user(transport) {}
+      stock(transport), bin(transport), supplier(transport), job(transport), jobDoc(transport),
+      jobItem(transport), stockDoc(transport), userLogs(transport), client(transport), site(transport),
+      siteDoc(transport), siteItem(transport), user(transport) {}
 
 server::ServerConfig ServerTest::config() {
     server::ServerConfig c;
@@ -60,7 +60,8 @@ void ServerTest::restart() {
     startServer();
 }
 
-httplib::Result ServerTest::post(const std::string& path, const std::string& body, const httplib::Headers& headers) {
+httplib::Result ServerTest::post(const std::string& path, const std::string& body,
+                                 const httplib::Headers& headers) {
     return http->Post(("/root/" + path).c_str(), headers, body, "application/json");
 }
 

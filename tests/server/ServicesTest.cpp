@@ -30,7 +30,7 @@ const std::string Tricky = "Ünïcödé €ñ 日本 😀 \"quoted\" back\\slash
 template <class R, class Api>
 void checkCrud(Api& api, R rec, auto create, auto read, auto update, auto remove, auto list, auto change) {
     SCOPED_TRACE(std::string(RecordClassName<R>));
-    rec.ID = 999;                 // ignored: the server assigns the ID
+    rec.ID = 999;                  // ignored: the server assigns the ID
     rec.CreatedOn = TTimeLog{123}; // ignored: the server stamps
     rec.EditedOn = TTimeLog{456};
     rec.CreatedBy = "creator";
@@ -88,33 +88,47 @@ TEST_F(ServicesTest, CrudOfEveryRecordFamily) {
     st.LevelMax = 1e300;
     st.StockType = stSerialized;
     st.Status = ssObsolete;
-    checkCrud(*api, st, [](Remotes& a, const TOrmStock& r) { return a.stock.CreateStock(r); },
-              [](Remotes& a, TID id, TOrmStock& r) { return a.stock.ReadStock(id, r); },
-              [](Remotes& a, const TOrmStock& r) { return a.stock.UpdateStock(r); },
-              [](Remotes& a, TID id) { return a.stock.DeleteStock(id); },
-              [](Remotes& a, TOrmStockObjArray& v) { return a.stock.ListStock(TStockStatusSet::all(), stAll, v); },
-              [](TOrmStock& r) { r.Notes = "changed"; r.LevelCurr = -3; });
+    checkCrud(
+        *api, st, [](Remotes& a, const TOrmStock& r) { return a.stock.CreateStock(r); },
+        [](Remotes& a, TID id, TOrmStock& r) { return a.stock.ReadStock(id, r); },
+        [](Remotes& a, const TOrmStock& r) { return a.stock.UpdateStock(r); },
+        [](Remotes& a, TID id) { return a.stock.DeleteStock(id); },
+        [](Remotes& a, TOrmStockObjArray& v) { return a.stock.ListStock(TStockStatusSet::all(), stAll, v); },
+        [](TOrmStock& r) {
+            r.Notes = "changed";
+            r.LevelCurr = -3;
+        });
 
     TOrmBin bin;
     bin.Bin = "A-01";
     bin.Location = Tricky;
     bin.IsActive = true;
-    checkCrud(*api, bin, [](Remotes& a, const TOrmBin& r) { return a.bin.CreateBin(r); },
-              [](Remotes& a, TID id, TOrmBin& r) { return a.bin.ReadBin(id, r); },
-              [](Remotes& a, const TOrmBin& r) { return a.bin.UpdateBin(r.Bin, r); },
-              [](Remotes& a, TID id) { TOrmBin b; b.ID = id; return a.bin.DeleteBin(b); },
-              [](Remotes& a, TOrmBinObjArray& v) { return a.bin.ListBins(false, v); },
-              [](TOrmBin& r) { r.Location = "Back room"; });
+    checkCrud(
+        *api, bin, [](Remotes& a, const TOrmBin& r) { return a.bin.CreateBin(r); },
+        [](Remotes& a, TID id, TOrmBin& r) { return a.bin.ReadBin(id, r); },
+        [](Remotes& a, const TOrmBin& r) { return a.bin.UpdateBin(r.Bin, r); },
+        [](Remotes& a, TID id) {
+            TOrmBin b;
+            b.ID = id;
+            return a.bin.DeleteBin(b);
+        },
+        [](Remotes& a, TOrmBinObjArray& v) { return a.bin.ListBins(false, v); },
+        [](TOrmBin& r) { r.Location = "Back room"; });
 
     TOrmSupplier sup;
     sup.Name = "Acme Parts";
     sup.IsActive = true;
-    checkCrud(*api, sup, [](Remotes& a, const TOrmSupplier& r) { return a.supplier.CreateSupplier(r); },
-              [](Remotes& a, TID id, TOrmSupplier& r) { return a.supplier.ReadSupplier(id, r); },
-              [](Remotes& a, const TOrmSupplier& r) { return a.supplier.UpdateSupplier(r.Name, r); },
-              [](Remotes& a, TID id) { TOrmSupplier s; s.ID = id; return a.supplier.DeleteSupplier(s); },
-              [](Remotes& a, TOrmSupplierObjArray& v) { return a.supplier.ListSuppliers(false, v); },
-              [](TOrmSupplier& r) { r.Notes = "net 30"; });
+    checkCrud(
+        *api, sup, [](Remotes& a, const TOrmSupplier& r) { return a.supplier.CreateSupplier(r); },
+        [](Remotes& a, TID id, TOrmSupplier& r) { return a.supplier.ReadSupplier(id, r); },
+        [](Remotes& a, const TOrmSupplier& r) { return a.supplier.UpdateSupplier(r.Name, r); },
+        [](Remotes& a, TID id) {
+            TOrmSupplier s;
+            s.ID = id;
+            return a.supplier.DeleteSupplier(s);
+        },
+        [](Remotes& a, TOrmSupplierObjArray& v) { return a.supplier.ListSuppliers(false, v); },
+        [](TOrmSupplier& r) { r.Notes = "net 30"; });
 
     TOrmJob job;
     job.FirstName = "Zoë";
@@ -122,33 +136,39 @@ TEST_F(ServicesTest, CrudOfEveryRecordFamily) {
     job.VAT = Currency::fromRaw(150000);
     job.JobLogged = TDateTime{45418.25};
     job.JobStatus = jsCompleted;
-    checkCrud(*api, job, [](Remotes& a, const TOrmJob& r) { return a.job.CreateJob(r); },
-              [](Remotes& a, TID id, TOrmJob& r) { return a.job.ReadJob(id, r); },
-              [](Remotes& a, const TOrmJob& r) { return a.job.UpdateJob(r); },
-              [](Remotes& a, TID id) { return a.job.DeleteJob(id); },
-              [](Remotes& a, TOrmJobObjArray& v) { return a.job.ListJobs(false, v); },
-              [](TOrmJob& r) { r.Solution = "Replaced"; r.JobStatus = jsInvoiced; });
+    checkCrud(
+        *api, job, [](Remotes& a, const TOrmJob& r) { return a.job.CreateJob(r); },
+        [](Remotes& a, TID id, TOrmJob& r) { return a.job.ReadJob(id, r); },
+        [](Remotes& a, const TOrmJob& r) { return a.job.UpdateJob(r); },
+        [](Remotes& a, TID id) { return a.job.DeleteJob(id); },
+        [](Remotes& a, TOrmJobObjArray& v) { return a.job.ListJobs(false, v); },
+        [](TOrmJob& r) {
+            r.Solution = "Replaced";
+            r.JobStatus = jsInvoiced;
+        });
 
     TOrmClient cl;
     cl.AccNo = "C001";
     cl.Surname = "Smith";
     cl.IsActive = true;
-    checkCrud(*api, cl, [](Remotes& a, const TOrmClient& r) { return a.client.CreateClient(r); },
-              [](Remotes& a, TID id, TOrmClient& r) { return a.client.ReadClient(id, r); },
-              [](Remotes& a, const TOrmClient& r) { return a.client.UpdateClient(r); },
-              [](Remotes& a, TID id) { return a.client.DeleteClient(id); },
-              [](Remotes& a, TOrmClientObjArray& v) { return a.client.ListClients(false, v); },
-              [](TOrmClient& r) { r.Email = "a@b.test"; });
+    checkCrud(
+        *api, cl, [](Remotes& a, const TOrmClient& r) { return a.client.CreateClient(r); },
+        [](Remotes& a, TID id, TOrmClient& r) { return a.client.ReadClient(id, r); },
+        [](Remotes& a, const TOrmClient& r) { return a.client.UpdateClient(r); },
+        [](Remotes& a, TID id) { return a.client.DeleteClient(id); },
+        [](Remotes& a, TOrmClientObjArray& v) { return a.client.ListClients(false, v); },
+        [](TOrmClient& r) { r.Email = "a@b.test"; });
 
     TOrmSite site;
     site.Name = "Head office";
     site.IsActive = true;
-    checkCrud(*api, site, [](Remotes& a, const TOrmSite& r) { return a.site.CreateSite(r); },
-              [](Remotes& a, TID id, TOrmSite& r) { return a.site.ReadSite(id, r); },
-              [](Remotes& a, const TOrmSite& r) { return a.site.UpdateSite(r); },
-              [](Remotes& a, TID id) { return a.site.DeleteSite(id); },
-              [](Remotes& a, TOrmSiteObjArray& v) { return a.site.ListSites(false, v); },
-              [](TOrmSite& r) { r.IsActive = false; });
+    checkCrud(
+        *api, site, [](Remotes& a, const TOrmSite& r) { return a.site.CreateSite(r); },
+        [](Remotes& a, TID id, TOrmSite& r) { return a.site.ReadSite(id, r); },
+        [](Remotes& a, const TOrmSite& r) { return a.site.UpdateSite(r); },
+        [](Remotes& a, TID id) { return a.site.DeleteSite(id); },
+        [](Remotes& a, TOrmSiteObjArray& v) { return a.site.ListSites(false, v); },
+        [](TOrmSite& r) { r.IsActive = false; });
 }
 
 TEST_F(ServicesTest, ActiveOnlyListsAndStatusSets) {
@@ -168,7 +188,8 @@ TEST_F(ServicesTest, ActiveOnlyListsAndStatusSets) {
     }
     auto ids = [](const auto& v) {
         std::vector<TID> out;
-        for (const auto& r : v) out.push_back(r.ID);
+        for (const auto& r : v)
+            out.push_back(r.ID);
         return out;
     };
     TOrmBinObjArray bins;
@@ -353,10 +374,12 @@ TEST_F(ServicesTest, JobAndSiteLinesMoveStock) {
     EXPECT_TRUE(siteLines.empty());
 }
 
-template <class Doc, class Service> void checkDocuments(Service& docs, TID owner, TID otherOwner, auto setOwner) {
+template <class Doc, class Service>
+void checkDocuments(Service& docs, TID owner, TID otherOwner, auto setOwner) {
     SCOPED_TRACE(std::string(RecordClassName<Doc>));
     std::string every;
-    for (int i = 0; i < 256 * 3; ++i) every.push_back(char(i));
+    for (int i = 0; i < 256 * 3; ++i)
+        every.push_back(char(i));
     Doc d;
     setOwner(d, owner);
     d.DocType = "Report";

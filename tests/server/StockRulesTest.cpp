@@ -88,11 +88,11 @@ TEST_F(StockRulesTest, SupplierRenameAndDeleteRewriteTheStock) {
 }
 
 TEST_F(StockRulesTest, ListStockByStatusSetAndType) {
-    api->stock.CreateStock(item("", "", "", ssActive));                       // 1
-    api->stock.CreateStock(item("", "", "", ssDiscontinued));                 // 2
-    api->stock.CreateStock(item("", "", "", ssObsolete));                     // 3
-    api->stock.CreateStock(item("", "", "", ssActive, stSerialized));         // 4
-    api->stock.CreateStock(item("", "", "", ssObsolete, stSerialized));       // 5
+    api->stock.CreateStock(item("", "", "", ssActive));                 // 1
+    api->stock.CreateStock(item("", "", "", ssDiscontinued));           // 2
+    api->stock.CreateStock(item("", "", "", ssObsolete));               // 3
+    api->stock.CreateStock(item("", "", "", ssActive, stSerialized));   // 4
+    api->stock.CreateStock(item("", "", "", ssObsolete, stSerialized)); // 5
     struct C {
         std::uint8_t set;
         TStockType type;
@@ -103,13 +103,15 @@ TEST_F(StockRulesTest, ListStockByStatusSetAndType) {
         TOrmStockObjArray list;
         EXPECT_TRUE(api->stock.ListStock(TStockStatusSet::fromBits(c.set), c.type, list));
         std::vector<TID> ids;
-        for (const auto& s : list) ids.push_back(s.ID);
+        for (const auto& s : list)
+            ids.push_back(s.ID);
         EXPECT_EQ(ids, c.ids) << "set " << int(c.set) << " type " << int(c.type);
     }
 }
 
 TEST_F(StockRulesTest, PickListsAreDistinctNonEmptyAndSorted) {
-    for (const char* cat : {"Memory", "Cables", "", "Memory", "Audio"}) api->stock.CreateStock(item("B-2", "Zed", cat));
+    for (const char* cat : {"Memory", "Cables", "", "Memory", "Audio"})
+        api->stock.CreateStock(item("B-2", "Zed", cat));
     api->stock.CreateStock(item("A-1", "Acme", "Cables"));
     TRawUtf8DynArray v;
     EXPECT_TRUE(api->stock.FetchCategories(v));
@@ -156,9 +158,9 @@ TEST_F(StockRulesTest, BatchEditFieldNames) {
         {"CostPrice", "not money", false},
         {"LevelMin", "2.5", true},
         {"LevelMax", "x", false},
-        {"Status", "1", false},       // an enumeration, not text or number
+        {"Status", "1", false}, // an enumeration, not text or number
         {"StockType", "1", false},
-        {"CreatedBy", "me", false},   // audit fields belong to the server
+        {"CreatedBy", "me", false}, // audit fields belong to the server
         {"EditedOn", "1", false},
         {"ID", "5", false},
         {"RowID", "5", false},
@@ -173,9 +175,9 @@ TEST_F(StockRulesTest, BatchEditFieldNames) {
         TOrmStock before = read(a);
         EXPECT_EQ(api->stock.UpdateField({a, b}, c.field, c.value, "batch"), c.ok);
         TOrmStock after = read(a);
-        const bool nameOk = std::set<std::string>{"Category", "Descr", "Notes", "Bin", "CostPrice", "LevelMin",
-                                                  "LevelMax"}
-                                .count(c.field) != 0;
+        const bool nameOk =
+            std::set<std::string>{"Category", "Descr", "Notes", "Bin", "CostPrice", "LevelMin", "LevelMax"}
+                .count(c.field) != 0;
         if (!c.ok) {
             EXPECT_EQ(asJson(after), asJson(before)) << "nothing changed";
         }
@@ -206,7 +208,8 @@ TEST_F(StockRulesTest, BatchEditFieldNames) {
 
 TEST_F(StockRulesTest, FixedBatchUpdates) {
     TID a = api->stock.CreateStock(item("", ""));
-    using U = bool (services::RemoteStockService::*)(const TIDDynArray&, const std::string&, const std::string&);
+    using U =
+        bool (services::RemoteStockService::*)(const TIDDynArray&, const std::string&, const std::string&);
     struct C {
         U method;
         std::string TOrmStock::*field;

@@ -37,7 +37,8 @@ protected:
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, "SELECT Hash FROM UserPassword WHERE UserID=?", -1, &st, nullptr);
         sqlite3_bind_int64(st, 1, id);
-        std::string h = sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
+        std::string h =
+            sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
         sqlite3_finalize(st);
         sqlite3_close(db);
         return h;
@@ -52,10 +53,12 @@ TEST_F(UsersTest, LoginRules) {
         std::string name, password;
         bool ok;
     };
-    for (const C& c : {C{"exact", "Ada", "correct horse", true}, C{"name in other case", "aDA", "correct horse", true},
-                       C{"wrong password", "Ada", "correct hors", false}, C{"password case matters", "Ada", "Correct horse", false},
-                       C{"unknown user", "Bob", "correct horse", false}, C{"inactive user", "old", "pw", false},
-                       C{"empty name", "", "correct horse", false}}) {
+    for (const C& c :
+         {C{"exact", "Ada", "correct horse", true}, C{"name in other case", "aDA", "correct horse", true},
+          C{"wrong password", "Ada", "correct hors", false},
+          C{"password case matters", "Ada", "Correct horse", false},
+          C{"unknown user", "Bob", "correct horse", false}, C{"inactive user", "old", "pw", false},
+          C{"empty name", "", "correct horse", false}}) {
         SCOPED_TRACE(c.what);
         TOrmUser u;
         EXPECT_EQ(login(c.name, c.password, &u), c.ok);

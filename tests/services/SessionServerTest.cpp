@@ -16,13 +16,16 @@ using namespace vantorly::services;
 
 namespace {
 std::string md5Hex(const std::string& text) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5).toHex().toStdString();
+    return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
 }
 
 class SessionServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("vantorly-session-" + std::to_string(std::random_device{}()));
+        dir_ = std::filesystem::temp_directory_path() /
+               ("vantorly-session-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(dir_);
         server::ServerConfig config;
         config.dbPath = (dir_ / "db.sqlite").string();
@@ -61,7 +64,8 @@ TEST_F(SessionServerTest, LogsInListsAndDisconnects) {
     ASSERT_TRUE(session.JobService->ListJobsByStatus(TJobStatusSet::all(), jobs));
     EXPECT_FALSE(jobs.empty());
     TIDDynArray ids;
-    for (const auto& j : jobs) ids.push_back(j.ID);
+    for (const auto& j : jobs)
+        ids.push_back(j.ID);
     TOrmJobItemObjArray items;
     EXPECT_TRUE(session.JobItemService->ListJobItems(ids, items));
     TOrmJobItemObjArray none;
@@ -83,7 +87,8 @@ TEST_F(SessionServerTest, CallsAfterTheServerStopsRaiseAnError) {
         session.JobService->ListJobsByStatus(TJobStatusSet{jsActive}, jobs);
         FAIL() << "a call to a stopped server must raise";
     } catch (const CallError& e) {
-        EXPECT_NE(std::string(e.what()).find("JobService.ListJobsByStatus: server not reachable"), std::string::npos)
+        EXPECT_NE(std::string(e.what()).find("JobService.ListJobsByStatus: server not reachable"),
+                  std::string::npos)
             << e.what();
     }
 }

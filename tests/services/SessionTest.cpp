@@ -26,37 +26,43 @@ public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     Responder() {
-        server_.Post(R"(/root/([A-Za-z]+)\._contract_)", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            std::string service = req.matches[1];
-            contractChecks_.push_back(service);
-            auto it = contracts_.find(service);
-            std::string contract = it == contracts_.end() ? "1" : it->second;
-            if (contract.empty()) {
-                res.status = 400;
-                res.set_content("{\n\"errorCode\":400,\n\"errorText\":\"Invalid URI\"\n}", "application/json");
-            } else {
-                res.set_content("{\"result\":[\"" + contract + "\"]}", "application/json");
-            }
-        });
-        server_.Post(R"(/root/([A-Za-z]+)\.([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            Handler h;
-            {
-                std::lock_guard lock(mutex_);
-                lastBody_ = req.body;
-                lastPath_ = req.path;
-                lastUserAgent_ = req.get_header_value("User-Agent");
-                lastAcceptEncoding_ = req.get_header_value("Accept-Encoding");
-                auto it = handlers_.find(req.path);
-                if (it != handlers_.end()) h = it->second;
-            }
-            if (h) h(req, res);
-            else res.status = 404;
-        });
+        server_.Post(R"(/root/([A-Za-z]+)\._contract_)",
+                     [this](const httplib::Request& req, httplib::Response& res) {
+                         std::lock_guard lock(mutex_);
+                         std::string service = req.matches[1];
+                         contractChecks_.push_back(service);
+                         auto it = contracts_.find(service);
+                         std::string contract = it == contracts_.end() ? "1" : it->second;
+                         if (contract.empty()) {
+                             res.status = 400;
+                             res.set_content("{\n\"errorCode\":400,\n\"errorText\":\"Invalid URI\"\n}",
+                                             "application/json");
+                         } else {
+                             res.set_content("{\"result\":[\"" + contract + "\"]}", "application/json");
+                         }
+                     });
+        server_.Post(R"(/root/([A-Za-z]+)\.([A-Za-z]+))",
+                     [this](const httplib::Request& req, httplib::Response& res) {
+                         Handler h;
+                         {
+                             std::lock_guard lock(mutex_);
+                             lastBody_ = req.body;
+                             lastPath_ = req.path;
+                             lastUserAgent_ = req.get_header_value("User-Agent");
+                             lastAcceptEncoding_ = req.get_header_value("Accept-Encoding");
+                             auto it = handlers_.find(req.path);
+                             if (it != handlers_.end()) h = it->second;
+                         }
+                         if (h)
+                             h(req, res);
+                         else
+                             res.status = 404;
+                     });
         server_.set_tcp_nodelay(true);
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!server_.is_running())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~Responder() {
         server_.stop();
@@ -135,7 +141,8 @@ TEST(Endpoint, ParsesHostAndPort) {
     EXPECT_EQ(Endpoint::parse("server.local:8080")->text(), "server.local:8080");
     EXPECT_EQ(Endpoint::parse("10.0.0.5")->text(), "10.0.0.5:22222");
     EXPECT_EQ(Endpoint::parse(":9000")->text(), "127.0.0.1:9000");
-    for (const char* bad : {"host:0", "host:70000", "host:12x", "a b:1", "host:"}) EXPECT_FALSE(Endpoint::parse(bad)) << bad;
+    for (const char* bad : {"host:0", "host:70000", "host:12x", "a b:1", "host:"})
+        EXPECT_FALSE(Endpoint::parse(bad)) << bad;
 }
 
 TEST(Endpoint, CommandLineOverridesEnvironmentOverridesDefault) {
@@ -155,16 +162,17 @@ TEST(Session, ConnectChecksEveryContractThenFillsTheHandles) {
     Responder server;
     Session session(server.endpoint());
     ASSERT_TRUE(session.Connect());
-    const std::vector<std::string> order{"JobService",      "JobDocService",  "JobItemService", "StockDocService",
-                                         "UserService",     "BinService",     "SupplierService", "StockService",
-                                         "ClientService",   "SiteService",    "SiteDocService", "SiteItemService",
-                                         "UserLogsService"};
+    const std::vector<std::string> order{
+        "JobService",     "JobDocService",   "JobItemService", "StockDocService", "UserService",
+        "BinService",     "SupplierService", "StockService",   "ClientService",   "SiteService",
+        "SiteDocService", "SiteItemService", "UserLogsService"};
     EXPECT_EQ(server.contractChecks(), order);
     ASSERT_TRUE(session.CurrentUser);
     EXPECT_EQ(session.CurrentUser->ID, 0);
-    EXPECT_TRUE(session.JobService && session.JobDocService && session.JobItemService && session.StockDocService &&
-                session.UserService && session.BinService && session.SupplierService && session.StockService &&
-                session.ClientService && session.SiteService && session.SiteDocService && session.SiteItemService &&
+    EXPECT_TRUE(session.JobService && session.JobDocService && session.JobItemService &&
+                session.StockDocService && session.UserService && session.BinService &&
+                session.SupplierService && session.StockService && session.ClientService &&
+                session.SiteService && session.SiteDocService && session.SiteItemService &&
                 session.UserLogsService);
     auto docs = session.Resolve<IJobDocService>();
     EXPECT_TRUE(docs);
@@ -184,7 +192,9 @@ TEST(Session, ConnectFailuresNameTheServiceAndCause) {
         server.setContract("StockService", "2");
         Session session(server.endpoint());
         std::string e = errorOf([&] { session.Connect(); });
-        EXPECT_NE(e.find("IStockService contract differs from client's: expected \"1\", received \"2\""), std::string::npos) << e;
+        EXPECT_NE(e.find("IStockService contract differs from client's: expected \"1\", received \"2\""),
+                  std::string::npos)
+            << e;
         EXPECT_FALSE(session.JobService); // no handle before every contract passed
     }
     {
@@ -198,7 +208,8 @@ TEST(Session, ConnectFailuresNameTheServiceAndCause) {
     {
         Session session(Endpoint{"127.0.0.1", freePort()});
         std::string e = errorOf([&] { session.Connect(); });
-        EXPECT_NE(e.find("IJobService: service not offered by the server at 127.0.0.1:"), std::string::npos) << e;
+        EXPECT_NE(e.find("IJobService: service not offered by the server at 127.0.0.1:"), std::string::npos)
+            << e;
         EXPECT_NE(e.find("server not reachable"), std::string::npos) << e;
         // A second attempt fails the same way instead of crashing.
         EXPECT_EQ(errorOf([&] { session.Connect(); }), e);
@@ -207,8 +218,9 @@ TEST(Session, ConnectFailuresNameTheServiceAndCause) {
 
 TEST(RemoteCall, SendsInputsAndReadsOutputsInOrder) {
     Responder server;
-    server.answer("/root/UserService.GetUser",
-                  R"({"result":[{"RowID":3,"UserName":"admin","Name":"Ada","Role":"Administrator","IsActive":true},true]})");
+    server.answer(
+        "/root/UserService.GetUser",
+        R"({"result":[{"RowID":3,"UserName":"admin","Name":"Ada","Role":"Administrator","IsActive":true},true]})");
     server.answer("/root/ClientService.DeleteClient", R"({"result":[3,true]})");
     server.answer("/root/JobService.ListJobsJSON", R"({"result":[[{"RowID":1}]]})");
     server.answer("/root/JobItemService.CreateJobItem", R"({"result":[true]})");
@@ -217,7 +229,9 @@ TEST(RemoteCall, SendsInputsAndReadsOutputsInOrder) {
 
     TOrmUser user;
     ASSERT_TRUE(session.UserService->GetUser("admin", "21232f297a57a5a743894a0e4a801fc3", user));
-    EXPECT_EQ(server.lastBody(), R"(["admin","21232f297a57a5a743894a0e4a801fc3",{"RowID":0,"UserName":"","Name":"","Surname":"","Email":"","Role":"","UserPass":"","Notes":"","CreatedOn":0,"CreatedBy":"","EditedOn":0,"EditedBy":"","IsActive":false}])");
+    EXPECT_EQ(
+        server.lastBody(),
+        R"(["admin","21232f297a57a5a743894a0e4a801fc3",{"RowID":0,"UserName":"","Name":"","Surname":"","Email":"","Role":"","UserPass":"","Notes":"","CreatedOn":0,"CreatedBy":"","EditedOn":0,"EditedBy":"","IsActive":false}])");
     EXPECT_EQ(user.ID, 3);
     EXPECT_EQ(user.Role, "Administrator");
     // A User-Agent without the framework's name gets standard JSON back; no compression asked for.
@@ -240,9 +254,13 @@ TEST(RemoteCall, SendsInputsAndReadsOutputsInOrder) {
 TEST(RemoteCall, FailuresRaiseErrorsNamingServiceMethodAndCause) {
     Responder server;
     server.answer("/root/JobService.ReadJob",
-                  "{\n\"errorCode\":500,\n\"error\":\n{\"EPeerForced\":\n{\n\t\"ClassName\": \"EPeerForced\",\n\t\"Message\": \"forced failure\"\n}}\n}",
+                  "{\n\"errorCode\":500,\n\"error\":\n{\"EPeerForced\":\n{\n\t\"ClassName\": "
+                  "\"EPeerForced\",\n\t\"Message\": \"forced failure\"\n}}\n}",
                   500);
-    server.answer("/root/JobService.StartJob", "{\n\"errorCode\":406,\n\"errorText\":\"IJobService.StartJob failed parsing Usr: RawUtf8 from input JSON\"\n}", 406);
+    server.answer("/root/JobService.StartJob",
+                  "{\n\"errorCode\":406,\n\"errorText\":\"IJobService.StartJob failed parsing Usr: RawUtf8 "
+                  "from input JSON\"\n}",
+                  406);
     server.answer("/root/JobService.DeleteJob", R"({"result":["yes"]})");
     server.answer("/root/JobService.FinishJob", R"({"result":[true)");
     server.answer("/root/JobService.InvoiceJob", R"({"foo":1})");
@@ -259,14 +277,18 @@ TEST(RemoteCall, FailuresRaiseErrorsNamingServiceMethodAndCause) {
     const std::pair<std::function<void()>, std::vector<std::string>> cases[] = {
         {[&] { jobs.ReadJob(-42, job); }, {"JobService.ReadJob failed: HTTP 500", "forced failure"}},
         {[&] { jobs.StartJob(1, "admin"); }, {"JobService.StartJob failed: HTTP 406", "failed parsing Usr"}},
-        {[&] { jobs.DeleteJob(1); }, {"IJobService.DeleteJob: undecodable answer", "failed parsing Result: Boolean"}},
+        {[&] { jobs.DeleteJob(1); },
+         {"IJobService.DeleteJob: undecodable answer", "failed parsing Result: Boolean"}},
         {[&] { jobs.FinishJob(1, "a"); }, {"IJobService.FinishJob: undecodable answer", "truncated"}},
-        {[&] { jobs.InvoiceJob(1, "a"); }, {"IJobService.InvoiceJob: undecodable answer", "expected {\"result\""}},
-        {[&] { session.BinService->ListBins(true, bins); }, {"IBinService.ListBins", "TOrmBin: unknown key \"Colour\""}},
+        {[&] { jobs.InvoiceJob(1, "a"); },
+         {"IJobService.InvoiceJob: undecodable answer", "expected {\"result\""}},
+        {[&] { session.BinService->ListBins(true, bins); },
+         {"IBinService.ListBins", "TOrmBin: unknown key \"Colour\""}},
     };
     for (const auto& [call, fragments] : cases) {
         std::string e = errorOf(call);
-        for (const auto& f : fragments) EXPECT_NE(e.find(f), std::string::npos) << e;
+        for (const auto& f : fragments)
+            EXPECT_NE(e.find(f), std::string::npos) << e;
     }
 
     // A server that does not answer in time: the call fails instead of hanging.

@@ -26,10 +26,12 @@ void parseHttp(const std::string& raw, HttpMessage& m) {
         std::size_t eol = head.find("\r\n", pos);
         if (eol == std::string::npos) eol = head.size();
         std::string line = head.substr(pos, eol - pos);
-        if (first) m.startLine = line;
+        if (first)
+            m.startLine = line;
         else if (std::size_t colon = line.find(':'); colon != std::string::npos) {
             std::size_t v = colon + 1;
-            while (v < line.size() && line[v] == ' ') ++v;
+            while (v < line.size() && line[v] == ' ')
+                ++v;
             m.headers.emplace_back(line.substr(0, colon), line.substr(v));
         }
         first = false;
@@ -70,10 +72,12 @@ std::vector<HttpMessage> readCaptureMessages(const std::string& filePath) {
         std::string title = text.substr(pos, eol - pos);
         HttpMessage m;
         m.index = std::atoi(title.c_str() + 4);
-        if (auto c = title.find("conn="); c != std::string::npos) m.connection = std::atoi(title.c_str() + c + 5);
+        if (auto c = title.find("conn="); c != std::string::npos)
+            m.connection = std::atoi(title.c_str() + c + 5);
         m.isRequest = title.find(">>> REQUEST") != std::string::npos;
         std::size_t bytes = 0;
-        if (auto b = title.find("bytes="); b != std::string::npos) bytes = std::strtoull(title.c_str() + b + 6, nullptr, 10);
+        if (auto b = title.find("bytes="); b != std::string::npos)
+            bytes = std::strtoull(title.c_str() + b + 6, nullptr, 10);
         std::size_t start = eol + 1;
         std::size_t nextBlock = text.find("\n\n### ", start);
         std::size_t end = nextBlock == std::string::npos ? text.size() : nextBlock;
@@ -88,7 +92,8 @@ std::vector<HttpMessage> readCaptureMessages(const std::string& filePath) {
             std::size_t after = start + bytes;
             pos = text.find("### ", after);
             // A body may itself contain "### "; the next block starts on its own line.
-            while (pos != std::string::npos && pos > 0 && text[pos - 1] != '\n') pos = text.find("### ", pos + 1);
+            while (pos != std::string::npos && pos > 0 && text[pos - 1] != '\n')
+                pos = text.find("### ", pos + 1);
         } else {
             pos = nextBlock == std::string::npos ? std::string::npos : nextBlock + 2;
         }
@@ -113,7 +118,8 @@ std::vector<Exchange> readCaptureExchanges(const std::string& filePath) {
 
 std::string captureDir() {
     if (const char* d = std::getenv("VANTORLY_WIRE_DIR"); d && *d) return d;
-    if (const char* s = std::getenv("VANTORLY_SOURCE_DIR"); s && *s) return std::string(s) + "/tests/data/wire";
+    if (const char* s = std::getenv("VANTORLY_SOURCE_DIR"); s && *s)
+        return std::string(s) + "/tests/data/wire";
     return "tests/data/wire";
 }
 
@@ -126,8 +132,10 @@ std::string quoteExtendedJsonKeys(const std::string& json) {
         char c = json[i];
         if (inString) {
             out += c;
-            if (c == '\\' && i + 1 < json.size()) out += json[++i];
-            else if (c == '"') inString = false;
+            if (c == '\\' && i + 1 < json.size())
+                out += json[++i];
+            else if (c == '"')
+                inString = false;
             continue;
         }
         if (c == '"') {
@@ -138,7 +146,8 @@ std::string quoteExtendedJsonKeys(const std::string& json) {
         bool identStart = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
         if (identStart && (last == '{' || last == ',')) {
             std::size_t j = i;
-            while (j < json.size() && (std::isalnum(static_cast<unsigned char>(json[j])) || json[j] == '_')) ++j;
+            while (j < json.size() && (std::isalnum(static_cast<unsigned char>(json[j])) || json[j] == '_'))
+                ++j;
             if (j < json.size() && json[j] == ':') {
                 out += '"';
                 out.append(json, i, j - i);

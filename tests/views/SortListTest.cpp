@@ -167,10 +167,27 @@ int signOf(std::int32_t v) { return (v > 0) - (v < 0); }
 } // namespace
 
 TEST(SortPrefix, AgreesWithTheComparisons) {
-    const std::string texts[] = {
-        "", "a", "ab", std::string("ab\0", 3), std::string("ab\0c", 4), "abc", "abcdefghijklmn", "abcdefghijklmno",
-        "abcdefghijklmnoA", "abcdefghijklmnoB", "abcdefghijklmnop", "abcdefghijklmnopq", "b", "\xC3\xA9", "\xFF\xFF",
-        "Active", "Completed", "Finalised", "Invoiced", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ABCDEFGHIJKLMNOPQRSTUVWXZZ"};
+    const std::string texts[] = {"",
+                                 "a",
+                                 "ab",
+                                 std::string("ab\0", 3),
+                                 std::string("ab\0c", 4),
+                                 "abc",
+                                 "abcdefghijklmn",
+                                 "abcdefghijklmno",
+                                 "abcdefghijklmnoA",
+                                 "abcdefghijklmnoB",
+                                 "abcdefghijklmnop",
+                                 "abcdefghijklmnopq",
+                                 "b",
+                                 "\xC3\xA9",
+                                 "\xFF\xFF",
+                                 "Active",
+                                 "Completed",
+                                 "Finalised",
+                                 "Invoiced",
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                 "ABCDEFGHIJKLMNOPQRSTUVWXZZ"};
     const TSortObj ascending(0, 1);
     for (const auto& a : texts)
         for (const auto& b : texts) {
@@ -188,9 +205,11 @@ TEST(SortPrefix, AgreesWithTheComparisons) {
                                     std::numeric_limits<std::int64_t>::max()};
     for (auto a : numbers)
         for (auto b : numbers)
-            EXPECT_EQ(prefixOrder(NumberSortPrefix(a), NumberSortPrefix(b)), signOf(ascending.CompareNumbers(a, b)));
+            EXPECT_EQ(prefixOrder(NumberSortPrefix(a), NumberSortPrefix(b)),
+                      signOf(ascending.CompareNumbers(a, b)));
 
-    const double dates[] = {-2.75, -2.25, -1.5, 0, 0.25, 45000.5, 45000.5 + 0.4 / 86400000.0, 45000.75, 45001};
+    const double dates[] = {-2.75,    -2.25, -1.5, 0, 0.25, 45000.5, 45000.5 + 0.4 / 86400000.0,
+                            45000.75, 45001};
     for (auto a : dates)
         for (auto b : dates) {
             const int prefix = prefixOrder(DateSortPrefix(a), DateSortPrefix(b));

@@ -38,7 +38,8 @@ TEST(Codec, WritesScalarsAsTheFrameworkDoes) {
     EXPECT_EQ(encode(std::int64_t(3000000000)), "3000000000");
     EXPECT_EQ(encode(std::int64_t(-42)), "-42");
     EXPECT_EQ(encode(true), "true");
-    EXPECT_EQ(encode(std::string("\"q\" \\ / \t\r\n\b\f\x01\x1F é")), "\"\\\"q\\\" \\\\ / \\t\\r\\n\\b\\f\\u0001\\u001F é\"");
+    EXPECT_EQ(encode(std::string("\"q\" \\ / \t\r\n\b\f\x01\x1F é")),
+              "\"\\\"q\\\" \\\\ / \\t\\r\\n\\b\\f\\u0001\\u001F é\"");
     EXPECT_EQ(encode(*Currency::parse("-922337203685477.5807")), "-922337203685477.5807");
     EXPECT_EQ(encode(*Currency::parse("15")), "15");
     EXPECT_EQ(encode(TStockStatusSet{ssActive, ssObsolete}), "5");
@@ -48,15 +49,27 @@ TEST(Codec, WritesScalarsAsTheFrameworkDoes) {
     EXPECT_EQ(encode(TIDDynArray{1, 2, 3}), "[1,2,3]");
     EXPECT_EQ(encode(TRawUtf8DynArray{"a", "b"}), "[\"a\",\"b\"]");
     EXPECT_EQ(encode(RawBlob{}), "null");
-    EXPECT_EQ(encode(RawBlob{std::string("\x00PK\x03\x04" "binary\r\n\x1A\xFF\xFE", 16)}), "\"AFBLAwRiaW5hcnkNChr//g==\"");
+    EXPECT_EQ(encode(RawBlob{std::string("\x00PK\x03\x04"
+                                         "binary\r\n\x1A\xFF\xFE",
+                                         16)}),
+              "\"AFBLAwRiaW5hcnkNChr//g==\"");
     EXPECT_EQ(encode(TTimeLog{135836303098}), "135836303098");
 }
 
 TEST(Codec, DoublesAreShortestExactTextOrNamedSpecials) {
     const std::pair<double, const char*> cases[] = {
-        {40, "40"}, {2.5, "2.5"}, {0.1, "0.1"}, {-2.25, "-2.25"}, {123456.789, "123456.789"},
-        {0.00000015, "0.00000015"}, {1e300, "1E300"}, {0.30000000000000004, "0.30000000000000004"},
-        {1.0 / 3.0, "0.3333333333333333"}, {5e-324, "5E-324"}, {1e16, "1E16"}, {123456789012345678.0, "1.2345678901234568E17"},
+        {40, "40"},
+        {2.5, "2.5"},
+        {0.1, "0.1"},
+        {-2.25, "-2.25"},
+        {123456.789, "123456.789"},
+        {0.00000015, "0.00000015"},
+        {1e300, "1E300"},
+        {0.30000000000000004, "0.30000000000000004"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {5e-324, "5E-324"},
+        {1e16, "1E16"},
+        {123456789012345678.0, "1.2345678901234568E17"},
         {std::numeric_limits<double>::quiet_NaN(), "\"NaN\""},
         {std::numeric_limits<double>::infinity(), "\"Infinity\""},
         {-std::numeric_limits<double>::infinity(), "\"-Infinity\""},
@@ -64,8 +77,10 @@ TEST(Codec, DoublesAreShortestExactTextOrNamedSpecials) {
     for (auto [value, text] : cases) {
         EXPECT_EQ(encode(value), text);
         double back = decode<double>(text);
-        if (std::isnan(value)) EXPECT_TRUE(std::isnan(back));
-        else EXPECT_EQ(back, value) << text; // reads back exactly
+        if (std::isnan(value))
+            EXPECT_TRUE(std::isnan(back));
+        else
+            EXPECT_EQ(back, value) << text; // reads back exactly
     }
     EXPECT_EQ(decode<double>("\"2.25\""), 2.25);
     EXPECT_EQ(decode<double>("1E300"), 1e300);
@@ -90,8 +105,10 @@ TEST(Codec, DateTimesAreIsoText) {
         {"\"2024-05-06T07:08\"", {2024, 5, 6, 7, 8, 0, 0}},
         {"null", {1899, 12, 30, 0, 0, 0, 0}},
     };
-    for (const auto& [text, parts] : accepted) EXPECT_EQ(DecodeDateTime(decode<TDateTime>(text)), parts) << text;
-    for (const char* bad : {"45000.5", "\"2024-02-30\"", "\"2024-05-06T25:00:00\"", "\"yesterday\"", "\"2024-05-06X\""})
+    for (const auto& [text, parts] : accepted)
+        EXPECT_EQ(DecodeDateTime(decode<TDateTime>(text)), parts) << text;
+    for (const char* bad :
+         {"45000.5", "\"2024-02-30\"", "\"2024-05-06T25:00:00\"", "\"yesterday\"", "\"2024-05-06X\""})
         EXPECT_NE(decodeError<TDateTime>(bad), "") << bad;
 }
 
@@ -106,7 +123,10 @@ TEST(Codec, ScalarsReadStrictlyWithClearErrors) {
     EXPECT_EQ(decode<TStockStatusSet>("[\"ssActive\",\"ssObsolete\"]").bits(), 5);
     EXPECT_EQ(decode<TStockStatusSet>("\"*\"").bits(), 7);
     EXPECT_EQ(decode<TIDDynArray>("null"), TIDDynArray{});
-    EXPECT_EQ(decode<RawBlob>("\"\xEF\xBF\xB0" "AAEC\"").bytes, std::string("\x00\x01\x02", 3));
+    EXPECT_EQ(decode<RawBlob>("\"\xEF\xBF\xB0"
+                              "AAEC\"")
+                  .bytes,
+              std::string("\x00\x01\x02", 3));
     EXPECT_EQ(decode<RawBlob>("\"\"").bytes, "");
 
     const std::pair<std::string, std::string> errors[] = {
@@ -125,7 +145,8 @@ TEST(Codec, ScalarsReadStrictlyWithClearErrors) {
         {decodeError<RawBlob>("\"not base64!\""), "invalid base64"},
         {decodeError<TRawUtf8DynArray>("[1]"), "expected a string"},
     };
-    for (const auto& [error, fragment] : errors) EXPECT_NE(error.find(fragment), std::string::npos) << error;
+    for (const auto& [error, fragment] : errors)
+        EXPECT_NE(error.find(fragment), std::string::npos) << error;
 }
 
 TEST(Codec, RecordsTravelAsObjectsWithRowIdFirst) {
@@ -136,8 +157,10 @@ TEST(Codec, RecordsTravelAsObjectsWithRowIdFirst) {
     bin.CreatedOn = TTimeLog{135836303098};
     bin.IsActive = true;
     const std::string text = encode(bin);
-    EXPECT_EQ(text, "{\"RowID\":7,\"Bin\":\"A-01\",\"Location\":\"Front\",\"Notes\":\"\",\"CreatedOn\":135836303098,"
-                    "\"CreatedBy\":\"\",\"EditedOn\":0,\"EditedBy\":\"\",\"IsActive\":true}");
+    EXPECT_EQ(
+        text,
+        "{\"RowID\":7,\"Bin\":\"A-01\",\"Location\":\"Front\",\"Notes\":\"\",\"CreatedOn\":135836303098,"
+        "\"CreatedBy\":\"\",\"EditedOn\":0,\"EditedBy\":\"\",\"IsActive\":true}");
     TOrmBin back = decode<TOrmBin>(text);
     EXPECT_EQ(encode(back), text);
 }
@@ -146,7 +169,8 @@ TEST(Codec, RecordsReadInAnyOrderAndCaseAndKeepMissingFields) {
     TOrmStock start;
     start.Notes = "kept";
     start.Descr = "old";
-    TOrmStock s = decode<TOrmStock>(R"({"descr":"new","ID":"11","Status":"ssObsolete","LEVELCURR":"NaN","CostPrice":12.5})", start);
+    TOrmStock s = decode<TOrmStock>(
+        R"({"descr":"new","ID":"11","Status":"ssObsolete","LEVELCURR":"NaN","CostPrice":12.5})", start);
     EXPECT_EQ(s.ID, 11);
     EXPECT_EQ(s.Descr, "new");
     EXPECT_EQ(s.Notes, "kept");
@@ -168,7 +192,8 @@ TEST(Codec, RecordErrorsNameTheRecordAndField) {
         {decodeError<TOrmUser>(R"({"UserName":"a")"), "truncated"},
         {decodeError<std::vector<TOrmBin>>(R"([{"Bin":"a"},{"Bin":1}])"), "TOrmBin.Bin: expected a string"},
     };
-    for (const auto& [error, fragment] : errors) EXPECT_NE(error.find(fragment), std::string::npos) << error;
+    for (const auto& [error, fragment] : errors)
+        EXPECT_NE(error.find(fragment), std::string::npos) << error;
 }
 
 TEST(CallEnvelope, ResultArrayInOrder) {

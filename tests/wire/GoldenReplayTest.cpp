@@ -56,7 +56,8 @@ ReplayStats replay(const std::string& file, bool answersAreExtended, bool compar
         } catch (const std::exception& e) {
             ADD_FAILURE() << "request did not decode: " << e.what() << "\n" << x.request.body.substr(0, 300);
         }
-        if (x.response.status() != 200 || x.response.escaped || !x.response.header("Content-Encoding").empty())
+        if (x.response.status() != 200 || x.response.escaped ||
+            !x.response.header("Content-Encoding").empty())
             continue;
         std::string answer = answersAreExtended ? quoteExtendedJsonKeys(x.response.body) : x.response.body;
         try {
@@ -79,7 +80,8 @@ TEST(GoldenReplay, FullRunOfTheFrameworkClient) {
 }
 
 TEST(GoldenReplay, CrossVersionRuns) {
-    for (const char* file : {"legacy-client-2.4-vs-head-server.txt", "head-client-vs-legacy-server-2.4.txt"}) {
+    for (const char* file :
+         {"legacy-client-2.4-vs-head-server.txt", "head-client-vs-legacy-server-2.4.txt"}) {
         ReplayStats s = replay(file, true);
         EXPECT_EQ(s.methods.size(), 94u) << file;
     }

@@ -20,11 +20,18 @@ std::string scan(std::string text) {
 
 TEST(JsonReader, AcceptsStrictJson) {
     const char* valid[] = {
-        "[]", "{}", " [1, -2, 3.5e-3, 0, true, false, null] ", R"({"a":{"b":[[],{}]},"c":"d"})",
-        R"(["\u00e9\ud83d\ude00\"\\\/\b\f\n\r\t"])", "\"plain\"", "-0", "[1E300]",
+        "[]",
+        "{}",
+        " [1, -2, 3.5e-3, 0, true, false, null] ",
+        R"({"a":{"b":[[],{}]},"c":"d"})",
+        R"(["\u00e9\ud83d\ude00\"\\\/\b\f\n\r\t"])",
+        "\"plain\"",
+        "-0",
+        "[1E300]",
         "[\"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\"]",
     };
-    for (const char* t : valid) EXPECT_EQ(scan(t), "") << t;
+    for (const char* t : valid)
+        EXPECT_EQ(scan(t), "") << t;
 }
 
 TEST(JsonReader, RefusesMalformedOrTruncatedText) {
@@ -46,9 +53,9 @@ TEST(JsonReader, RefusesMalformedOrTruncatedText) {
         {"[\"\\ud83d\"]", "lone surrogate"},
         {"[\"\\ude00\"]", "lone surrogate"},
         {"[\"\xC3\"]", "invalid UTF-8"},
-        {"[\"\xC0\xAF\"]", "invalid UTF-8"},          // overlong
-        {"[\"\xED\xA0\x80\"]", "invalid UTF-8"},      // encoded surrogate
-        {"[\"\xF4\x90\x80\x80\"]", "invalid UTF-8"},  // beyond U+10FFFF
+        {"[\"\xC0\xAF\"]", "invalid UTF-8"},         // overlong
+        {"[\"\xED\xA0\x80\"]", "invalid UTF-8"},     // encoded surrogate
+        {"[\"\xF4\x90\x80\x80\"]", "invalid UTF-8"}, // beyond U+10FFFF
         {"[\"\xFF\"]", "invalid UTF-8"},
         {"[1] [2]", "after the value"},
         {std::string("[1]\0", 4), "after the value"},
@@ -56,7 +63,8 @@ TEST(JsonReader, RefusesMalformedOrTruncatedText) {
     };
     for (const auto& [text, fragment] : invalid) {
         std::string err = scan(text);
-        EXPECT_NE(err.find(fragment), std::string::npos) << "text: " << text.substr(0, 40) << " error: " << err;
+        EXPECT_NE(err.find(fragment), std::string::npos)
+            << "text: " << text.substr(0, 40) << " error: " << err;
     }
 }
 

@@ -30,10 +30,12 @@ template <auto Fn> MethodProbe probeOf(const Method<Fn>& m, std::string_view int
             wire::ArgsReader in(body);
             wire::ArrayWriter out;
             [&]<std::size_t... K>(std::index_sequence<K...>) {
-                ((m.params[K].dir != Dir::Out ? in.read(std::get<K>(values), m.params[K].name) : void()), ...);
+                ((m.params[K].dir != Dir::Out ? in.read(std::get<K>(values), m.params[K].name) : void()),
+                 ...);
                 in.finish();
                 ((m.params[K].dir != Dir::Out ? out.add(std::get<K>(values)) : void()), ...);
-            }(std::index_sequence_for<A...>{});
+            }
+            (std::index_sequence_for<A...>{});
             return out.finishArray();
         }(static_cast<Args*>(nullptr));
     };
@@ -44,7 +46,8 @@ template <auto Fn> MethodProbe probeOf(const Method<Fn>& m, std::string_view int
             wire::ArrayWriter out{wire::ResultArray{}};
             [&]<std::size_t... K>(std::index_sequence<K...>) {
                 auto readOne = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
-                    if constexpr (isOutput<std::tuple_element_t<J, Args>>) in.read(std::get<J>(values), m.params[J].name);
+                    if constexpr (isOutput<std::tuple_element_t<J, Args>>)
+                        in.read(std::get<J>(values), m.params[J].name);
                 };
                 auto writeOne = [&]<std::size_t J>(std::integral_constant<std::size_t, J>) {
                     if constexpr (isOutput<std::tuple_element_t<J, Args>>) out.add(std::get<J>(values));
@@ -60,7 +63,8 @@ template <auto Fn> MethodProbe probeOf(const Method<Fn>& m, std::string_view int
                     in.finish();
                     (writeOne(std::integral_constant<std::size_t, K>{}), ...);
                 }
-            }(std::index_sequence_for<A...>{});
+            }
+            (std::index_sequence_for<A...>{});
             return out.finishResult();
         }(static_cast<Args*>(nullptr));
     };
@@ -75,7 +79,9 @@ inline std::map<std::string, MethodProbe> allMethodProbes() {
         using T = services::ContractTraits<I>;
         std::apply(
             [&](const auto&... m) {
-                ((probes[std::string(T::name) + "." + std::string(m.name)] = detail::probeOf(m, T::interfaceName)), ...);
+                ((probes[std::string(T::name) + "." + std::string(m.name)] =
+                      detail::probeOf(m, T::interfaceName)),
+                 ...);
             },
             T::methods);
     });
