@@ -2,6 +2,6 @@
 #include "ServerMain.h"
 
 int main(int argc, char** argv) {
-    vantorly::services::UseHugePagesForLargeBuffers(argv);
+    vantorly::process::UseHugePagesForLargeBuffers(argv);
     return vantorly::server::runServer(argc, argv);
 }

@@ -51,7 +51,7 @@ BENCHMARK(BM_EncodeListStock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // Measured as the programs run: with huge pages for large buffers
 // (VANTORLY_NO_HUGEPAGES=1 measures without).
 int main(int argc, char** argv) {
-    services::UseHugePagesForLargeBuffers(argv);
+    process::UseHugePagesForLargeBuffers(argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

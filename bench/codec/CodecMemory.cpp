@@ -16,7 +16,7 @@
 using namespace vantorly;
 
 int main(int argc, char** argv) {
-    services::UseHugePagesForLargeBuffers(argv);
+    process::UseHugePagesForLargeBuffers(argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: %s write|read FILE\n", argv[0]);
         return 2;

@@ -16,7 +16,7 @@
 using namespace vantorly;
 
 int main(int argc, char** argv) {
-    services::UseHugePagesForLargeBuffers(argv);
+    process::UseHugePagesForLargeBuffers(argv);
     const std::size_t mib = argc > 1 ? std::size_t(std::atoi(argv[1])) : 64;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     auto dir = std::filesystem::temp_directory_path() / ("vantorly-getdoc-" + std::to_string(::getpid()));

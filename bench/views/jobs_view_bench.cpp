@@ -54,7 +54,7 @@ long peakRssMiB() {
 } // namespace
 
 int main(int argc, char** argv) {
-    services::UseHugePagesForLargeBuffers(argv); // as the program runs
+    process::UseHugePagesForLargeBuffers(argv); // as the program runs
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;

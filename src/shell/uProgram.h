@@ -1,35 +1,13 @@
 #pragma once
-// Program start and the program-wide state of the shell: the program
-// folders, the row colours, the layout reset flags and the update flag.
-#include <QColor>
-#include <QString>
+// Program start: it creates the program-wide state (folders, settings,
+// images), runs the login and hands over to the main window.
+#include "uProgramState.h"
 
 #include <memory>
 
 namespace vantorly {
 
 class TMainForm;
-
-// Both end with a path delimiter; under <profile>/Documents/Drelmont/Vantorly.
-QString CacheFolder();
-QString SettingsFolder();
-// Creates both with their parents; a folder that cannot be made is not
-// reported (later writes into it fail where they happen).
-void CreateProgramFolders();
-
-// Row backgrounds of the lists, set by the main window when it is created.
-extern QColor RowColourGrey;
-extern QColor RowColourGreen;
-extern QColor RowColourRed;
-extern QColor RowColourBlue;
-// Whether the desktop's palette is dark: light text on a dark window.
-bool IsDarkMode();
-void SetRowColours(bool dark);
-
-// Set by a stock view's reset action: its stock list's layout file is
-// deleted instead of saved at the end of the run.
-extern bool GenStockResetLayout;
-extern bool SerStockResetLayout;
 
 // Set when the update check started an installer; program start then ends
 // without "Login Cancelled".

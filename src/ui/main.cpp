@@ -2,6 +2,6 @@
 #include "uProgram.h"
 
 int main(int argc, char** argv) {
-    vantorly::services::UseHugePagesForLargeBuffers(argv);
+    vantorly::process::UseHugePagesForLargeBuffers(argv);
     return vantorly::RunProgram(argc, argv);
 }

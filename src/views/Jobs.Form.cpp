@@ -7,7 +7,7 @@
 #include "uFilterStrip.h"
 #include "uMessages.h"
 #include "uModalResult.h"
-#include "uProgram.h"
+#include "uProgramState.h"
 #include "uResources.h"
 #include "uServiceAccess.h"
 #include "uVirtualList.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace vantorly::services {
+namespace vantorly::process {
 
 void UseHugePagesForLargeBuffers(char** argv) {
     if (std::getenv("VANTORLY_NO_HUGEPAGES")) return;
@@ -26,4 +26,4 @@ void UseHugePagesForLargeBuffers(char** argv) {
         ::unsetenv("GLIBC_TUNABLES");
 }
 
-} // namespace vantorly::services
+} // namespace vantorly::process

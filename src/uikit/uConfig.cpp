@@ -1,5 +1,6 @@
 #include "uConfig.h"
 
+#include "uListLayout.h"
 #include "uMessages.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vantorly::services {
+namespace vantorly::process {
 
 // Large answers (lists of 100 000 records, documents of many MiB) live in
 // buffers of tens of MiB. With transparent huge pages the kernel maps such a
@@ -11,4 +11,4 @@ namespace vantorly::services {
 // is set, or when the re-execution fails.
 void UseHugePagesForLargeBuffers(char** argv);
 
-} // namespace vantorly::services
+} // namespace vantorly::process

@@ -2,6 +2,7 @@
 // The per-user settings (Config.json) and the list layout files, all in the
 // settings folder under the user's Documents folder.
 #include "Currency.h"
+#include "uListLayout.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,17 +11,6 @@
 #include <string>
 
 namespace vantorly {
-
-// What a list offers the settings object for its layout file: its header
-// state as bytes, and the sort pictures to clear before saving.
-class ILayoutTree {
-public:
-    virtual ~ILayoutTree() = default;
-    virtual void clearSortGlyphs() = 0;
-    virtual QByteArray saveLayoutState() const = 0;
-    // False when the bytes are not a layout this list can use (ignored then).
-    virtual bool restoreLayoutState(const QByteArray& state) = 0;
-};
 
 class TConfig {
 public:

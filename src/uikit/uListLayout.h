@@ -26,6 +26,17 @@ struct TListLayout {
     friend bool operator==(const TListLayout&, const TListLayout&) = default;
 };
 
+// What a list offers the settings object for its layout file: its header
+// state as bytes, and the sort pictures to clear before saving.
+class ILayoutTree {
+public:
+    virtual ~ILayoutTree() = default;
+    virtual void clearSortGlyphs() = 0;
+    virtual QByteArray saveLayoutState() const = 0;
+    // False when the bytes are not a layout this list can use (ignored then).
+    virtual bool restoreLayoutState(const QByteArray& state) = 0;
+};
+
 QByteArray EncodeListLayout(const TListLayout& layout);
 // Nothing for bytes that are not a layout of this client: not JSON, another
 // format or version, missing or mistyped keys, positions that are not a

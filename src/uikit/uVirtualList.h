@@ -3,10 +3,6 @@
 // one record of the view's array and copy nothing. Cell text is asked of the
 // view at paint time. The control owns its column set (texts, widths, display
 // positions, visibility, header images), which its layout file replaces.
-// moc cannot parse <compare>, which the records pull in.
-#ifndef Q_MOC_RUN
-#include "uConfig.h"
-#endif
 #include "uListLayout.h"
 
 #include <QColor>
