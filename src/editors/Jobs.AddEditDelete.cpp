@@ -290,7 +290,7 @@ int TJob_AddEditDelete::NewForClient(const TOrmClient& client, QWidget* parent, 
 }
 
 int TJob_AddEditDelete::Delete(const TOrmJob& job, QWidget* parent, services::Session& session) {
-    if (!AskYesNo(QStringLiteral("Delete Job - ID=%1").arg(job.ID), parent)) return mrCancel;
+    if (!AskYesNo(QStringLiteral("Delete Job"), QStringLiteral("Delete Job - ID=%1").arg(job.ID), parent)) return mrCancel;
     bool ok = false;
     {
         TWaitCursor wait;

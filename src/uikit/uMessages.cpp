@@ -18,7 +18,7 @@ void SetMessageResponder(MessageResponder r) { responder() = std::move(r); }
 
 void ShowMessage(const QString& text, QWidget* parent) {
     if (responder()) {
-        responder()("message", text);
+        responder()("message", text, QApplication::applicationName());
         return;
     }
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
@@ -26,9 +26,9 @@ void ShowMessage(const QString& text, QWidget* parent) {
     box.exec();
 }
 
-bool AskYesNo(const QString& text, QWidget* parent) {
-    if (responder()) return responder()("question", text);
-    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
+bool AskYesNo(const QString& caption, const QString& text, QWidget* parent) {
+    if (responder()) return responder()("question", text, caption);
+    QMessageBox box(QMessageBox::Question, caption, text,
                     QMessageBox::Yes | QMessageBox::No, parentOr(parent));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
@@ -36,7 +36,7 @@ bool AskYesNo(const QString& text, QWidget* parent) {
 
 void ShowError(const QString& text, QWidget* parent) {
     if (responder()) {
-        responder()("error", text);
+        responder()("error", text, QApplication::applicationName());
         return;
     }
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(), text, QMessageBox::Ok,

@@ -11,15 +11,18 @@ namespace vantorly {
 
 // A plain message with an OK button.
 void ShowMessage(const QString& text, QWidget* parent = nullptr);
-// A Yes/No question with No as the default; true for Yes.
-bool AskYesNo(const QString& text, QWidget* parent = nullptr);
+// A Yes/No question with No as the default, under the caller's caption (a
+// delete question names what it deletes: "Delete Job"); true for Yes.
+bool AskYesNo(const QString& caption, const QString& text, QWidget* parent = nullptr);
 // The error handler's box: the error text, the window stays open.
 void ShowError(const QString& text, QWidget* parent = nullptr);
 
 // Tests install a responder that sees every box instead of showing it:
-// kind is "message", "question" or "error"; for questions the return value is
-// the answer (ignored otherwise). Passing an empty function restores the boxes.
-using MessageResponder = std::function<bool(const QString& kind, const QString& text)>;
+// kind is "message", "question" or "error", caption the box's title; for
+// questions the return value is the answer (ignored otherwise). Passing an
+// empty function restores the boxes.
+using MessageResponder =
+    std::function<bool(const QString& kind, const QString& text, const QString& caption)>;
 void SetMessageResponder(MessageResponder responder);
 
 } // namespace vantorly

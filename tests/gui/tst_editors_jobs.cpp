@@ -168,6 +168,8 @@ private slots:
             MessageRecorder no(false);
             form.act_JobDelete->trigger();
             QCOMPARE(no.texts, QStringList{QString("Delete Job - ID=%1").arg(newID)});
+            // The question carries its own caption, not the program's name.
+            QCOMPARE(no.captions, QStringList{"Delete Job"});
             QVERIFY(findJob(form, newID));
         }
         {

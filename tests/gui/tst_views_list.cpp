@@ -109,7 +109,7 @@ private slots:
         config_ = std::make_unique<TConfig>(dir_.path() + "/", "Config.json");
         SetConfig(config_.get());
         SetRowColours(false);
-        SetMessageResponder([this](const QString&, const QString& text) {
+        SetMessageResponder([this](const QString&, const QString& text, const QString&) {
             messages_ << text;
             return false;
         });

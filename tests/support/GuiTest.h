@@ -61,9 +61,10 @@ template <class T = QWidget> void whenModal(std::function<void(T*)> action, int 
 class MessageRecorder {
 public:
     explicit MessageRecorder(bool answer = false) {
-        SetMessageResponder([this, answer](const QString& kind, const QString& text) {
+        SetMessageResponder([this, answer](const QString& kind, const QString& text, const QString& caption) {
             kinds.append(kind);
             texts.append(text);
+            captions.append(caption);
             return answer;
         });
     }
@@ -73,6 +74,7 @@ public:
 
     QStringList kinds;
     QStringList texts;
+    QStringList captions;
 };
 
 } // namespace vantorly::testing
