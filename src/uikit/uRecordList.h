@@ -97,7 +97,6 @@ concept HasSearchText = requires(const R& r) {
 
 template <class R> class TRecordList {
 public:
-    // headerImages: the header's picture list; empty = the list shows none.
     TRecordList(TVirtualList* tree, std::vector<TColumnDef<R>> columns)
         : tree_(tree), columns_(std::move(columns)) {
         std::vector<TListColumn> designed;
