@@ -6,65 +6,68 @@
 namespace vantorly {
 
 namespace {
-using Wide = __int128;
-constexpr Wide MaxRaw = std::numeric_limits<std::int64_t>::max();
-constexpr Wide MinRaw = std::numeric_limits<std::int64_t>::min();
+constexpr std::uint64_t MaxMagnitude = std::uint64_t(std::numeric_limits<std::int64_t>::max());
+// 922337203685477 has 15 digits: an integer part with more is out of range.
+constexpr std::int64_t MaxIntegerDigits = 15;
+// Beyond this an exponent moves every digit out of range or below the fourth
+// decimal, so larger ones need not be counted exactly.
+constexpr std::int64_t ExponentCap = std::int64_t(1) << 40;
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 } // namespace
 
 std::optional<Currency> Currency::parse(std::string_view text) {
+    const std::size_t n = text.size();
     std::size_t i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i < n && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
 
-    // Collect the significant digits and where the decimal point sits.
-    Wide digits = 0;
-    int scale = 0; // value = digits * 10^scale
-    bool anyDigit = false, overflow = false;
-    auto addDigit = [&](char c) {
-        anyDigit = true;
-        if (digits > MaxRaw * 10) { // far beyond any representable value
-            overflow = true;
-            return false;
-        }
-        digits = digits * 10 + (c - '0');
-        return true;
-    };
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-        if (!addDigit(text[i])) ++scale;
-    if (i < text.size() && text[i] == '.') {
+    // The mantissa's digits are those of [intBegin, intEnd) then [fracBegin, fracEnd).
+    const std::size_t intBegin = i;
+    while (i < n && isDigit(text[i]))
         ++i;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-            // Digits beyond what can matter after truncation are dropped.
-            if (scale > -20 && addDigit(text[i])) --scale;
-        }
+    const std::size_t intEnd = i;
+    std::size_t fracBegin = i, fracEnd = i;
+    if (i < n && text[i] == '.') {
+        fracBegin = ++i;
+        while (i < n && isDigit(text[i]))
+            ++i;
+        fracEnd = i;
     }
-    if (!anyDigit) return std::nullopt;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    const std::size_t intLen = intEnd - intBegin;
+    const std::size_t digitCount = intLen + (fracEnd - fracBegin);
+    if (digitCount == 0) return std::nullopt;
+
+    std::int64_t exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool expNegative = false;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) expNegative = text[i++] == '-';
-        if (i >= text.size()) return std::nullopt;
-        int exponent = 0;
-        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-            exponent = exponent * 10 + (text[i] - '0');
-            if (exponent > 1000) return std::nullopt;
-        }
-        scale += expNegative ? -exponent : exponent;
+        if (i < n && (text[i] == '-' || text[i] == '+')) expNegative = text[i++] == '-';
+        if (i >= n || !isDigit(text[i])) return std::nullopt;
+        for (; i < n && isDigit(text[i]); ++i)
+            if (exponent < ExponentCap) exponent = exponent * 10 + (text[i] - '0');
+        if (expNegative) exponent = -exponent;
     }
-    if (i != text.size() || overflow) return std::nullopt;
+    if (i != n) return std::nullopt;
 
-    // Raw value = digits * 10^(scale + 4), truncated toward zero.
-    int shift = scale + 4;
-    Wide raw = digits;
-    for (; shift > 0; --shift) {
-        raw *= 10;
-        if (raw > -MinRaw) return std::nullopt;
-    }
-    for (; shift < 0 && raw != 0; ++shift)
-        raw /= 10;
-    if (negative) raw = -raw;
-    if (raw > MaxRaw || raw < MinRaw) return std::nullopt;
-    return Currency::fromRaw(std::int64_t(raw));
+    auto digitAt = [&](std::size_t k) {
+        return k < intLen ? text[intBegin + k] - '0' : text[fracBegin + (k - intLen)] - '0';
+    };
+    // Leading zeros count for nothing, wherever the point is.
+    std::size_t first = 0;
+    while (first < digitCount && digitAt(first) == 0)
+        ++first;
+    if (first == digitCount) return Currency{};
+
+    // The point sits before mantissa digit `point`; the raw value is made of
+    // the digits up to the fourth one after it, the rest is cut toward zero.
+    const std::int64_t point = std::int64_t(intLen) + exponent;
+    if (point - std::int64_t(first) > MaxIntegerDigits) return std::nullopt;
+    std::uint64_t magnitude = 0; // at most 19 digits: no overflow
+    for (std::int64_t k = std::int64_t(first); k < point + 4; ++k)
+        magnitude = magnitude * 10 + std::uint64_t(std::size_t(k) < digitCount ? digitAt(std::size_t(k)) : 0);
+    if (magnitude > MaxMagnitude + (negative ? 1 : 0)) return std::nullopt;
+    return Currency::fromRaw(negative ? std::int64_t(std::uint64_t(0) - magnitude) : std::int64_t(magnitude));
 }
 
 std::size_t Currency::toChars(char* out) const {

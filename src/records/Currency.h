@@ -23,7 +23,8 @@ public:
     // Exact decimal text: an optional sign, digits, an optional point and
     // fraction, and an optional exponent ("1.5", "-0.0001", "1e2"). Digits
     // beyond the fourth decimal are cut off toward zero, as the server does.
-    // Returns nothing for malformed text or a value outside the 64-bit range.
+    // The text may have any number of digits; returns nothing for malformed
+    // text or a value whose integer part is outside the 64-bit range.
     static std::optional<Currency> parse(std::string_view text);
 
     // The shortest exact decimal text: "15", "24.99", "-0.0001".

@@ -50,6 +50,47 @@ TEST(Currency, ParsesExactDecimalTextAndCutsExtraDecimalsTowardZero) {
     }
 }
 
+// Long number text is valid JSON and must not be refused for its length:
+// only the integer part's range decides, every digit past the fourth
+// decimal is cut, and an exponent moves the point before that cut.
+TEST(Currency, LongTextIsJudgedByItsIntegerPartOnly) {
+    const ParseCase cases[] = {
+        {"14.50000000000000000000", 145000}, // a VAT written by another program
+        {"14.5000000000000000000000000000000000000001", 145000},
+        {"1.99999999999999999999999999", 19999},
+        {"-1.99999999999999999999999999", -19999},
+        {"000000000000000000000001.5", 15000},
+        {"-0000000000000000000000000000922337203685477.5808", std::numeric_limits<std::int64_t>::min()},
+        {"922337203685477.58079999999999999999", std::numeric_limits<std::int64_t>::max()},
+        {"0.00000000000000000000000000000000000000", 0},
+        // The exponent decides which digits are integer digits.
+        {"0.0000000000000000000000015e24", 15000},
+        {"1000000000000000000000e-21", 10000},
+        {"123456789012345678901234e-10", 123456789012345678},
+        {"0.0000000000000000000009223372036854775807e36", std::numeric_limits<std::int64_t>::max()},
+        {"1e-5000", 0},
+        {"0e5000", 0},
+        {"1E+2", 1000000},
+        // Out of range however it is written.
+        {"922337203685477.58080000000000000001", std::nullopt},
+        {"1000000000000000", std::nullopt},
+        {"12345678901234567890123", std::nullopt},
+        {"0.000000000000000000001e40", std::nullopt},
+        {"1e5000", std::nullopt},
+        {"1e99999999999999999999", std::nullopt},
+        {".", std::nullopt},
+        {"1e+", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto parsed = Currency::parse(c.text);
+        if (!c.raw) {
+            EXPECT_FALSE(parsed.has_value()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(parsed.value_or(Currency::fromRaw(-1)).raw(), *c.raw) << c.text;
+    }
+}
+
 TEST(Currency, WritesTheShortestExactText) {
     const std::pair<std::int64_t, const char*> cases[] = {
         {0, "0"},

@@ -216,6 +216,37 @@ TEST(CallEnvelope, ResultArrayInOrder) {
     EXPECT_EQ(id, 5);
 }
 
+// Another program may write money with many trailing digits; the answer must
+// still decode, whether the field comes in order (fast path), out of order or
+// as a string.
+TEST(CallEnvelope, LongCurrencyNumbersInAnAnswerDecode) {
+    const char* answers[] = {
+        R"({"result":[{"RowID":3,"AccNo":"A1","VAT":14.50000000000000000000},true]})",
+        R"({"result":[{"RowID":3,"VAT":14.50000000000000000000,"AccNo":"A1"},true]})",
+        R"({"result":[{"RowID":3,"AccNo":"A1","VAT":"0000000000000000000000014.5000000000000000000009"},true]})",
+        R"({"result":[{"RowID":3,"AccNo":"A1","VAT":1450000000000000000000000e-23},true]})",
+    };
+    for (const char* answer : answers) {
+        std::string body = answer;
+        TOrmJob job;
+        bool ok = false;
+        try {
+            ResultReader rr(body);
+            rr.read(job, "Data");
+            rr.read(ok, "Result");
+            rr.finish();
+        } catch (const WireError& e) {
+            ADD_FAILURE() << answer << ": " << e.what();
+            continue;
+        }
+        EXPECT_EQ(job.VAT.raw(), 145000) << answer;
+        EXPECT_EQ(job.AccNo, "A1") << answer;
+        EXPECT_TRUE(ok);
+    }
+    EXPECT_NE(decodeError<TOrmJob>(R"({"VAT":1000000000000000.00000000000000000000})").find("TOrmJob.VAT"),
+              std::string::npos);
+}
+
 TEST(CallEnvelope, BadAnswersRaiseClearErrors) {
     auto failure = [](std::string body) -> std::string {
         try {
