@@ -2,7 +2,7 @@
 
 namespace vantorly::wire {
 
-ResultReader::ResultReader(std::string& body) : reader_(body) {
+ResultReader::ResultReader(std::string& body) : reader_(body, JsonKeys::QuotedOrIdentifier) {
     if (reader_.next() != JsonToken::StartObject)
         throw WireError("invalid answer: expected {\"result\":[...]}");
     for (;;) {

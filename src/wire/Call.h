@@ -57,7 +57,9 @@ private:
     bool result_ = false;
 };
 
-// Reads the elements of {"result":[...]} in order.
+// Reads the elements of {"result":[...]} in order. Answers are read only by
+// the client, which must take a framework server's extended JSON as well:
+// bare identifier keys are accepted here (and only here, not in requests).
 class ResultReader {
 public:
     explicit ResultReader(std::string& body);

@@ -148,8 +148,9 @@ std::string_view tokenName(JsonToken t) {
     return "?";
 }
 
-JsonReader::JsonReader(std::string& buffer)
-    : begin_(buffer.data()), p_(buffer.data()), end_(buffer.data() + buffer.size()) {}
+JsonReader::JsonReader(std::string& buffer, JsonKeys keys)
+    : begin_(buffer.data()), p_(buffer.data()), end_(buffer.data() + buffer.size()),
+      identifierKeys_(keys == JsonKeys::QuotedOrIdentifier) {}
 
 void JsonReader::fail(std::string_view what) const {
     throw WireError(std::string(what) + " at offset " + std::to_string(offset()));
@@ -202,9 +203,19 @@ JsonToken JsonReader::lex() {
     return top == '{' ? lexKey() : lexValue();
 }
 
+namespace {
+inline bool isIdentifierStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+inline bool isIdentifierChar(char c) { return isIdentifierStart(c) || (c >= '0' && c <= '9'); }
+} // namespace
+
 JsonToken JsonReader::lexKey() {
-    if (*p_ != '"') fail("malformed JSON: expected a quoted key");
-    pendingText_ = lexString();
+    if (*p_ == '"')
+        pendingText_ = lexString();
+    else if (identifierKeys_ && isIdentifierStart(*p_))
+        pendingText_ = lexIdentifier();
+    else
+        fail(identifierKeys_ ? "malformed JSON: expected a quoted or identifier key"
+                             : "malformed JSON: expected a quoted key");
     skipWhiteSpace();
     if (p_ >= end_) fail("truncated JSON");
     if (*p_ != ':') fail("malformed JSON: expected ':'");
@@ -249,6 +260,13 @@ JsonToken JsonReader::lexValue() {
         }
         fail("malformed JSON: invalid value");
     }
+}
+
+std::string_view JsonReader::lexIdentifier() {
+    char* start = p_;
+    while (p_ < end_ && isIdentifierChar(*p_))
+        ++p_;
+    return std::string_view(start, std::size_t(p_ - start));
 }
 
 std::string_view JsonReader::lexNumber() {
@@ -454,10 +472,16 @@ bool JsonReader::consumeKey(std::string_view name) {
         ++p;
         skip();
     }
-    if (std::size_t(end_ - p) < name.size() + 3 || *p != '"' || p[name.size() + 1] != '"' ||
-        std::memcmp(p + 1, name.data(), name.size()) != 0)
+    const std::size_t left = std::size_t(end_ - p);
+    if (left >= name.size() + 3 && *p == '"') {
+        if (p[name.size() + 1] != '"' || std::memcmp(p + 1, name.data(), name.size()) != 0) return false;
+        p += name.size() + 2;
+    } else if (identifierKeys_ && left >= name.size() && std::memcmp(p, name.data(), name.size()) == 0) {
+        // A longer bare key ("Bin2" for "Bin") fails the colon check below.
+        p += name.size();
+    } else {
         return false;
-    p += name.size() + 2;
+    }
     skip();
     if (p >= end_ || *p != ':') return false;
     p_ = p + 1;

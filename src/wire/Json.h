@@ -127,14 +127,24 @@ enum class JsonToken : std::uint8_t {
 };
 std::string_view tokenName(JsonToken t);
 
+// Which object keys a reader takes. A framework server writes its extended
+// JSON for callers it takes for framework clients, and now and then to ours
+// as well: keys that are identifiers come bare, {RowID:1,Bin:"A-01"};
+// nothing else differs.
+enum class JsonKeys : std::uint8_t {
+    Quoted,            // RFC 8259: every key is a string
+    QuotedOrIdentifier // also [A-Za-z_][A-Za-z0-9_]* without quotes
+};
+
 // A pull reader: one token per next(). Strict JSON (RFC 8259): UTF-8 is
-// validated, raw control characters in strings are refused. Debian's RapidJSON
-// release has no pull interface, so this small lexer is our own.
+// validated, raw control characters in strings are refused; only the keys
+// may be relaxed, by JsonKeys. Debian's RapidJSON release has no pull
+// interface, so this small lexer is our own.
 class JsonReader {
 public:
     // The buffer is unescaped in place and must outlive the reader and every
     // text() it hands out.
-    explicit JsonReader(std::string& buffer);
+    explicit JsonReader(std::string& buffer, JsonKeys keys = JsonKeys::Quoted);
 
     JsonToken peek();
     JsonToken next();
@@ -181,6 +191,7 @@ private:
     JsonToken closeContainer(char top);
     void finishValue();
     std::string_view lexString();
+    std::string_view lexIdentifier();
     std::string_view lexNumber();
     void skipWhiteSpace();
 
@@ -191,6 +202,7 @@ private:
     bool afterValue_ = false;
     bool needValue_ = false;
     bool done_ = false;
+    bool identifierKeys_ = false;
 
     bool pending_ = false;
     JsonToken pendingToken_ = JsonToken::End;

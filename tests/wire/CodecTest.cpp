@@ -247,6 +247,55 @@ TEST(CallEnvelope, LongCurrencyNumbersInAnAnswerDecode) {
               std::string::npos);
 }
 
+// A framework server may answer in its extended JSON (bare keys); the
+// client's answer reader must read the records the same way, in and out of
+// the declared key order.
+TEST(CallEnvelope, AnswersMayHaveBareKeys) {
+    std::string body = R"({result:[[{RowID:1,Bin:"A",Location:"Front",IsActive:true},)"
+                       R"({isactive:false, RowID : 2 ,"Notes":"n",bin:"B"}],true]})";
+    ResultReader rr(body);
+    TOrmBinObjArray bins;
+    bool ok = false;
+    rr.read(bins, "Data");
+    rr.read(ok, "Result");
+    rr.finish();
+    ASSERT_EQ(bins.size(), 2u);
+    EXPECT_EQ(bins[0].ID, 1);
+    EXPECT_EQ(bins[0].Bin, "A");
+    EXPECT_EQ(bins[0].Location, "Front");
+    EXPECT_TRUE(bins[0].IsActive);
+    EXPECT_EQ(bins[1].ID, 2);
+    EXPECT_EQ(bins[1].Bin, "B");
+    EXPECT_EQ(bins[1].Notes, "n");
+    EXPECT_FALSE(bins[1].IsActive);
+    EXPECT_TRUE(ok);
+
+    // A bare key that merely starts with the expected field's name is another key.
+    std::string prefixed = R"({result:[{RowID:1,Bin2:"A"},true]})";
+    ResultReader r2(prefixed);
+    TOrmBin bin;
+    try {
+        r2.read(bin, "Data");
+        ADD_FAILURE() << "Bin2 was read as Bin: \"" << bin.Bin << "\"";
+    } catch (const WireError& e) {
+        EXPECT_NE(std::string(e.what()).find("unknown key \"Bin2\""), std::string::npos) << e.what();
+    }
+}
+
+// The server reads requests strictly: a bare key is refused there.
+TEST(CallEnvelope, RequestsMustQuoteTheirKeys) {
+    std::string body = R"([{RowID:0,Bin:"A-01"}])";
+    ArgsReader in(body);
+    TOrmBin bin;
+    try {
+        in.read(bin, "Data");
+        FAIL() << "a request with a bare key was accepted";
+    } catch (const ParamError& e) {
+        EXPECT_EQ(e.paramName, "Data");
+        EXPECT_NE(std::string(e.what()).find("quoted key"), std::string::npos) << e.what();
+    }
+}
+
 TEST(CallEnvelope, BadAnswersRaiseClearErrors) {
     auto failure = [](std::string body) -> std::string {
         try {

@@ -1,7 +1,8 @@
 // The framework's own client and server are the referee: every request body
 // they sent must come out of our encoder byte for byte from the values our
 // decoder read out of it, and every successful answer must decode to values
-// that encode back to the same (key-quoted) text.
+// that encode back to the same text. Answers in the framework's extended JSON
+// (bare keys) are decoded as they came and compared with their key-quoted form.
 #include "Captures.h"
 #include "MethodProbe.h"
 
@@ -59,9 +60,10 @@ ReplayStats replay(const std::string& file, bool answersAreExtended, bool compar
         if (x.response.status() != 200 || x.response.escaped ||
             !x.response.header("Content-Encoding").empty())
             continue;
-        std::string answer = answersAreExtended ? quoteExtendedJsonKeys(x.response.body) : x.response.body;
+        const std::string& answer = x.response.body;
         try {
-            EXPECT_EQ(probe->second.response(answer), answer);
+            EXPECT_EQ(probe->second.response(answer),
+                      answersAreExtended ? quoteExtendedJsonKeys(answer) : answer);
             ++stats.answers;
         } catch (const std::exception& e) {
             ADD_FAILURE() << "answer did not decode: " << e.what() << "\n" << answer.substr(0, 300);
@@ -92,8 +94,8 @@ TEST(GoldenReplay, StandardJsonAnswersDecode) {
     EXPECT_GT(s.answers, 0);
 }
 
-// Cutting a real answer anywhere must give a clear error, never a crash or a
-// silently shorter list.
+// Cutting a real answer anywhere, in either key form, must give a clear
+// error, never a crash or a silently shorter list.
 TEST(GoldenReplay, TruncatedAnswersAreRefused) {
     static const auto probes = allMethodProbes();
     int checked = 0;
@@ -102,15 +104,16 @@ TEST(GoldenReplay, TruncatedAnswersAreRefused) {
         if (!call || call->pseudo || x.response.status() != 200) continue;
         auto probe = probes.find(call->key);
         if (probe == probes.end()) continue;
-        const std::string answer = quoteExtendedJsonKeys(x.response.body);
-        const std::size_t step = std::max<std::size_t>(1, answer.size() / 40);
-        for (std::size_t cut = 0; cut < answer.size(); cut += step) {
-            std::string part = answer.substr(0, cut);
-            try {
-                probe->second.response(part);
-                ADD_FAILURE() << call->key << " accepted an answer cut at " << cut << ": " << part;
-            } catch (const wire::WireError&) {
-                ++checked;
+        for (const std::string& answer : {x.response.body, quoteExtendedJsonKeys(x.response.body)}) {
+            const std::size_t step = std::max<std::size_t>(1, answer.size() / 40);
+            for (std::size_t cut = 0; cut < answer.size(); cut += step) {
+                std::string part = answer.substr(0, cut);
+                try {
+                    probe->second.response(part);
+                    ADD_FAILURE() << call->key << " accepted an answer cut at " << cut << ": " << part;
+                } catch (const wire::WireError&) {
+                    ++checked;
+                }
             }
         }
     }

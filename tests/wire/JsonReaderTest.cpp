@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace vantorly::wire;
 
 namespace {
 // Reads every token; returns the error text, or "" when the text is valid.
-std::string scan(std::string text) {
+std::string scan(std::string text, JsonKeys keys = JsonKeys::Quoted) {
     try {
-        JsonReader r(text);
+        JsonReader r(text, keys);
         while (r.next() != JsonToken::End) {
         }
         return "";
@@ -95,4 +98,34 @@ TEST(JsonReader, PeekDoesNotConsume) {
     r.skipValue();
     EXPECT_EQ(r.next(), JsonToken::EndObject);
     EXPECT_EQ(r.next(), JsonToken::End);
+}
+
+// The framework's extended JSON: bare identifier keys, nothing else relaxed.
+TEST(JsonReader, ExtendedFlavourTakesBareIdentifierKeysOnly) {
+    std::string text = R"({RowID:1, _x9 :[{Bin:"A-01","Notes":null}],IsActive:true})";
+    JsonReader r(text, JsonKeys::QuotedOrIdentifier);
+    std::vector<std::string> keys;
+    for (JsonToken t; (t = r.next()) != JsonToken::End;)
+        if (t == JsonToken::Key) keys.emplace_back(r.text());
+    EXPECT_EQ(keys, (std::vector<std::string>{"RowID", "_x9", "Bin", "Notes", "IsActive"}));
+
+    const std::pair<const char*, const char*> invalid[] = {
+        {"[admin]", "invalid value"}, // a bare word is a key, never a value
+        {"{a:admin}", "invalid value"},
+        {"{1a:1}", "expected a quoted or identifier key"},
+        {"{a-b:1}", "expected ':'"},
+        {"{a b:1}", "expected ':'"},
+        {"{'a':1}", "expected a quoted or identifier key"},
+        {"{a:1,}", "expected a quoted or identifier key"},
+        {"{a}", "expected ':'"},
+        {"{a", "truncated"},
+        {"{a:}", "invalid value"},
+        {"{\xC3\xA9:1}", "expected a quoted or identifier key"},
+    };
+    for (const auto& [t, fragment] : invalid) {
+        std::string err = scan(t, JsonKeys::QuotedOrIdentifier);
+        EXPECT_NE(err.find(fragment), std::string::npos) << "text: " << t << " error: " << err;
+    }
+    // The default stays strict.
+    EXPECT_NE(scan("{RowID:1}").find("quoted key"), std::string::npos);
 }
