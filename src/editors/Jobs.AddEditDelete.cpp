@@ -1,62 +1,49 @@
 #include "Jobs.AddEditDelete.h"
 
-#include "uApplication.h"
 #include "uConfig.h"
 #include "uMessages.h"
-#include "uModalResult.h"
-#include "uResources.h"
-#include "uServiceAccess.h"
+#include "uTotalsPanel.h"
 
 #include "TimeStamp.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace vantorly {
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
-std::string s(const QString& q) { return q.toStdString(); }
-
-QDateTime toQDateTime(TDateTime value) {
-    const DateTimeParts p = DecodeDateTime(value);
-    return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second));
-}
-
-TDateTime fromQDateTime(const QDateTime& value) {
-    const QDate d = value.date();
-    const QTime t = value.time();
-    return EncodeDateTime(DateTimeParts{d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), 0});
-}
-
 void fillPickList(QComboBox* box, const TRawUtf8DynArray& texts) {
     box->clear();
     for (const std::string& t : texts)
-        box->addItem(q(t));
+        box->addItem(QString::fromStdString(t));
+}
+
+// What a new job starts with: active, logged now.
+TOrmJob newJob() {
+    TOrmJob job;
+    job.JobStatus = jsActive;
+    job.JobLogged = DateTimeNowLocal();
+    return job;
 }
 } // namespace
 
 TJob_AddEditDelete::TJob_AddEditDelete(TMode mode, services::Session& session, QWidget* parent)
-    : QDialog(parent), mode_(mode), session_(session) {
+    : TRecordEditor(session, parent), mode_(mode) {
     setObjectName(QStringLiteral("TJob_AddEditDelete"));
     buildForm();
+    bindFields();
 }
 
 void TJob_AddEditDelete::buildForm() {
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);
     setFont(f);
-    setFixedSize(853, 575);
-    setModal(true);
 
     auto line = [this](QLineEdit*& e, const char* name) {
         e = new QLineEdit(this);
@@ -102,33 +89,12 @@ void TJob_AddEditDelete::buildForm() {
     columns->addLayout(left, 1);
     columns->addSpacing(16);
     columns->addLayout(right, 1);
-
     auto* notes = new QFormLayout;
     notes->addRow(QStringLiteral("Notes"), memo(mmo_Notes, "mmo_Notes"));
-
-    btn_Ok = new QPushButton(Resources().il_MultiSize.icon(ImageIndex::Ok), QString(), this);
-    btn_Ok->setObjectName(QStringLiteral("btn_Ok"));
-    btn_Ok->setFixedSize(90, 30);
-    btn_Ok->setDefault(true);
-    btn_Cancel =
-        new QPushButton(Resources().il_MultiSize.icon(ImageIndex::Cancel), QStringLiteral("Cancel"), this);
-    btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
-    btn_Cancel->setFixedSize(90, 30);
-    auto* strip = new QWidget(this);
-    strip->setObjectName(QStringLiteral("pnl_Buttons"));
-    strip->setFixedHeight(58);
-    auto* buttons = new QHBoxLayout(strip);
-    buttons->addStretch(1);
-    buttons->addWidget(btn_Ok);
-    buttons->addSpacing(12);
-    buttons->addWidget(btn_Cancel);
-    buttons->addStretch(1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 0);
-    layout->addLayout(columns);
-    layout->addLayout(notes, 1);
-    layout->addWidget(strip);
+    auto* form = new QVBoxLayout;
+    form->addLayout(columns);
+    form->addLayout(notes, 1);
+    BuildFrame(form, QSize(853, 575));
 
     QWidget* order[] = {edt_AccountNo, edt_Name,     edt_Surname, edt_Email,     edt_CellNo,
                         mmo_Address,   edt_Company,  edt_VatNo,   cb_FaultDescr, mmo_FaultSolution,
@@ -137,26 +103,39 @@ void TJob_AddEditDelete::buildForm() {
     for (std::size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 
-    connect(btn_Ok, &QPushButton::clicked, this, [this] { Guarded([this] { btn_OKClick(); }); });
-    connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
-
     switch (mode_) {
     case TMode::Add:
         setWindowTitle(QStringLiteral("Add Job"));
-        btn_Ok->setText(QStringLiteral("Add"));
+        SetMode(AddMode);
         break;
     case TMode::Update:
         setWindowTitle(QStringLiteral("Edit Job"));
-        btn_Ok->setText(QStringLiteral("Update"));
+        SetMode(UpdateMode);
         break;
     case TMode::New:
         setWindowTitle(QStringLiteral("New Job"));
-        btn_Ok->setText(QStringLiteral("New"));
+        SetMode(QStringLiteral("New"));
         break;
     }
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
     edt_AccountNo->setFocus();
+}
+
+void TJob_AddEditDelete::bindFields() {
+    using R = TOrmJob;
+    bindings_.Text(edt_AccountNo, &R::AccNo);
+    bindings_.Text(edt_Name, &R::FirstName);
+    bindings_.Text(edt_Surname, &R::Surname);
+    bindings_.Text(edt_Email, &R::Email);
+    bindings_.Text(edt_CellNo, &R::CellNo);
+    bindings_.Text(mmo_Address, &R::Address);
+    bindings_.Text(edt_Company, &R::Company);
+    bindings_.Text(edt_VatNo, &R::VatNo);
+    bindings_.EditText(cb_FaultDescr, &R::FaultDescr);
+    bindings_.Text(mmo_FaultSolution, &R::Solution);
+    bindings_.EditText(cb_Technician, &R::Technician);
+    bindings_.Index(cb_JobStatus, &R::JobStatus, JobStatusNames.size());
+    bindings_.Text(mmo_Notes, &R::Notes);
+    bindings_.DateTime(dtp_DateLogged, &R::JobLogged);
 }
 
 void TJob_AddEditDelete::Prepare() {
@@ -170,60 +149,25 @@ void TJob_AddEditDelete::Prepare() {
     cb_JobStatus->clear();
     for (std::string_view name : JobStatusNames)
         cb_JobStatus->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
-    cb_FaultDescr->setCurrentIndex(-1);
-    cb_FaultDescr->setEditText(QString());
-    cb_Technician->setCurrentIndex(-1);
-    cb_Technician->setEditText(QString());
-    cb_JobStatus->setCurrentIndex(int(jsActive));
-    dtp_DateLogged->setDateTime(toQDateTime(DateTimeNowLocal()));
+    ShowRecord(newJob());
 }
 
-void TJob_AddEditDelete::ShowJob(TOrmJob& job) {
-    job_ = &job;
+void TJob_AddEditDelete::ShowJob(const TOrmJob& job) {
     setWindowTitle(QStringLiteral("Edit Job (%1)").arg(job.ID));
-    edt_AccountNo->setText(q(job.AccNo));
-    edt_Name->setText(q(job.FirstName));
-    edt_Surname->setText(q(job.Surname));
-    edt_Email->setText(q(job.Email));
-    edt_Company->setText(q(job.Company));
-    edt_VatNo->setText(q(job.VatNo));
-    edt_CellNo->setText(q(job.CellNo));
-    mmo_Address->setPlainText(q(job.Address));
-    mmo_Notes->setPlainText(q(job.Notes));
-    mmo_FaultSolution->setPlainText(q(job.Solution));
-    // Shown as stored, also when the text is not in the pick list.
-    cb_Technician->setEditText(q(job.Technician));
-    cb_FaultDescr->setEditText(q(job.FaultDescr));
-    dtp_DateLogged->setDateTime(toQDateTime(job.JobLogged));
-    cb_JobStatus->setCurrentIndex(unsigned(job.JobStatus) < JobStatusNames.size() ? int(job.JobStatus) : -1);
+    ShowRecord(job);
 }
 
 void TJob_AddEditDelete::ShowClient(const TOrmClient& client) {
-    edt_AccountNo->setText(q(client.AccNo));
-    edt_Name->setText(q(client.FirstName));
-    edt_Surname->setText(q(client.Surname));
-    edt_Email->setText(q(client.Email));
-    edt_Company->setText(q(client.Company));
-    edt_VatNo->setText(q(client.VatNo));
-    edt_CellNo->setText(q(client.CellNo));
-    mmo_Address->setPlainText(q(client.Address));
-}
-
-void TJob_AddEditDelete::writeFields(TOrmJob& job) const {
-    job.AccNo = s(edt_AccountNo->text());
-    job.FirstName = s(edt_Name->text());
-    job.Surname = s(edt_Surname->text());
-    job.Email = s(edt_Email->text());
-    job.CellNo = s(edt_CellNo->text());
-    job.Address = s(mmo_Address->toPlainText());
-    job.Company = s(edt_Company->text());
-    job.VatNo = s(edt_VatNo->text());
-    job.FaultDescr = s(cb_FaultDescr->currentText());
-    job.Solution = s(mmo_FaultSolution->toPlainText());
-    job.Technician = s(cb_Technician->currentText());
-    job.JobStatus = TJobStatus(cb_JobStatus->currentIndex() < 0 ? 0 : cb_JobStatus->currentIndex());
-    job.Notes = s(mmo_Notes->toPlainText());
-    job.JobLogged = fromQDateTime(dtp_DateLogged->dateTime());
+    TOrmJob job = newJob();
+    job.AccNo = client.AccNo;
+    job.FirstName = client.FirstName;
+    job.Surname = client.Surname;
+    job.Email = client.Email;
+    job.Company = client.Company;
+    job.VatNo = client.VatNo;
+    job.CellNo = client.CellNo;
+    job.Address = client.Address;
+    ShowRecord(job);
 }
 
 void TJob_AddEditDelete::btn_OKClick() {
@@ -232,40 +176,24 @@ void TJob_AddEditDelete::btn_OKClick() {
         edt_AccountNo->setFocus();
         return;
     }
+    TOrmJob job = ReadRecord();
     const std::string user = CurrentUserName(session_);
-    if (mode_ == TMode::Update) {
-        if (!job_) return;
-        writeFields(*job_);
-        job_->EditedBy = user;
-        bool ok = false;
-        {
-            TWaitCursor wait;
-            ok = Need(session_.JobService).UpdateJob(*job_);
-        }
-        if (!ok) {
-            ShowMessage(QStringLiteral("Error updating record"), this);
-            return;
-        }
-    } else {
-        TOrmJob job;
-        writeFields(job);
-        job.CreatedBy = job.EditedBy = user;
-        const TConfig* config = Config();
-        job.VAT = config ? config->VAT : Currency::fromRaw(15 * Currency::Scale);
-        std::int64_t id = 0;
-        {
-            TWaitCursor wait;
-            id = Need(session_.JobService).CreateJob(job);
-        }
-        if (id <= 0) {
-            ShowMessage(QStringLiteral("Error adding record"), this);
-            return;
-        }
+    if (IsUpdate()) {
+        job.EditedBy = user;
+        if (CallService([&] { return Need(session_.JobService).UpdateJob(job); },
+                        QStringLiteral("Error updating record"), this))
+            Accept(job);
+        return;
     }
-    done(mrOk);
+    job.CreatedBy = job.EditedBy = user;
+    job.VAT = ConfiguredVATRate();
+    std::int64_t id = 0;
+    if (CallService([&] { return id = Need(session_.JobService).CreateJob(job); },
+                    QStringLiteral("Error adding record"), this)) {
+        job.ID = id;
+        Accept(job);
+    }
 }
-
-void TJob_AddEditDelete::btn_CancelClick() { done(mrCancel); }
 
 // ---- class-level entries ---------------------------------------------------------
 
@@ -278,8 +206,8 @@ int TJob_AddEditDelete::Add(QWidget* parent, services::Session& session) {
 int TJob_AddEditDelete::Edit(TOrmJob& job, QWidget* parent, services::Session& session) {
     TJob_AddEditDelete dialog(TMode::Update, session, parent);
     dialog.Prepare();
-    dialog.ShowJob(job);
-    return dialog.exec();
+    dialog.setWindowTitle(QStringLiteral("Edit Job (%1)").arg(job.ID));
+    return dialog.ExecEdit(job);
 }
 
 int TJob_AddEditDelete::NewForClient(const TOrmClient& client, QWidget* parent, services::Session& session) {
@@ -290,15 +218,12 @@ int TJob_AddEditDelete::NewForClient(const TOrmClient& client, QWidget* parent, 
 }
 
 int TJob_AddEditDelete::Delete(const TOrmJob& job, QWidget* parent, services::Session& session) {
-    if (!AskYesNo(QStringLiteral("Delete Job"), QStringLiteral("Delete Job - ID=%1").arg(job.ID), parent)) return mrCancel;
-    bool ok = false;
-    {
-        TWaitCursor wait;
-        ok = Need(session.JobService).DeleteJob(job.ID);
-    }
-    if (ok) return mrOk;
-    ShowMessage(QStringLiteral("Error Deleting Job"), parent);
-    return mrCancel;
+    if (!AskYesNo(QStringLiteral("Delete Job"), QStringLiteral("Delete Job - ID=%1").arg(job.ID), parent))
+        return mrCancel;
+    return CallService([&] { return Need(session.JobService).DeleteJob(job.ID); },
+                       QStringLiteral("Error Deleting Job"), parent)
+               ? mrOk
+               : mrCancel;
 }
 
 } // namespace vantorly

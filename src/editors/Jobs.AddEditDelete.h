@@ -1,8 +1,8 @@
 #pragma once
-// The job dialog: add a job, edit one in place, start one from a client's
-// data; and the delete question. Each class-level entry creates the dialog,
-// runs it modally, frees it and returns the modal result.
-#include <QDialog>
+// The job dialog: add a job, edit one, start one from a client's data; and
+// the delete question. Each class-level entry creates the dialog, runs it
+// modally, frees it and returns the modal result.
+#include "uEditorBase.h"
 
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
 #include "Records.h"
@@ -13,18 +13,17 @@ class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
 
 namespace vantorly {
 
-class TJob_AddEditDelete : public QDialog {
+class TJob_AddEditDelete : public TRecordEditor<TOrmJob> {
     Q_OBJECT
 public:
     enum class TMode { Add, Update, New };
 
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
-    // Works on the caller's record: the dialog's values are written into it
-    // before the update is sent.
+    // Edits a copy of the caller's record; the caller's record takes the
+    // dialog's values only when the server accepted the update.
     static int Edit(TOrmJob& job, QWidget* parent = nullptr,
                     services::Session& session = services::TheSession());
     static int Delete(const TOrmJob& job, QWidget* parent = nullptr,
@@ -34,12 +33,11 @@ public:
 
     TJob_AddEditDelete(TMode mode, services::Session& session, QWidget* parent = nullptr);
 
-    void btn_OKClick();
-    void btn_CancelClick();
+    void btn_OKClick() override;
 
     // The pick lists and the start values of every mode.
     void Prepare();
-    void ShowJob(TOrmJob& job);
+    void ShowJob(const TOrmJob& job);
     void ShowClient(const TOrmClient& client);
 
     QLineEdit* edt_AccountNo = nullptr;
@@ -55,17 +53,13 @@ public:
     QComboBox* cb_Technician = nullptr;
     QComboBox* cb_JobStatus = nullptr;
     QPlainTextEdit* mmo_Notes = nullptr;
-    QPushButton* btn_Ok = nullptr;
-    QPushButton* btn_Cancel = nullptr;
     QDateTimeEdit* dtp_DateLogged = nullptr;
 
 private:
     void buildForm();
-    void writeFields(TOrmJob& job) const;
+    void bindFields();
 
     TMode mode_;
-    services::Session& session_;
-    TOrmJob* job_ = nullptr; // the record being edited (mode Update)
 };
 
 } // namespace vantorly

@@ -2,18 +2,17 @@
 // The "Jobs" tab: the job board. The job list on top; for the selected job its
 // line items with the money totals and its documents below; a status bar with
 // the counts and the current job.
-#include "ViewForm.h"
+#include "uViewBase.h"
 
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
 #include "Records.h"
 #include "Session.h"
 #include "SharedArrays.h"
-#include "uRecordList.h"
+#include "uListPane.h"
 #endif
 
 #include <QColor>
 
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,15 +20,13 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QStatusBar;
 class QTabWidget;
 
 namespace vantorly {
 
-class TFilterStrip;
-class TVirtualList;
+class TTotalsPanel;
 
-class TJobsForm : public TViewForm {
+class TJobsForm : public TViewBase {
     Q_OBJECT
 public:
     static inline const TJobStatusSet DefaultStatusSet{jsActive, jsCompleted, jsInvoiced};
@@ -38,13 +35,10 @@ public:
     ~TJobsForm() override;
 
     // ---- what the main window calls --------------------------------------
-    void Reload() override;
     void SetStatusSet(TJobStatusSet statusSet);
     void SetJobStatusSet(TJobStatusSet statusSet) override { SetStatusSet(statusSet); }
-    void SaveLayouts() override;
 
-    // ---- view operations -------------------------------------------------------
-    void ApplyFilter(const std::string& upperText);
+    // ---- view operations -------------------------------------------------
     void RestoreSelection();
     void ShowJobDocs(TID jobID);
     void ShowJobItems(TID jobID);
@@ -53,39 +47,28 @@ public:
     TID RememberedJobID() const { return rememberedJobID_; }
     TID CurrentJobID() const { return currentJobID_; }
     const TIDDynArray& JobIDs() const { return jobIDs_; }
-    TRecordList<TOrmJob>& JobList() { return *jobList_; }
-    TRecordList<TOrmJobItem>& ItemList() { return *itemList_; }
-    TRecordList<TOrmJobDoc>& DocList() { return *docList_; }
-    QString PanelText(int panel) const;
-    Currency SubTotal() const { return subTotal_; }
-    Currency VATAmount() const { return vatAmount_; }
-    Currency Total() const { return total_; }
+    TRecordList<TOrmJob>& JobList() { return jobs_.List(); }
+    TRecordList<TOrmJobItem>& ItemList() { return items_.List(); }
+    TRecordList<TOrmJobDoc>& DocList() { return docs_.List(); }
+    // The amounts shown; zero where the label shows that it is out of range.
+    Currency SubTotal() const;
+    Currency VATAmount() const;
+    Currency Total() const;
 
-    // The VAT and total of a sub-total at a rate in percent, in fixed point:
-    // rate x sub-total truncated to four decimals, divided by 100 with ties
-    // to even.
     static Currency VATOf(Currency subTotal, Currency ratePercent);
     static QString VATCaption(Currency ratePercent);
 
-    // ---- column tables ---------------------------------------------------------
+    // ---- column tables ---------------------------------------------------
     static std::vector<TColumnDef<TOrmJob>> JobColumns();
     static std::vector<TColumnDef<TOrmJobItem>> ItemColumns();
     static std::vector<TColumnDef<TOrmJobDoc>> DocColumns();
     static std::optional<QColor> vstJobsBeforeCellPaint(const TOrmJob& job);
 
-    // ---- event handlers ----------------------------------------------------
-    void FormCreate();
-    void edt_FilterChange();
-    void btn_FilterClearClick();
-    void vstJobsHeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
+    // ---- event handlers --------------------------------------------------
     void vstJobsChange(int node);
     void vstJobsGetPopupMenu(const QPoint& globalPos);
-    void vstJobsNodeDblClick(int node);
-    void vstItemsHeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void vstItemsGetPopupMenu(const QPoint& globalPos);
-    void vstDocsHeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
     void vstDocsGetPopupMenu(const QPoint& globalPos);
-    void vstDocsNodeDblClick(int node);
 
     void act_JobAddExecute();
     void act_JobEditExecute();
@@ -96,18 +79,17 @@ public:
     void act_JobFinaliseExecute();
     void act_Item_ReturnExecute();
 
-    // ---- widgets (object names as in the form) -----------------------------
-    TFilterStrip* pnl_Filter = nullptr;
+    // ---- widgets (object names as in the form) ---------------------------
     TVirtualList* vstJobs = nullptr;
     TVirtualList* vstItems = nullptr;
     TVirtualList* vstDocs = nullptr;
     QSplitter* spl_Jobs = nullptr;
     QTabWidget* pc_JobDetails = nullptr;
+    TTotalsPanel* pnl_Totals = nullptr;
     QLabel* lbl_SubTotal = nullptr;
     QLabel* lbl_VAT = nullptr;
     QLabel* lbl_Total = nullptr;
     QLabel* lbl_VAT_Label = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
 
     QAction* act_JobAdd = nullptr;
     QAction* act_JobEdit = nullptr;
@@ -124,28 +106,26 @@ public:
     QMenu* pum_Docs = nullptr;
     QMenu* pum_Items = nullptr;
 
+protected:
+    void FetchAll() override;
+    void ShowFetched() override;
+
 private:
-    void buildForm();
     void buildActions();
+    void buildForm();
     void showCounts();
-    void setPanel(int panel, const QString& text);
+    TOrmJob* selectedJobOrSay();
     using WorkflowStep = bool (IJobService::*)(std::int64_t, const std::string&);
     void runWorkflowStep(WorkflowStep step);
-    void popup(QMenu* menu, const QPoint& globalPos);
 
     services::Session& session_;
     TJobStatusSet statusSet_ = DefaultStatusSet;
     TID rememberedJobID_ = 0;
     TID currentJobID_ = 0;
     TIDDynArray jobIDs_;
-    TOrmJobObjArray jobs_;
-    TOrmJobDocObjArray docs_;
-    TOrmJobItemObjArray items_;
-    std::unique_ptr<TRecordList<TOrmJob>> jobList_;
-    std::unique_ptr<TRecordList<TOrmJobItem>> itemList_;
-    std::unique_ptr<TRecordList<TOrmJobDoc>> docList_;
-    QLabel* panels_[4] = {};
-    Currency subTotal_, vatAmount_, total_;
+    TListPane<TOrmJob> jobs_;
+    TOwnerList<TOrmJobDoc> docs_;
+    TOwnerList<TOrmJobItem> items_;
 };
 
 } // namespace vantorly

@@ -263,14 +263,33 @@ private slots:
         QVERIFY(stillOpen);
         QCOMPARE(keptInput, QString("New fault"));
         if (update) {
-            // The dialog wrote into the caller's record before the call.
-            QCOMPARE(job.FaultDescr, std::string("New fault"));
-            QCOMPARE(job.VAT.raw(), std::int64_t(140000));
+            // The server saw the dialog's values on a copy of the record; the
+            // caller's record keeps what is stored, since the update was refused.
+            QCOMPARE(fake.jobs->lastUpdated.FaultDescr, std::string("New fault"));
+            QCOMPARE(fake.jobs->lastUpdated.VAT.raw(), std::int64_t(140000));
             QCOMPARE(fake.jobs->lastUpdated.EditedBy, std::string("tester"));
+            QCOMPARE(job.FaultDescr, std::string("Old fault"));
+            QCOMPARE(job.EditedBy, fakes::job(7, jsActive, "Old fault").EditedBy);
         }
     }
 
-    void failedUpdateShowsTypedValuesInTheList() {
+    void acceptedUpdateReachesTheCallersRecord() {
+        FakeSession fake;
+        TOrmJob job = fakes::job(7, jsActive, "Old fault");
+        whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
+            d->cb_FaultDescr->setEditText("New fault");
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            if (d->isVisible()) d->btn_Cancel->click();
+        });
+        QCOMPARE(TJob_AddEditDelete::Edit(job, nullptr, fake.session), int(mrOk));
+        QCOMPARE(job.FaultDescr, std::string("New fault"));
+        QCOMPARE(job.EditedBy, std::string("tester"));
+        QCOMPARE(job.ID, TID(7));
+    }
+
+    // A refused update followed by Cancel once left the typed values in the
+    // listed record, shown and found by the filter as if they were stored.
+    void failedUpdateLeavesTheListAsStored() {
         FakeSession fake;
         fake.jobs->jobs = {fakes::job(5, jsActive, "before", "n")};
         fake.jobs->updateOk = false;
@@ -284,10 +303,10 @@ private slots:
         });
         form.act_JobEdit->trigger();
         QCOMPARE(messages.texts, QStringList{"Error updating record"});
-        QCOMPARE(form.vstJobs->model()->index(0, 2).data().toString(), QString("typed fault"));
-        // ... and the filter finds the record by what it now holds.
+        QCOMPARE(form.vstJobs->model()->index(0, 2).data().toString(), QString("before"));
+        QCOMPARE(form.JobList().SelectedRecord()->FaultDescr, std::string("before"));
         form.ApplyFilter("TYPED");
-        QCOMPARE(form.vstJobs->model()->rowCount(), 1);
+        QCOMPARE(form.vstJobs->model()->rowCount(), 0);
     }
 
     void editShowsTextsNotInThePickLists() {

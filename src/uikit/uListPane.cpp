@@ -1,0 +1,79 @@
+#include "uListPane.h"
+
+#include "uApplication.h"
+#include "uColChooser.h"
+#include "uConfig.h"
+#include "uResources.h"
+
+#include <QObject>
+
+namespace vantorly {
+
+TListPaneBase::TListPaneBase(QWidget* parent, TListOptions options)
+    : tree_(new TVirtualList(parent)), options_(std::move(options)) {
+    tree_->setObjectName(options_.objectName);
+    if (options_.sortable && options_.sortPictures)
+        tree_->headerImages = [](int index) { return Resources().il_SortIcons.icon(index); };
+    // The tree is a child widget of the view and the pane a member of it:
+    // the tree is the connections' context, and the destructor below clears
+    // every hook before the pane goes.
+    QObject::connect(tree_, &TVirtualList::HeaderClick, tree_,
+                     [this](int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+                         Guarded([&] { HeaderClick(column, button, modifiers); });
+                     });
+    QObject::connect(tree_, &TVirtualList::Change, tree_, [this](int node) {
+        if (onChange) Guarded([&] { onChange(node); });
+    });
+    QObject::connect(tree_, &TVirtualList::GetPopupMenu, tree_, [this](const QPoint& pos) {
+        if (onPopup) Guarded([&] { onPopup(pos); });
+    });
+    QObject::connect(tree_, &TVirtualList::NodeDblClick, tree_, [this](int node) {
+        if (onDoubleClick) Guarded([&] { onDoubleClick(node); });
+    });
+}
+
+TListPaneBase::~TListPaneBase() {
+    QObject::disconnect(tree_, nullptr, tree_, nullptr);
+    tree_->onGetText = nullptr;
+    tree_->onRowColour = nullptr;
+    tree_->headerImages = nullptr;
+}
+
+void TListPaneBase::LoadLayout() {
+    const TConfig* config = Config();
+    if (!config || options_.layoutName.isEmpty()) return;
+    // A layout file that cannot be read is reported; the list keeps its
+    // designed columns and the view is still created.
+    Guarded([&] { config->LoadLayout(*tree_, options_.layoutName); });
+}
+
+void TListPaneBase::SaveLayout() {
+    const TConfig* config = Config();
+    if (!config || options_.layoutName.isEmpty()) return;
+    if (options_.deleteLayoutAtEnd && *options_.deleteLayoutAtEnd) {
+        config->DeleteLayout(options_.layoutName);
+        return;
+    }
+    Guarded([&] { config->SaveLayout(*tree_, options_.layoutName); });
+}
+
+void TListPaneBase::HeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
+    if (column < 0) return;
+    if (button == Qt::RightButton) {
+        TColChooser::Execute(tree_, column);
+        return;
+    }
+    if (button == Qt::LeftButton && options_.sortable) sortByHeader(column, button, modifiers);
+}
+
+void TListPaneBase::SelectFirstShown() {
+    tree_->ClearSelectionNodes();
+    for (int i = 0; i < tree_->NodeCount(); ++i)
+        if (!tree_->NodeAt(i).filtered) {
+            tree_->SetFocusedNode(i);
+            tree_->SelectNode(i);
+            return;
+        }
+}
+
+} // namespace vantorly

@@ -1,0 +1,68 @@
+#pragma once
+// The base of every list view: the filter strip above its content, the status
+// bar below, the lists it registers (their layouts loaded at creation and
+// saved at teardown) and the reload, which empties every list, makes the
+// view's list calls and shows what came back.
+#include "ViewForm.h"
+
+#include <QList>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class QLabel;
+class QStatusBar;
+
+namespace vantorly {
+
+class TFilterStrip;
+class TListPaneBase;
+
+class TViewBase : public TViewForm {
+    Q_OBJECT
+public:
+    explicit TViewBase(QWidget* parent = nullptr);
+    ~TViewBase() override;
+
+    // Empties every list and releases its records, makes the list calls
+    // (FetchAll) and shows the result (ShowFetched). A call that throws
+    // (the server gone) still leaves the view consistent: what was fetched
+    // is shown, with its counts and totals, and the error goes on to the
+    // error handler.
+    void Reload() final;
+    // Every registered list's layout; one failed save does not keep the
+    // others from theirs.
+    void SaveLayouts() override;
+
+    // Filters the main list with an upper-cased text.
+    virtual void ApplyFilter(const std::string& upperText);
+    virtual void edt_FilterChange();
+    void btn_FilterClearClick();
+
+    QString PanelText(int panel) const;
+
+    TFilterStrip* pnl_Filter = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+
+protected:
+    // The list calls of a reload, in order, into the emptied lists.
+    virtual void FetchAll() = 0;
+    // Rows, filter, selection and whatever follows the selection.
+    virtual void ShowFetched() = 0;
+
+    // Lays the view out: filter strip (unless withFilter is false), content,
+    // status bar with panels of these widths (none: one text filling it).
+    void BuildFrame(QWidget* content, const QList<int>& panelWidths, bool withFilter = true);
+    // A list of the view, in creation order; its layout is loaded now. The
+    // main list is the one the filter strip filters.
+    void AddList(TListPaneBase& list, bool mainList = false);
+    void SetPanel(int panel, const QString& text);
+
+private:
+    std::vector<TListPaneBase*> lists_;
+    TListPaneBase* mainList_ = nullptr;
+    std::vector<QLabel*> panels_;
+};
+
+} // namespace vantorly
