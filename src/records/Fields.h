@@ -21,9 +21,15 @@ enum class FieldKind : std::uint8_t { Text, Int64, Boolean, Currency, Double, Da
 struct FieldInfo {
     std::string_view name;
     FieldKind kind;
-    std::uint8_t enumCount; // number of members for FieldKind::Enum, else 0
-    std::size_t offset;     // of the member inside its record
+    std::uint8_t enumCount;            // number of members for FieldKind::Enum, else 0
+    const std::string_view* enumNames; // member names of this field's own enumeration, else null
+    std::size_t offset;                // of the member inside its record
     void* (*address)(void* record);
+
+    // The member names of a FieldKind::Enum field, by ordinal.
+    constexpr std::span<const std::string_view> memberNames() const {
+        return std::span<const std::string_view>(enumNames, enumCount);
+    }
 
     template <class T> T& ref(void* record) const {
         return *reinterpret_cast<T*>(static_cast<char*>(record) + offset);
@@ -61,6 +67,13 @@ template <class T> constexpr std::uint8_t enumCountOf() {
         return 0;
 }
 
+template <class T> constexpr const std::string_view* enumNamesOf() {
+    if constexpr (std::is_enum_v<T>)
+        return EnumTraits<T>::names.data();
+    else
+        return nullptr;
+}
+
 // Each record specialises this with its table (see VANTORLY_FIELD).
 template <class R> inline constexpr std::array<FieldInfo, 0> RecordFields{};
 template <class R> inline constexpr std::string_view RecordClassName = "";
@@ -84,6 +97,7 @@ template <class R> constexpr int fieldIndex(std::string_view name) {
 #define VANTORLY_FIELD(Rec, Member)                                                                          \
     ::vantorly::FieldInfo {                                                                                  \
 #Member, ::vantorly::fieldKindOf < decltype(Rec::Member)>(),                                         \
-            ::vantorly::enumCountOf < decltype(Rec::Member)>(), offsetof(Rec, Member),                       \
+            ::vantorly::enumCountOf < decltype(Rec::Member)>(),                                              \
+            ::vantorly::enumNamesOf < decltype(Rec::Member)>(), offsetof(Rec, Member),                       \
             [](void* r) -> void* { return &static_cast<Rec*>(r)->Member; }                                   \
     }

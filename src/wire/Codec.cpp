@@ -670,18 +670,14 @@ void readField(JsonReader& r, const FieldInfo& f, void* record) {
                 at<std::uint8_t>(f, record) = std::uint8_t(*v);
                 break;
             }
-            auto tryNames = [&](auto names) {
-                for (std::size_t i = 0; i < names.size() && i < f.enumCount; ++i)
-                    if (equalsNoCase(names[i], text)) {
-                        at<std::uint8_t>(f, record) = std::uint8_t(i);
-                        return true;
-                    }
-                return false;
-            };
-            if (tryNames(EnumTraits<TJobStatus>::names) || tryNames(EnumTraits<TStockStatus>::names) ||
-                tryNames(EnumTraits<TStockType>::names))
-                break;
-            r.fail("unknown enumeration name \"" + std::string(text) + "\"");
+            // Only the names of this field's own enumeration: "ssObsolete" is no job status.
+            const auto names = f.memberNames();
+            std::size_t i = 0;
+            while (i < names.size() && !equalsNoCase(names[i], text))
+                ++i;
+            if (i == names.size()) r.fail("unknown enumeration name \"" + std::string(text) + "\"");
+            at<std::uint8_t>(f, record) = std::uint8_t(i);
+            break;
         }
         std::int64_t v = 0;
         read(r, v);

@@ -181,6 +181,33 @@ TEST(Codec, RecordsReadInAnyOrderAndCaseAndKeepMissingFields) {
     EXPECT_EQ(decode<TOrmStock>("null", start).Notes, "kept");
 }
 
+// Record enumerations may travel by name; each field knows only the names of
+// its own enumeration, so another enumeration's name at the same ordinal is
+// refused instead of being read as that ordinal.
+TEST(Codec, EnumerationFieldsTakeOnlyTheirOwnNames) {
+    EXPECT_EQ(decode<TOrmJob>(R"({"JobStatus":"jsInvoiced"})").JobStatus, jsInvoiced);
+    EXPECT_EQ(decode<TOrmJob>(R"({"JobStatus":"JSFINALISED"})").JobStatus, jsFinalised);
+    EXPECT_EQ(decode<TOrmStock>(R"({"Status":"ssObsolete"})").Status, ssObsolete);
+    EXPECT_EQ(decode<TOrmStock>(R"({"StockType":"stAll"})").StockType, stAll);
+    EXPECT_EQ(decode<TOrmStock>(R"({"StockType":"1"})").StockType, stSerialized);
+
+    const std::pair<std::string, std::string> errors[] = {
+        {decodeError<TOrmJob>(R"({"JobStatus":"ssObsolete"})"),
+         "TOrmJob.JobStatus: unknown enumeration name"},
+        {decodeError<TOrmJob>(R"({"JobStatus":"stSerialized"})"),
+         "TOrmJob.JobStatus: unknown enumeration name"},
+        {decodeError<TOrmStock>(R"({"Status":"jsInvoiced"})"), "TOrmStock.Status: unknown enumeration name"},
+        {decodeError<TOrmStock>(R"({"Status":"stAll"})"), "TOrmStock.Status: unknown enumeration name"},
+        {decodeError<TOrmStock>(R"({"StockType":"ssDiscontinued"})"),
+         "TOrmStock.StockType: unknown enumeration name"},
+        {decodeError<TOrmStock>(R"({"StockType":"jsActive"})"),
+         "TOrmStock.StockType: unknown enumeration name"},
+        {decodeError<TOrmStock>(R"({"Status":"Obsolete"})"), "TOrmStock.Status: unknown enumeration name"},
+    };
+    for (const auto& [error, fragment] : errors)
+        EXPECT_NE(error.find(fragment), std::string::npos) << error;
+}
+
 TEST(Codec, RecordErrorsNameTheRecordAndField) {
     const std::pair<std::string, std::string> errors[] = {
         {decodeError<TOrmStock>(R"({"RowID":1,"ID_str":"1"})"), "TOrmStock: unknown key \"ID_str\""},
