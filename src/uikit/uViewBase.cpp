@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHBoxLayout>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace vantorly {
@@ -89,6 +91,18 @@ void TViewBase::btn_FilterClearClick() {
 
 void TViewBase::SetPanel(int panel, const QString& text) {
     if (panel >= 0 && panel < int(panels_.size())) panels_[std::size_t(panel)]->setText(text);
+}
+
+QWidget* TViewBase::AddListTab(QTabWidget* tabs, const char* objectName, const QString& caption,
+                               QWidget* list, QWidget* side) {
+    auto* page = new QWidget;
+    page->setObjectName(QString::fromLatin1(objectName));
+    auto* layout = new QHBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list, 1);
+    if (side) layout->addWidget(side);
+    tabs->addTab(page, caption);
+    return page;
 }
 
 QString TViewBase::PanelText(int panel) const {

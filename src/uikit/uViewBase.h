@@ -13,6 +13,7 @@
 
 class QLabel;
 class QStatusBar;
+class QTabWidget;
 
 namespace vantorly {
 
@@ -58,6 +59,10 @@ protected:
     // main list is the one the filter strip filters.
     void AddList(TListPaneBase& list, bool mainList = false);
     void SetPanel(int panel, const QString& text);
+    // A tab page holding a list and, at its right, an optional side panel
+    // (the totals beside an item list).
+    static QWidget* AddListTab(QTabWidget* tabs, const char* objectName, const QString& caption,
+                               QWidget* list, QWidget* side = nullptr);
 
 private:
     std::vector<TListPaneBase*> lists_;

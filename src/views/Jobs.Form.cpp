@@ -1,6 +1,7 @@
 #include "Jobs.Form.h"
 
 #include "Jobs.AddEditDelete.h"
+#include "uActions.h"
 #include "uApplication.h"
 #include "uMessages.h"
 #include "uModalResult.h"
@@ -13,11 +14,9 @@
 #include "TimeStamp.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include <stdexcept>
 
@@ -176,27 +175,24 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
 TJobsForm::~TJobsForm() = default;
 
 void TJobsForm::buildActions() {
-    auto action = [this](QAction*& a, const char* name, const QString& caption,
-                         void (TJobsForm::*handler)()) {
-        a = new QAction(caption, this);
-        a->setObjectName(QString::fromLatin1(name));
-        addAction(a);
-        if (handler)
-            connect(a, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
-        else
-            a->setEnabled(false); // comes alive with its feature
+    auto action = [this](const char* name, const QString& caption, void (TJobsForm::*handler)()) {
+        return MakeAction(this, name, caption,
+                          handler ? std::function<void()>([this, handler] { (this->*handler)(); })
+                                  : std::function<void()>());
     };
-    action(act_JobAdd, "act_JobAdd", "&Add", &TJobsForm::act_JobAddExecute);
-    action(act_JobEdit, "act_JobEdit", "&Edit", &TJobsForm::act_JobEditExecute);
-    action(act_JobDelete, "act_JobDelete", "&Delete", &TJobsForm::act_JobDeleteExecute);
-    action(act_JobStart, "act_JobStart", "Start Job", &TJobsForm::act_JobStartExecute);
-    action(act_JobDone, "act_JobDone", "Complete Job", &TJobsForm::act_JobDoneExecute);
-    action(act_JobInvoice, "act_JobInvoice", "Job Invoiced", &TJobsForm::act_JobInvoiceExecute);
-    action(act_JobFinalise, "act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
-    action(act_JobCardPrint, "act_JobCardPrint", "Print Job Card", nullptr);
-    action(act_DocAdd, "act_DocAdd", "Add Doc", nullptr);
-    action(act_DocDelete, "act_DocDelete", "Delete Doc", nullptr);
-    action(act_Item_Return, "act_Item_Return", "Return Item", &TJobsForm::act_Item_ReturnExecute);
+    act_JobAdd = action("act_JobAdd", "&Add", &TJobsForm::act_JobAddExecute);
+    act_JobEdit = action("act_JobEdit", "&Edit", &TJobsForm::act_JobEditExecute);
+    act_JobDelete = action("act_JobDelete", "&Delete", &TJobsForm::act_JobDeleteExecute);
+    act_JobStart = action("act_JobStart", "Start Job", &TJobsForm::act_JobStartExecute);
+    act_JobDone = action("act_JobDone", "Complete Job", &TJobsForm::act_JobDoneExecute);
+    act_JobInvoice = action("act_JobInvoice", "Job Invoiced", &TJobsForm::act_JobInvoiceExecute);
+    act_JobFinalise = action("act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
+    // What a job card holds and how it is printed is not settled yet.
+    act_JobCardPrint = action("act_JobCardPrint", "Print Job Card", nullptr);
+    // Attaching and deleting documents come with the document dialogs.
+    act_DocAdd = action("act_DocAdd", "Add Doc", nullptr);
+    act_DocDelete = action("act_DocDelete", "Delete Doc", nullptr);
+    act_Item_Return = action("act_Item_Return", "Return Item", &TJobsForm::act_Item_ReturnExecute);
 
     pum_Jobs = new QMenu(this);
     pum_Jobs->setObjectName(QStringLiteral("pum_Jobs"));
@@ -205,18 +201,12 @@ void TJobsForm::buildActions() {
     pum_Jobs->addActions({act_JobStart, act_JobDone, act_JobInvoice, act_JobFinalise});
     pum_Jobs->addSeparator();
     pum_Jobs->addAction(act_JobCardPrint);
-
     pum_Docs = new QMenu(this);
     pum_Docs->setObjectName(QStringLiteral("pum_Docs"));
     pum_Docs->addActions({act_DocAdd, act_DocDelete});
-
     pum_Items = new QMenu(this);
     pum_Items->setObjectName(QStringLiteral("pum_Items"));
-    auto* returnItem = pum_Items->addAction(act_Item_Return->text());
-    returnItem->setObjectName(QStringLiteral("pum_ReturnItem"));
-    connect(returnItem, &QAction::triggered, act_Item_Return, &QAction::trigger);
-    connect(act_Item_Return, &QAction::changed, returnItem,
-            [this, returnItem] { returnItem->setEnabled(act_Item_Return->isEnabled()); });
+    AddRunner(pum_Items, act_Item_Return, "pum_ReturnItem");
 }
 
 void TJobsForm::buildForm() {
@@ -228,25 +218,13 @@ void TJobsForm::buildForm() {
 
     pc_JobDetails = new QTabWidget(spl_Jobs);
     pc_JobDetails->setObjectName(QStringLiteral("pc_JobDetails"));
-    auto* itemsTab = new QWidget;
-    itemsTab->setObjectName(QStringLiteral("ts_Items"));
-    auto* itemsLayout = new QHBoxLayout(itemsTab);
-    itemsLayout->setContentsMargins(0, 0, 0, 0);
-    itemsLayout->addWidget(vstItems, 1);
-    pnl_Totals = new TTotalsPanel(itemsTab);
+    pnl_Totals = new TTotalsPanel;
     lbl_SubTotal = pnl_Totals->lbl_SubTotal;
     lbl_VAT = pnl_Totals->lbl_VAT;
     lbl_Total = pnl_Totals->lbl_Total;
     lbl_VAT_Label = pnl_Totals->lbl_VAT_Label;
-    itemsLayout->addWidget(pnl_Totals);
-    pc_JobDetails->addTab(itemsTab, QStringLiteral("Items"));
-
-    auto* docsTab = new QWidget;
-    docsTab->setObjectName(QStringLiteral("ts_Docs"));
-    auto* docsLayout = new QVBoxLayout(docsTab);
-    docsLayout->setContentsMargins(0, 0, 0, 0);
-    docsLayout->addWidget(vstDocs);
-    pc_JobDetails->addTab(docsTab, QStringLiteral("Docs"));
+    AddListTab(pc_JobDetails, "ts_Items", QStringLiteral("Items"), vstItems, pnl_Totals);
+    AddListTab(pc_JobDetails, "ts_Docs", QStringLiteral("Docs"), vstDocs);
     pc_JobDetails->setCurrentIndex(0);
 
     spl_Jobs->addWidget(pc_JobDetails);
