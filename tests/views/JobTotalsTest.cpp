@@ -1,6 +1,11 @@
 // Money of the jobs view: the VAT of a sub-total in fixed point, never
 // through a double.
 #include "Jobs.Form.h"
+#include "uTotalsPanel.h"
+
+#include <limits>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +42,54 @@ TEST(JobTotals, VATCaption) {
     EXPECT_EQ(TJobsForm::VATCaption(raw(150000)).toStdString(), "VAT (15%)");
     EXPECT_EQ(TJobsForm::VATCaption(raw(145000)).toStdString(), "VAT (14.5%)");
     EXPECT_EQ(TJobsForm::VATCaption(raw(1)).toStdString(), "VAT (0.0001%)");
+}
+
+} // namespace
+
+namespace {
+
+// Sums and totals that leave the range of amounts are reported as such, never
+// wrapped or clamped to a wrong figure.
+TEST(JobTotals, TotalsOutsideTheRangeOfAmounts) {
+    constexpr std::int64_t maxRaw = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t minRaw = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* what;
+        std::vector<std::int64_t> lines;
+        std::int64_t rate;
+        std::optional<std::int64_t> subTotal, vat, total;
+    };
+    const Case cases[] = {
+        {"in range", {150000, 100}, 150000, 150100, 22515, 172615},
+        {"two near-largest lines", {maxRaw, maxRaw}, 150000, std::nullopt, std::nullopt, std::nullopt},
+        {"back into range after a negative line", {maxRaw, maxRaw, minRaw}, 0, maxRaw - 1, 0, maxRaw - 1},
+        {"total beyond the range",
+         {8'500'000'000'000'000'000},
+         150000,
+         8'500'000'000'000'000'000,
+         1'275'000'000'000'000'000,
+         std::nullopt},
+        {"VAT beyond the range at a rate of 1000 %",
+         {maxRaw / 2},
+         10'000'000,
+         maxRaw / 2,
+         std::nullopt,
+         std::nullopt},
+        {"most negative sum", {minRaw}, 0, minRaw, 0, minRaw},
+    };
+    for (const Case& c : cases) {
+        TMoneySum sum;
+        for (std::int64_t line : c.lines)
+            sum.Add(raw(line));
+        const TMoneyTotals t = TTotalsPanel::Totals(sum, raw(c.rate));
+        auto rawOf = [](const std::optional<Currency>& v) {
+            return v ? std::optional<std::int64_t>(v->raw()) : std::nullopt;
+        };
+        EXPECT_EQ(rawOf(t.subTotal), c.subTotal) << c.what;
+        EXPECT_EQ(rawOf(t.vat), c.vat) << c.what;
+        EXPECT_EQ(rawOf(t.total), c.total) << c.what;
+    }
+    EXPECT_EQ(TTotalsPanel::AmountText(std::nullopt), QString("####"));
 }
 
 } // namespace
