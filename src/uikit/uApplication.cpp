@@ -12,8 +12,12 @@ void PrepareApplication() {
 }
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The name captions the plain message boxes and stands in for a window
+    // without a title of its own. No display name of its own: the xcb integration appends a set
+    // display name (" — Vantorly") to every window title that does not
+    // already end in it, and the titles must read exactly as they are set.
+    // Unset, applicationDisplayName() still answers with this name.
     setApplicationName(QStringLiteral("Vantorly"));
-    setApplicationDisplayName(QStringLiteral("Vantorly"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

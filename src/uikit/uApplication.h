@@ -11,8 +11,9 @@ namespace vantorly {
 class TApplication : public QApplication {
     Q_OBJECT
 public:
-    // Sets the title "Vantorly". High-DPI rounding must be chosen before the
-    // object exists: call PrepareApplication() first.
+    // Sets the application name "Vantorly", and no display name: the window
+    // system would append that to every window title. High-DPI rounding must
+    // be chosen before the object exists: call PrepareApplication() first.
     TApplication(int& argc, char** argv);
 
     // The safety net: an event handler that throws ends here, not in Qt.

@@ -128,6 +128,7 @@ private slots:
     void usersItemForAdministratorOnly();
     void filterActionsReachTheViews();
     void captionAndDocumentWidthOnShow();
+    void noDisplayNameForTitlesToCarry();
     void rowColoursFollowPalette_data();
     void rowColoursFollowPalette();
     void closingOrder();
@@ -336,6 +337,24 @@ void tst_shell_mainform::captionAndDocumentWidthOnShow() {
     QCOMPARE(f.view(TTabView::GenStock)->docWidths.value(0), 666);
     QCOMPARE(f.view(TTabView::SerStock)->docWidths.value(0), 666);
     QVERIFY(f.view(TTabView::Jobs)->docWidths.isEmpty());
+}
+
+// The xcb integration appends a display name that was set to every window
+// title not already ending in it ("Vantorly v1.1.94 (Logged in as ada) —
+// Vantorly"). Offscreen titles are never decorated, so this checks that the
+// application object sets none: the display name only echoes the application
+// name, which still captions the plain message boxes.
+void tst_shell_mainform::noDisplayNameForTitlesToCarry() {
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Vantorly"));
+    QCoreApplication::setApplicationName(QStringLiteral("probe"));
+    const QString echoed = QGuiApplication::applicationDisplayName();
+    QCoreApplication::setApplicationName(QStringLiteral("Vantorly"));
+    QCOMPARE(echoed, QStringLiteral("probe"));
+
+    MessageRecorder boxes;
+    ShowMessage(QStringLiteral("Saved"));
+    ShowError(QStringLiteral("Failed"));
+    QCOMPARE(boxes.captions, QStringList({"Vantorly", "Vantorly"}));
 }
 
 void tst_shell_mainform::rowColoursFollowPalette_data() {
