@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <charconv>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 namespace vantorly::wire {
 
@@ -12,9 +14,21 @@ namespace {
 inline bool needsEscape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
 
 // Offset of the first byte in [p, end) that needs attention: for the reader
-// '"', '\\', control bytes and non-ASCII; for the writer (ascii = false)
-// non-ASCII bytes pass.
+// '"', '\\', control bytes and non-ASCII; for the writer (stopAtNonAscii =
+// false) non-ASCII bytes pass. Byte by byte: the reference for the vector scan.
+inline std::size_t plainRunScalar(const char* p, const char* end, bool stopAtNonAscii) {
+    const char* start = p;
+    for (; p < end; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (needsEscape(c) || (stopAtNonAscii && c >= 0x80)) break;
+    }
+    return std::size_t(p - start);
+}
+
+// The same, 16 bytes at a time where the target has SSE2 (every x86-64 CPU
+// has it, so no build flag is needed there); elsewhere the scalar scan.
 inline std::size_t plainRun(const char* p, const char* end, bool stopAtNonAscii) {
+#if defined(__SSE2__)
     const char* start = p;
     const __m128i quote = _mm_set1_epi8('"');
     const __m128i slash = _mm_set1_epi8('\\');
@@ -24,18 +38,26 @@ inline std::size_t plainRun(const char* p, const char* end, bool stopAtNonAscii)
         __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, slash));
         // Signed compare: bytes >= 0x80 count as "below 0x20" too.
         __m128i low = _mm_cmplt_epi8(c, space);
-        if (!stopAtNonAscii) low = _mm_andnot_si128(c, low); // keep only true control bytes
+        // Only the top bit of each byte reaches the mask: clearing it where
+        // the byte's own top bit is set keeps only true control bytes.
+        if (!stopAtNonAscii) low = _mm_andnot_si128(c, low);
         int mask = _mm_movemask_epi8(_mm_or_si128(special, low));
         if (mask) return std::size_t(p - start) + std::size_t(__builtin_ctz(unsigned(mask)));
         p += 16;
     }
-    for (; p < end; ++p) {
-        unsigned char c = static_cast<unsigned char>(*p);
-        if (needsEscape(c) || (stopAtNonAscii && c >= 0x80)) break;
-    }
-    return std::size_t(p - start);
+    return std::size_t(p - start) + plainRunScalar(p, end, stopAtNonAscii);
+#else
+    return plainRunScalar(p, end, stopAtNonAscii);
+#endif
 }
 } // namespace
+
+std::size_t detail::plainRunLength(const char* p, const char* end, bool stopAtNonAscii) {
+    return plainRun(p, end, stopAtNonAscii);
+}
+std::size_t detail::plainRunLengthScalar(const char* p, const char* end, bool stopAtNonAscii) {
+    return plainRunScalar(p, end, stopAtNonAscii);
+}
 
 void JsonWriter::grow(std::size_t n) {
     std::size_t want = std::max(pos_ + n, out_.size() * 2);

@@ -210,4 +210,13 @@ private:
     std::string_view text_;
 };
 
+namespace detail {
+// Length of the leading run of [p, end) that a string copies as it stands:
+// no '"', '\\' or control byte, and with stopAtNonAscii no byte >= 0x80.
+// plainRunLength is the scan the reader and writer use (vector code where the
+// target has it); plainRunLengthScalar goes byte by byte and must agree.
+std::size_t plainRunLength(const char* p, const char* end, bool stopAtNonAscii);
+std::size_t plainRunLengthScalar(const char* p, const char* end, bool stopAtNonAscii);
+} // namespace detail
+
 } // namespace vantorly::wire

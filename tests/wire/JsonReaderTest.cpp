@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -128,4 +129,62 @@ TEST(JsonReader, ExtendedFlavourTakesBareIdentifierKeysOnly) {
     }
     // The default stays strict.
     EXPECT_NE(scan("{RowID:1}").find("quoted key"), std::string::npos);
+}
+
+// The string scan runs 16 bytes at a time where the target allows it and
+// byte by byte elsewhere; both must stop at the same byte, or a quote, a
+// backslash or a control byte would be copied into the output unescaped (or
+// UTF-8 would pass the reader unchecked).
+TEST(JsonScan, VectorScanStopsWhereTheScalarScanDoes) {
+    using detail::plainRunLength;
+    using detail::plainRunLengthScalar;
+    // Every byte value at every place of texts up to three blocks long, from
+    // an aligned and an unaligned start.
+    std::string buffer(64, 'a');
+    int mismatches = 0;
+    for (bool stopAtNonAscii : {false, true})
+        for (std::size_t start : {0, 7})
+            for (std::size_t len = 0; len <= 48; ++len)
+                for (std::size_t pos = 0; pos < len; ++pos)
+                    for (int b = 0; b < 256; ++b) {
+                        std::fill(buffer.begin(), buffer.end(), 'a');
+                        buffer[start + pos] = char(b);
+                        const char* p = buffer.data() + start;
+                        std::size_t vector = plainRunLength(p, p + len, stopAtNonAscii);
+                        std::size_t scalar = plainRunLengthScalar(p, p + len, stopAtNonAscii);
+                        if (vector != scalar && ++mismatches <= 5)
+                            ADD_FAILURE() << "byte 0x" << std::hex << b << std::dec << " at " << pos << " of "
+                                          << len << " (start " << start << ", non-ASCII "
+                                          << (stopAtNonAscii ? "stops" : "passes") << "): vector " << vector
+                                          << ", scalar " << scalar;
+                    }
+    EXPECT_EQ(mismatches, 0);
+
+    struct Case {
+        std::string text;
+        std::size_t reader, writer; // where each stops
+    };
+    const std::string block(16, 'x');
+    const Case cases[] = {
+        {"", 0, 0},
+        {block, 16, 16},
+        {block + "\"", 16, 16},
+        {block.substr(0, 15) + "\\" + block, 15, 15},
+        {block + block + "\x1F", 32, 32},
+        {block + " ~\x7F" + block, 35, 35},         // space, tilde and DEL are plain
+        {block + "\xC3\xA9\xE2\x82\xAC\"", 16, 21}, // UTF-8: the reader checks it, the writer copies it
+        {std::string(40, '\x80') + "\t", 0, 40},
+        {std::string(40, '\xFF') + "\"", 0, 40},
+        {"ab\"cd\\ef" + block, 2, 2}, // the first special byte wins
+        {block.substr(0, 3) + "\n" + block + "\"", 3, 3},
+        {std::string(1, '\0') + block, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const char* p = c.text.data();
+        const char* end = p + c.text.size();
+        EXPECT_EQ(plainRunLength(p, end, true), c.reader) << c.text;
+        EXPECT_EQ(plainRunLengthScalar(p, end, true), c.reader) << c.text;
+        EXPECT_EQ(plainRunLength(p, end, false), c.writer) << c.text;
+        EXPECT_EQ(plainRunLengthScalar(p, end, false), c.writer) << c.text;
+    }
 }
