@@ -110,8 +110,8 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
     };
     auto res = d->client.send(req);
     if (!res) {
-        throw CallError(std::string(what) + ": server not reachable at " + endpoint_.text() + " (" +
-                        httplib::to_string(res.error()) + ")");
+        throw UnreachableError(std::string(what) + ": server not reachable at " + endpoint_.text() + " (" +
+                               httplib::to_string(res.error()) + ")");
     }
     if (res->status != 200) {
         std::string text = errorTextOf(received);
@@ -139,6 +139,10 @@ void HttpTransport::checkContract(std::string_view service, std::string_view int
     std::string body;
     try {
         body = post(path, "[]", what);
+    } catch (const UnreachableError&) {
+        // A server that is down is reported as that alone, not as a service
+        // it fails to offer.
+        throw UnreachableError("Server not reachable at " + endpoint_.text());
     } catch (const CallError& e) {
         throw CallError(std::string(interfaceName) + ": service not offered by the server at " +
                         endpoint_.text() + " (" + e.what() + ")");

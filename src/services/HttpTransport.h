@@ -16,6 +16,13 @@ struct Endpoint {
     static std::optional<Endpoint> parse(std::string_view text);
 };
 
+// No answer at all: the server could not be connected to, or the connection
+// failed before an answer came.
+class UnreachableError : public CallError {
+public:
+    using CallError::CallError;
+};
+
 class HttpTransport final : public ITransport {
 public:
     static constexpr std::string_view ModelRoot = "root";
@@ -27,7 +34,8 @@ public:
     std::string call(std::string_view service, std::string_view method, std::string body) override;
 
     // POST /root/<Service>._contract_ and compare the contract text; throws
-    // when the service is missing or its contract differs.
+    // when the service is missing or its contract differs, and an
+    // UnreachableError naming only the endpoint when no answer came.
     void checkContract(std::string_view service, std::string_view interfaceName, std::string_view expected);
 
     const Endpoint& endpoint() const { return endpoint_; }

@@ -294,9 +294,10 @@ void tst_shell_login::serverDownThenBack() {
     });
     std::unique_ptr<TMainForm> form = StartUp();
     QVERIFY2(server_->running(), qPrintable(server_->error()));
-    // Each press while the server is down shows the transport's error and keeps the dialog.
+    // Each press while the server is down shows the error and keeps the dialog.
     QCOMPARE(errorsWhileDown, QStringList({"error", "error"}));
-    QVERIFY(!boxes.texts.value(0).isEmpty());
+    const QString unreachable = QStringLiteral("Server not reachable at 127.0.0.1:%1").arg(server_->port());
+    QCOMPARE(boxes.texts, QStringList({unreachable, unreachable}));
     QVERIFY(openAfterFirst && openAfterSecond);
     QVERIFY(form);
     QCOMPARE(boxes.kinds.size(), 2);

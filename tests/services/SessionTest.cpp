@@ -206,11 +206,12 @@ TEST(Session, ConnectFailuresNameTheServiceAndCause) {
         EXPECT_NE(e.find("Invalid URI"), std::string::npos) << e;
     }
     {
-        Session session(Endpoint{"127.0.0.1", freePort()});
+        // Nothing listens: only that, not a service the server fails to offer.
+        const int port = freePort();
+        Session session(Endpoint{"127.0.0.1", port});
         std::string e = errorOf([&] { session.Connect(); });
-        EXPECT_NE(e.find("IJobService: service not offered by the server at 127.0.0.1:"), std::string::npos)
-            << e;
-        EXPECT_NE(e.find("server not reachable"), std::string::npos) << e;
+        EXPECT_EQ(e, "Server not reachable at 127.0.0.1:" + std::to_string(port));
+        EXPECT_THROW(session.Connect(), UnreachableError);
         // A second attempt fails the same way instead of crashing.
         EXPECT_EQ(errorOf([&] { session.Connect(); }), e);
     }
