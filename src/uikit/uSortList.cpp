@@ -8,11 +8,37 @@ namespace vantorly {
 namespace {
 template <class T> std::int32_t order(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
-// value x 86 400 000 to the nearest whole number, halves away from zero; a
-// value between -1 and 0 is taken by its absolute value.
-std::int64_t millisecondsOf(double v) {
-    if (v > -1.0 && v < 0.0) v = -v;
-    return static_cast<std::int64_t>(std::round(v * 86400000.0));
+// Where the values that are not numbers of days sort: -inf before every
+// number, +inf after every number, NaN after +inf.
+int rankOf(double v) {
+    if (std::isnan(v)) return 3;
+    if (std::isinf(v)) return v < 0 ? 0 : 2;
+    return 1;
+}
+
+// Whether two finite values fall on the same millisecond: value x 86 400 000
+// to the nearest whole number, halves away from zero, a value between -1 and
+// 0 taken by its absolute value.
+//
+// The count is taken only below 2^36 days. There |value| x 86 400 000 is
+// below 2^36 x 86 400 000 ~ 5.94e18 < 2^63, and so is the rounded product
+// (the bound is itself a double), so the count fits in 64 bits. From 2^36
+// days on, neighbouring doubles are at least 2^(36 - 52) day = 2^-16 day
+// ~ 1.3 s apart, so two different values there are never on the same
+// millisecond: "same millisecond" is "the same value", which compares
+// without any count (and a count would leave 64 bits at ~1.07e11 days
+// anyway). Nor can a value below the limit share a millisecond with one at or
+// above it: the largest double below 2^36 is 2^-17 day ~ 0.66 s short of it.
+// The limit is a whole number, so all values of one whole day are on the same
+// side of it.
+bool sameMillisecond(double a, double b) {
+    if (!(std::fabs(a) < TSortObj::MillisecondDaysLimit) || !(std::fabs(b) < TSortObj::MillisecondDaysLimit))
+        return a == b;
+    auto milliseconds = [](double v) {
+        if (v > -1.0 && v < 0.0) v = -v;
+        return std::llround(v * TSortObj::MillisecondsPerDay);
+    };
+    return milliseconds(a) == milliseconds(b);
 }
 } // namespace
 
@@ -48,8 +74,19 @@ std::int32_t TSortObj::CompareStrings(std::string_view a, std::string_view b) co
 
 std::int32_t TSortObj::CompareDates(double a, double b) const {
     if (state_ == 0) return 0;
-    if (millisecondsOf(a) == millisecondsOf(b)) return 0;
+    if (const int ra = rankOf(a), rb = rankOf(b); ra != 1 || rb != 1) return directed(order(ra, rb));
     const double wholeA = std::trunc(a), wholeB = std::trunc(b);
+    // A negative value counts its time of day back from its whole part
+    // (-1.25 is 06:00 of day -1, -1.75 is 18:00), so the values either side
+    // of a whole number below -1 are a day apart although they may round to
+    // the same millisecond: -2 + 0.4 ms is the end of day -1, -2 the start of
+    // day -2. Such values are told apart by their days, as on any other pair
+    // of days; taking them as equal would make -2 equal to -2 + 0.4 ms but
+    // sort it before -2.5, which sorts before -2 + 0.4 ms. Values from -1 up
+    // count forwards, so a millisecond either side of their midnight is one.
+    if (sameMillisecond(a, b) && (wholeA == wholeB || (wholeA >= 0 && wholeB >= 0))) return 0;
+    // The fractions are exact: a value and its whole part are within a
+    // factor of two of each other, or the whole part is 0.
     if (wholeA == wholeB) return directed(order(std::fabs(a - wholeA), std::fabs(b - wholeB)));
     return directed(order(a, b));
 }

@@ -30,10 +30,20 @@ public:
     // prefix sorts before the longer text.
     std::int32_t CompareStrings(std::string_view a, std::string_view b) const;
     // Equal on the same millisecond; otherwise, with equal whole days, the
-    // absolute fractions decide; otherwise the values.
+    // absolute fractions decide; otherwise the values. Values on either side
+    // of a whole number below -1 are a day apart in time and are told apart
+    // by their days even on the same millisecond. -inf sorts before every
+    // number, +inf after every number and NaN after +inf (every NaN equal to
+    // every other).
     std::int32_t CompareDates(double a, double b) const;
     // Unsigned order of the byte, so false sorts before true.
     std::int32_t CompareFlags(std::uint8_t a, std::uint8_t b) const;
+
+    static constexpr double MillisecondsPerDay = 86400000.0;
+    // Dates compare by millisecond counts below this magnitude (2^36 days)
+    // and as plain doubles from it on, where no two doubles share a
+    // millisecond (see CompareDates).
+    static constexpr double MillisecondDaysLimit = 68719476736.0;
 
 private:
     std::int32_t directed(std::int32_t order) const;
