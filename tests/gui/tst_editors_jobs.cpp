@@ -73,7 +73,7 @@ private slots:
                                                *session_->CurrentUser));
     }
     void cleanupTestCase() {
-        session_->Disconnect();
+        if (session_) session_->Disconnect(); // null when the set-up failed early
         SetConfig(nullptr);
     }
 
@@ -122,18 +122,20 @@ private slots:
 
         // Edit by double click: the fields come back; notes changed; VAT and creator kept.
         config_->VAT = Currency::fromRaw(150000);
-        QString editCaption, shownFault;
+        QString editCaption, shownFault, updateCaption, shownSurname;
         whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
             editCaption = d->windowTitle();
             shownFault = d->cb_FaultDescr->currentText();
-            QCOMPARE(d->btn_Ok->text(), QString("Update"));
-            QCOMPARE(d->edt_Surname->text(), QString("Zulu"));
+            updateCaption = d->btn_Ok->text();
+            shownSurname = d->edt_Surname->text();
             d->mmo_Notes->setPlainText("Customer will collect");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
         });
         DoubleClick(form.vstJobs->viewport(), rowCentre(form, rowOf(form, newID)));
         QCOMPARE(editCaption, QString("Edit Job (%1)").arg(newID));
         QCOMPARE(shownFault, QString("Smells of smoke after rain"));
+        QCOMPARE(updateCaption, QString("Update"));
+        QCOMPARE(shownSurname, QString("Zulu"));
         {
             const TOrmJob* j = findJob(form, newID);
             QCOMPARE(j->Notes, std::string("Customer will collect"));
@@ -207,18 +209,16 @@ private slots:
         fake.jobs->faults = {"No power", "Cracked screen"};
         fake.users->techs = {"tom", "ann"};
         QDateTime opened;
+        QStringList shown; // count and text of the fault, technician and status boxes
         whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
-            QCOMPARE(d->cb_FaultDescr->count(), 2);
-            QCOMPARE(d->cb_FaultDescr->currentText(), QString());
-            QCOMPARE(d->cb_Technician->count(), 2);
-            QCOMPARE(d->cb_Technician->currentText(), QString());
-            QCOMPARE(d->cb_JobStatus->currentText(), QString("Active"));
-            QCOMPARE(d->cb_JobStatus->count(), 4);
+            for (QComboBox* box : {d->cb_FaultDescr, d->cb_Technician, d->cb_JobStatus})
+                shown << QString::number(box->count()) << box->currentText();
             opened = d->dtp_DateLogged->dateTime();
             QTest::keyClicks(d->edt_AccountNo, "A1");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
         });
         QCOMPARE(TJob_AddEditDelete::Add(nullptr, fake.session), int(mrOk));
+        QCOMPARE(shown, (QStringList{"2", "", "2", "", "4", "Active"}));
         const TOrmJob& j = fake.jobs->lastCreated;
         QCOMPARE(j.AccNo, std::string("A1"));
         QCOMPARE(j.FaultDescr, std::string());
@@ -315,14 +315,15 @@ private slots:
         TOrmJob job = fakes::job(8, jsInvoiced, "Rare fault");
         job.Technician = "left-the-company";
         job.Address = "1 Main Road\nSmalltown";
+        QStringList shown; // technician, fault, status, address
         whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
-            QCOMPARE(d->cb_Technician->currentText(), QString("left-the-company"));
-            QCOMPARE(d->cb_FaultDescr->currentText(), QString("Rare fault"));
-            QCOMPARE(d->cb_JobStatus->currentText(), QString("Invoiced"));
-            QCOMPARE(d->mmo_Address->toPlainText(), QString("1 Main Road\nSmalltown"));
+            shown << d->cb_Technician->currentText() << d->cb_FaultDescr->currentText()
+                  << d->cb_JobStatus->currentText() << d->mmo_Address->toPlainText();
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
         });
         QCOMPARE(TJob_AddEditDelete::Edit(job, nullptr, fake.session), int(mrOk));
+        QCOMPARE(shown,
+                 (QStringList{"left-the-company", "Rare fault", "Invoiced", "1 Main Road\nSmalltown"}));
         QCOMPARE(fake.jobs->lastUpdated.Technician, std::string("left-the-company"));
         QCOMPARE(fake.jobs->lastUpdated.JobStatus, jsInvoiced);
     }
@@ -356,17 +357,19 @@ private slots:
         c.CellNo = "082";
         c.Address = "2 Side St";
         c.Notes = "not copied";
-        QString caption, ok;
+        QString caption, ok, shownNotes, shownStatus;
         whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
             caption = d->windowTitle();
             ok = d->btn_Ok->text();
-            QCOMPARE(d->mmo_Notes->toPlainText(), QString());
-            QCOMPARE(d->cb_JobStatus->currentText(), QString("Active"));
+            shownNotes = d->mmo_Notes->toPlainText();
+            shownStatus = d->cb_JobStatus->currentText();
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
         });
         QCOMPARE(TJob_AddEditDelete::NewForClient(c, nullptr, fake.session), int(mrOk));
         QCOMPARE(caption, QString("New Job"));
         QCOMPARE(ok, QString("New"));
+        QCOMPARE(shownNotes, QString());
+        QCOMPARE(shownStatus, QString("Active"));
         const TOrmJob& j = fake.jobs->lastCreated;
         QCOMPARE(j.AccNo, c.AccNo);
         QCOMPARE(j.FirstName, c.FirstName);

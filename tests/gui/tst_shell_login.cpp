@@ -132,7 +132,8 @@ void tst_shell_login::cleanup() {
         SetConfig(nullptr);
         delete c;
     }
-    if (!server_->running()) QVERIFY2(server_->restart(), qPrintable(server_->error()));
+    // server_ is null only when the set-up failed before it was made.
+    if (server_ && !server_->running()) QVERIFY2(server_->restart(), qPrintable(server_->error()));
 }
 
 std::int64_t tst_shell_login::lastLogId() {

@@ -35,7 +35,8 @@ protected:
         port_ = server_->start();
     }
     void TearDown() override {
-        server_->stop();
+        // GoogleTest tears down after a SetUp that threw, before the server existed.
+        if (server_) server_->stop();
         server_.reset();
         std::filesystem::remove_all(dir_);
     }

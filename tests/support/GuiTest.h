@@ -7,7 +7,9 @@
 #include "uMessages.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDeadlineTimer>
+#include <QPointer>
 #include <QStringList>
 #include <QTest>
 #include <QTimer>
@@ -24,23 +26,70 @@ inline TestEnvironment*& guiEnvironment() {
     return env;
 }
 
+namespace detail {
+
+// Closes a modal window as Escape would (reject()), and makes sure of it when
+// the dialog's own reject() keeps it open.
+inline void closeModal(QWidget* w) {
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+        d->reject();
+        if (d->isVisible()) d->done(QDialog::Rejected);
+    } else {
+        w->close();
+    }
+    if (w->isVisible()) w->hide();
+}
+
+// Closes whatever modal windows are open on top of `dialog`, then `dialog`.
+inline void closeModalsDownTo(const QPointer<QWidget>& dialog) {
+    for (int i = 0; i < 16 && dialog && dialog->isVisible(); ++i) {
+        QWidget* top = QApplication::activeModalWidget();
+        closeModal(top && top != dialog.data() ? top : dialog.data());
+    }
+}
+
+} // namespace detail
+
 // Runs `action` on the next modal dialog of class T as soon as it is shown
-// (inside its exec()). Gives up silently after timeoutMs; the test then
-// fails on what the dialog did not do.
+// (inside its exec()), then closes the dialog if the action left it open, so
+// that exec() always returns. The action only acts and records what it sees;
+// the test checks the records after exec() has returned. A QVERIFY or
+// QCOMPARE inside the action would only leave the action, not the test.
+//
+// Deadlines: a dialog that has not shown after timeoutMs is given up (the
+// test then fails on what the dialog did not do); a dialog still open
+// timeoutMs after its action began (the action waits in a nested loop, say
+// on a box nobody answers) fails the test and is closed, with everything
+// open on top of it.
 template <class T = QWidget> void whenModal(std::function<void(T*)> action, int timeoutMs = 10000) {
     auto deadline = std::make_shared<QDeadlineTimer>(timeoutMs);
     auto poll = std::make_shared<std::function<void()>>();
     // A poll left over from a test that already ended (failed before its
     // dialog came) must not act in the next test with its dangling captures.
     const QByteArray owner = QTest::currentTestFunction();
-    *poll = [action, deadline, poll, owner]() {
+    *poll = [action, deadline, poll, owner, timeoutMs]() {
         if (owner != QTest::currentTestFunction()) {
             *poll = nullptr;
             return;
         }
         if (auto* w = qobject_cast<T*>(QApplication::activeModalWidget()); w && w->isVisible()) {
+            QPointer<QWidget> dialog(w);
+            auto finished = std::make_shared<bool>(false);
+            QTimer::singleShot(timeoutMs, qApp, [dialog, finished, owner, timeoutMs] {
+                if (*finished || !dialog || !dialog->isVisible()) return;
+                if (owner == QTest::currentTestFunction()) {
+                    const QString why =
+                        QStringLiteral("%1 still open %2 ms after the test's action began; closed")
+                            .arg(QString::fromLatin1(dialog->metaObject()->className()))
+                            .arg(timeoutMs);
+                    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+                }
+                detail::closeModalsDownTo(dialog);
+            });
             action(w);
-            *poll = nullptr; // breaks the self-reference
+            if (dialog && dialog->isVisible()) detail::closeModalsDownTo(dialog);
+            *finished = true;
+            *poll = nullptr; // breaks the self-reference; nothing captured is used after this
             return;
         }
         if (deadline->hasExpired()) {
