@@ -7,7 +7,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <pthread.h>
 
@@ -75,12 +77,16 @@ int runServer(int argc, char** argv) {
 
     try {
         initPasswords();
+        // A new database needs the first password: ask before the file is
+        // made, so a start that cannot get one leaves no empty database.
+        std::optional<std::string> freshDigest;
+        if (!std::filesystem::exists(o.server.dbPath)) freshDigest = initialPasswordDigest(o);
         Server server(o.server);
         Store& store = server.store();
         const bool empty = store.isEmpty();
         const bool noUsers = hasNoUsers(store);
         if (noUsers || (o.demo && empty)) {
-            std::string digest = initialPasswordDigest(o);
+            const std::string digest = freshDigest ? *freshDigest : initialPasswordDigest(o);
             if (noUsers) createFirstAdministrator(server.services(), digest);
             if (o.demo && empty) fillDemoData(server.services(), digest);
         } else if (o.demo) {

@@ -267,6 +267,10 @@ TEST_F(ProcessTest, StartUpErrorsAreClearAndNonZero) {
         EXPECT_NE(p->stderrText.find(c.message), std::string::npos) << p->stderrText;
         EXPECT_EQ(p->stdoutText.find("listening"), std::string::npos);
     }
+    // A start that failed for want of a password once left an empty database
+    // behind, which the next start then took for an existing one.
+    EXPECT_FALSE(std::filesystem::exists(dir / "fresh.db"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "fresh2.db"));
 }
 
 TEST_F(ProcessTest, PasswordFromAFile) {
