@@ -1,7 +1,9 @@
 // Times the jobs view against the reference server filled with bulk data:
 // the reload (call to painted list), a filter keystroke, a three-key sort and
-// a change of the selected job, each including the repaint; then the peak
-// memory of the process.
+// a change of the selected job, each including the repaint; the peak memory
+// of each reload on its own (a later reload must not need more than the
+// first: the old rows and records are gone before the next answer comes) and
+// of the whole run.
 //   jobs_view_bench [N]   (N jobs, 3N items; default 100000)
 #include "Jobs.Form.h"
 #include "ProcessTuning.h"
@@ -14,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QProcess>
@@ -50,6 +53,19 @@ long peakRssMiB() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return u.ru_maxrss / 1024;
+}
+
+// The peak resident memory since the last resetPeak (Linux: VmHWM), in KiB;
+// -1 where the system does not tell.
+long peakSinceResetKiB() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const auto m = QRegularExpression("VmHWM:\\s+(\\d+) kB").match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLong() : -1;
+}
+bool resetPeak() {
+    QFile clear("/proc/self/clear_refs");
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 } // namespace
 
@@ -104,7 +120,9 @@ int main(int argc, char** argv) {
 
         // Reload with every status: all N jobs and their 3N items.
         std::vector<double> reloads;
+        std::vector<long> peaks; // KiB, each reload's own
         for (int i = 0; i < 3; ++i) {
+            const bool reset = resetPeak();
             reloads.push_back(timed(
                 [&] {
                     if (i == 0)
@@ -113,9 +131,14 @@ int main(int argc, char** argv) {
                         form.Reload();
                 },
                 jobs));
-            std::printf("  reload %d: %.0f ms, peak memory so far %ld MiB\n", i + 1, reloads.back(),
-                        peakRssMiB());
+            peaks.push_back(reset ? peakSinceResetKiB() : -1);
+            std::printf("  reload %d: %.0f ms, peak memory of this reload %.1f MiB, so far %ld MiB\n", i + 1,
+                        reloads.back(), double(peaks.back()) / 1024, peakRssMiB());
         }
+        if (peaks[0] > 0 && peaks[1] > 0)
+            std::printf("reload peak memory: first %.1f MiB, second %.1f MiB (%+.1f %%), third %.1f MiB\n",
+                        double(peaks[0]) / 1024, double(peaks[1]) / 1024,
+                        100.0 * double(peaks[1] - peaks[0]) / double(peaks[0]), double(peaks[2]) / 1024);
         std::printf("loaded: %d jobs, %d items, %d documents\n", jobs->NodeCount(),
                     form.vstItems->NodeCount(), form.vstDocs->NodeCount());
         std::printf("reload (calls to painted list): first %.0f ms, median of 3 %.0f ms\n", reloads[0],

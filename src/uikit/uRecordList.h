@@ -141,6 +141,7 @@ public:
     void Fill(std::vector<R>& records) {
         tree_->BeginUpdate();
         tree_->Clear();
+        tree_->ReserveNodes(int(records.size()));
         for (R& r : records) {
             if constexpr (HasSearchText<R>)
                 tree_->AddNode(&r, r.SearchText());

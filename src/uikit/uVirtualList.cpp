@@ -5,9 +5,17 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QApplication>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace vantorly {
 
@@ -17,25 +25,18 @@ class TVirtualListModel : public QAbstractTableModel {
 public:
     explicit TVirtualListModel(TVirtualList* list) : QAbstractTableModel(list), list_(list) {}
 
-    int rowCount(const QModelIndex& parent = {}) const override {
-        return parent.isValid() ? 0 : int(list_->rows_.size());
-    }
+    // The row count the views have been told of: while the rows change it
+    // runs behind the list's own (see TVirtualList::flush).
+    int rows = 0;
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : rows; }
     int columnCount(const QModelIndex& parent = {}) const override {
         return parent.isValid() ? 0 : int(list_->columns_.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (role != Qt::DisplayRole || !index.isValid()) return {};
-        void* record = list_->Record(list_->NodeOfRow(index.row()));
-        if (!record || !list_->onGetText) return {};
-        QString text = list_->onGetText(record, index.column());
-        // A cell is one line: the line breaks of a multi-line field (an
-        // address) show as blanks, so every row keeps the same height.
-        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
-            text.replace(QLatin1String("\r\n"), QLatin1String(" "));
-            text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            text.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        }
-        return text;
+        if (!list_->Record(list_->NodeOfRow(index.row())) || !list_->onGetText) return {};
+        return list_->CellText(index.row(), index.column());
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation != Qt::Horizontal || section < 0 || section >= int(list_->columns_.size())) return {};
@@ -57,8 +58,14 @@ public:
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     }
 
+    using QAbstractTableModel::beginInsertRows;
+    using QAbstractTableModel::beginRemoveRows;
     using QAbstractTableModel::beginResetModel;
+    using QAbstractTableModel::changePersistentIndexList;
+    using QAbstractTableModel::endInsertRows;
+    using QAbstractTableModel::endRemoveRows;
     using QAbstractTableModel::endResetModel;
+    using QAbstractTableModel::persistentIndexList;
     void headerChanged(int first, int last) { emit headerDataChanged(Qt::Horizontal, first, last); }
 
 private:
@@ -86,6 +93,17 @@ public:
 
     int fixedHeight = TVirtualList::HeaderHeight;
     bool resizable = true;
+    // Set while the tree lays out its rows (see TVirtualList::doItemsLayout).
+    bool treeLayout = false;
+
+    // The tree lays its header out again, and repaints all of it, with every
+    // change of its rows; the sections are the columns, which such a change
+    // leaves as they are. The header's own layouts (a new column set) run as
+    // before.
+    void doItemsLayout() override {
+        if (treeLayout && count() == model()->columnCount()) return;
+        QHeaderView::doItemsLayout();
+    }
 
     QSize sizeHint() const override {
         QSize s = QHeaderView::sizeHint();
@@ -116,9 +134,13 @@ private:
     Qt::KeyboardModifiers releaseModifiers_;
 };
 
-// ---- delegate: row colour and grid lines -----------------------------------
+// ---- delegate: row colour, one line of text, grid lines ---------------------
 
 namespace {
+// Paints a cell itself instead of through the style's item view element,
+// which lays the text out three times (size, elision, drawing): here each
+// cell's text is shaped once, and only a text too wide for its cell is cut
+// and gets an ellipsis.
 class TVirtualListDelegate : public QStyledItemDelegate {
 public:
     explicit TVirtualListDelegate(TVirtualList* list) : QStyledItemDelegate(list), list_(list) {}
@@ -132,22 +154,125 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        // Selected rows keep the selection colours; rows without a record get none.
-        if (!(option.state & QStyle::State_Selected) && list_->onRowColour) {
-            if (void* record = list_->Record(list_->NodeOfRow(index.row())))
-                if (const auto colour = list_->onRowColour(record)) painter->fillRect(option.rect, *colour);
-        }
-        QStyledItemDelegate::paint(painter, option, index);
-        painter->save();
-        painter->setPen(TVirtualList::GridLineColour);
         const QRect r = option.rect;
-        painter->drawLine(r.topRight(), r.bottomRight());
-        painter->drawLine(r.bottomLeft(), r.bottomRight());
-        painter->restore();
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                   : QPalette::Inactive;
+        // Selected rows keep the selection colours; rows without a record get none.
+        if (selected)
+            painter->fillRect(r, option.palette.brush(group, QPalette::Highlight));
+        else if (list_->onRowColour)
+            if (void* record = list_->Record(list_->NodeOfRow(index.row())))
+                if (const auto colour = list_->onRowColour(record)) painter->fillRect(r, *colour);
+
+        const QString text = list_->CellText(index.row(), index.column());
+        if (!text.isEmpty()) {
+            painter->setPen(
+                option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            drawLine(painter, r.adjusted(TVirtualList::CellTextMargin, 0, -TVirtualList::CellTextMargin, 0),
+                     text, cellFont(option.font));
+        }
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = r;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget* w = option.widget;
+            (w ? w->style() : QApplication::style())
+                ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
+        }
+        // Grid lines on the right and the bottom edge.
+        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), TVirtualList::GridLineColour);
+        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), TVirtualList::GridLineColour);
     }
 
 private:
+    // The text left-aligned and centred vertically in rect, cut with an
+    // ellipsis where it is wider.
+    void drawLine(QPainter* painter, const QRect& rect, const QString& text, const QFont& font) const {
+        if (rect.width() <= 0) return;
+        QTextLayout layout(text, font);
+        layout.setCacheEnabled(true); // shaped once for measuring and drawing
+        QTextOption o(Qt::AlignLeft | Qt::AlignVCenter);
+        o.setWrapMode(QTextOption::NoWrap);
+        layout.setTextOption(o);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return;
+        }
+        line.setLineWidth(rect.width());
+        layout.endLayout();
+        const QPointF at(rect.left(), rect.top() + (rect.height() - line.height()) / 2);
+        if (line.naturalTextWidth() <= rect.width()) {
+            layout.draw(painter, at);
+            return;
+        }
+        // The longest start that leaves room for the ellipsis, found by halving
+        // over the laid out line (its positions cost little, unlike a search
+        // by x, which analyses the whole text), drawn clipped after it.
+        const TEllipsis& e = ellipsis(font);
+        const qreal room = rect.width() - e.width;
+        int fits = 0, over = int(text.size());
+        while (over - fits > 1) {
+            const int mid = (fits + over) / 2;
+            (line.cursorToX(mid) <= room ? fits : over) = mid;
+        }
+        if (fits > 0 && text[fits].isLowSurrogate()) --fits;
+        const qreal end = fits > 0 ? line.cursorToX(fits) : 0;
+        if (end > 0) {
+            painter->save();
+            painter->setClipRect(QRectF(at.x(), rect.top(), end, rect.height()), Qt::IntersectClip);
+            layout.draw(painter, at);
+            painter->restore();
+        }
+        e.layout->draw(painter, QPointF(at.x() + end, at.y() + line.ascent() - e.ascent));
+    }
+
+    // The list's font, laid out without the cosmetic rules of a script that
+    // does not need them (kerning and ligatures of Latin text): glyphs by
+    // their advances, as the grids of the desktop draw them, at a fraction
+    // of the cost. Scripts that need shaping are still shaped.
+    const QFont& cellFont(const QFont& font) const {
+        if (!cellFontOf_ || !(*cellFontOf_ == font)) {
+            cellFontOf_ = font;
+            cellFont_ = font;
+            cellFont_.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+        }
+        return cellFont_;
+    }
+
+    struct TEllipsis {
+        QFont font;
+        std::unique_ptr<QTextLayout> layout; // laid out once per font
+        qreal width = 0;
+        qreal ascent = 0;
+    };
+    const TEllipsis& ellipsis(const QFont& font) const {
+        if (!ellipsis_.layout || !(ellipsis_.font == font)) {
+            const QString dots =
+                QFontMetricsF(font).inFont(QChar(0x2026)) ? QString(QChar(0x2026)) : QStringLiteral("...");
+            ellipsis_.font = font;
+            ellipsis_.layout = std::make_unique<QTextLayout>(dots, font);
+            ellipsis_.layout->setCacheEnabled(true);
+            ellipsis_.layout->beginLayout();
+            QTextLine line = ellipsis_.layout->createLine();
+            line.setLineWidth(1e6);
+            ellipsis_.layout->endLayout();
+            ellipsis_.width = line.naturalTextWidth();
+            ellipsis_.ascent = line.ascent();
+        }
+        return ellipsis_;
+    }
+
     TVirtualList* list_;
+    mutable std::optional<QFont> cellFontOf_;
+    mutable QFont cellFont_;
+    mutable TEllipsis ellipsis_;
 };
 } // namespace
 
@@ -179,6 +304,12 @@ TVirtualList::TVirtualList(QWidget* parent) : QTreeView(parent) {
     connect(header_, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
         if (size > 0 && column >= 0 && column < ColumnCount()) columns_[std::size_t(column)].width = size;
     });
+    // The tree view shares its selection with the header, so that the header
+    // can highlight the sections of a selection; this header highlights none,
+    // and with whole rows selected every selection change would repaint all
+    // of its sections. It gets a selection of its own that never changes.
+    header_->setSelectionModel(new QItemSelectionModel(model_, header_));
+
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TVirtualList::onViewSelectionChanged);
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -190,6 +321,12 @@ TVirtualList::TVirtualList(QWidget* parent) : QTreeView(parent) {
 }
 
 TVirtualList::~TVirtualList() = default;
+
+void TVirtualList::doItemsLayout() {
+    header_->treeLayout = true;
+    QTreeView::doItemsLayout();
+    header_->treeLayout = false;
+}
 
 // ---- column set ------------------------------------------------------------
 
@@ -259,7 +396,10 @@ TListLayout TVirtualList::Layout() const {
 void TVirtualList::ApplyLayout(const TListLayout& layout) {
     model_->beginResetModel();
     columns_ = layout.columns;
-    rebuildRows();
+    buildRows(rows_, rowOfNode_);
+    std::vector<int>().swap(movedTo_);
+    model_->rows = int(rows_.size());
+    dirty_ = false;
     model_->endResetModel();
 
     header_->fixedHeight = layout.headerHeight;
@@ -290,45 +430,99 @@ void TVirtualList::ApplyLayout(const TListLayout& layout) {
 
 // ---- rows ------------------------------------------------------------------
 
+namespace {
+// Rows of a list that held at least this much go back to the system when
+// it is emptied (see Clear).
+constexpr std::size_t ReleaseToSystemBytes = std::size_t(1) << 20;
+} // namespace
+
 void TVirtualList::BeginUpdate() { ++updateDepth_; }
 
 void TVirtualList::EndUpdate() {
     if (updateDepth_ > 0 && --updateDepth_ == 0 && dirty_) flush();
 }
 
-void TVirtualList::markDirty() {
-    dirty_ = true;
-    if (updateDepth_ == 0) flush();
-}
-
 void TVirtualList::flush() {
+    // The views hear of the new rows as what they are: rows added or removed
+    // at the end and the rest moved. A model reset instead would make the
+    // header and the selection start over and repaint all of them.
     dirty_ = false;
-    model_->beginResetModel();
-    rebuildRows();
-    model_->endResetModel();
+    std::vector<int> rows, rowOfNode;
+    buildRows(rows, rowOfNode);
+    std::vector<int> movedTo;
+    movedTo.swap(movedTo_);
+    const int oldCount = model_->rows;
+    const int newCount = int(rows.size());
+    syncing_ = true;
+    if (newCount > oldCount) {
+        model_->beginInsertRows({}, oldCount, newCount - 1);
+        model_->rows = newCount;
+        model_->endInsertRows();
+    }
+    emit model_->layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList from = model_->persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from) {
+        const int row = index.row();
+        int node = row >= 0 && row < int(rows_.size()) ? rows_[std::size_t(row)] : -1;
+        if (node >= 0 && node < int(movedTo.size())) node = movedTo[std::size_t(node)];
+        const int newRow = node >= 0 && node < int(rowOfNode.size()) ? rowOfNode[std::size_t(node)] : -1;
+        to.push_back(newRow >= 0 ? model_->index(newRow, index.column()) : QModelIndex());
+    }
+    rows_.swap(rows);
+    rowOfNode_.swap(rowOfNode);
+    model_->changePersistentIndexList(from, to);
+    emit model_->layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    if (newCount < oldCount) {
+        model_->beginRemoveRows({}, newCount, oldCount - 1);
+        model_->rows = newCount;
+        model_->endRemoveRows();
+    }
+    syncing_ = false;
     syncSelectionToView();
     viewport()->update();
 }
 
-void TVirtualList::rebuildRows() {
-    rows_.clear();
-    rows_.reserve(nodes_.size());
-    rowOfNode_.assign(nodes_.size(), -1);
+void TVirtualList::buildRows(std::vector<int>& rows, std::vector<int>& rowOfNode) const {
+    rows.clear();
+    rowOfNode.assign(nodes_.size(), -1);
     for (std::size_t i = 0; i < nodes_.size(); ++i)
         if (!nodes_[i].filtered) {
-            rowOfNode_[i] = int(rows_.size());
-            rows_.push_back(int(i));
+            rowOfNode[i] = int(rows.size());
+            rows.push_back(int(i));
         }
 }
 
 void TVirtualList::Clear() {
     // At once, also inside a bracket: the caller may release the records next.
+    // The memory goes back too, so that the rows of a large list are not
+    // held while the next answer arrives.
+    std::size_t held =
+        nodes_.capacity() * sizeof(Node) + (rows_.capacity() + rowOfNode_.capacity()) * sizeof(int);
+    for (const Node& n : nodes_)
+        held += n.searchText.capacity() + 1;
     model_->beginResetModel();
-    nodes_.clear();
-    rows_.clear();
-    rowOfNode_.clear();
+    std::vector<Node>().swap(nodes_);
+    std::vector<int>().swap(rows_);
+    std::vector<int>().swap(rowOfNode_);
+    std::vector<int>().swap(selection_);
+    std::vector<int>().swap(movedTo_);
+    focused_ = -1;
+    model_->rows = 0;
     model_->endResetModel();
     viewport()->update();
+    // The allocator keeps what it got back for later requests, in the
+    // process: the search texts, a block each, would stay resident beside
+    // the next answer and its records, which do not fit into their holes.
+    // A large list hands those pages back to the system.
+#ifdef __GLIBC__
+    if (held >= ReleaseToSystemBytes) malloc_trim(0);
+#endif
+}
+
+void TVirtualList::ReserveNodes(int count) {
+    if (count > 0) nodes_.reserve(std::size_t(count));
 }
 
 int TVirtualList::AddNode(void* record, std::string searchText) {
@@ -345,27 +539,22 @@ int TVirtualList::VisibleCount() const {
     return int(std::count_if(nodes_.begin(), nodes_.end(), [](const Node& n) { return !n.filtered; }));
 }
 
-void* TVirtualList::Record(int node) const {
-    return node >= 0 && node < NodeCount() ? nodes_[std::size_t(node)].record : nullptr;
-}
-
-void TVirtualList::SetFiltered(int node, bool filtered) {
-    if (node < 0 || node >= NodeCount() || nodes_[std::size_t(node)].filtered == filtered) return;
-    nodes_[std::size_t(node)].filtered = filtered;
-    markDirty();
-}
-
 void TVirtualList::SetSearchText(int node, std::string searchText) {
     if (node >= 0 && node < NodeCount()) nodes_[std::size_t(node)].searchText = std::move(searchText);
 }
 
 void TVirtualList::SortNodes(const std::function<int(void*, void*)>& compare) {
     if (nodes_.size() < 2) return;
-    std::stable_sort(nodes_.begin(), nodes_.end(), [&](const Node& a, const Node& b) {
-        if (!a.record || !b.record) return false;
-        return compare(a.record, b.record) < 0;
+    std::vector<int> order(nodes_.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        void* ra = nodes_[std::size_t(a)].record;
+        void* rb = nodes_[std::size_t(b)].record;
+        if (!ra || !rb) return false;
+        return compare(ra, rb) < 0;
     });
-    markDirty();
+    ReorderNodes(order);
 }
 
 void TVirtualList::ReorderNodes(const std::vector<int>& order) {
@@ -377,56 +566,70 @@ void TVirtualList::ReorderNodes(const std::vector<int>& order) {
     }
     std::vector<Node> sorted;
     sorted.reserve(nodes_.size());
-    for (int n : order)
+    std::vector<int> movedTo(nodes_.size());
+    int focused = -1;
+    selection_.clear();
+    for (int n : order) {
+        movedTo[std::size_t(n)] = int(sorted.size());
+        if (n == focused_) focused = int(sorted.size());
+        if (nodes_[std::size_t(n)].selected) selection_.push_back(int(sorted.size()));
         sorted.push_back(std::move(nodes_[std::size_t(n)]));
+    }
     nodes_ = std::move(sorted);
+    focused_ = focused;
+    // Where the nodes the views last heard of are now (see flush).
+    if (!movedTo_.empty())
+        for (int& to : movedTo_)
+            to = to >= 0 && to < int(movedTo.size()) ? movedTo[std::size_t(to)] : -1;
+    else
+        movedTo_ = std::move(movedTo);
     markDirty();
 }
 
 // ---- selection -------------------------------------------------------------
 
+void TVirtualList::clearSelectedFlags() {
+    for (int n : selection_)
+        nodes_[std::size_t(n)].selected = false;
+    selection_.clear();
+}
+
+void TVirtualList::setSelected(int node) {
+    Node& n = nodes_[std::size_t(node)];
+    if (n.selected) return;
+    n.selected = true;
+    selection_.push_back(node);
+}
+
 void TVirtualList::ClearSelectionNodes() {
-    for (Node& n : nodes_)
-        n.selected = false;
+    clearSelectedFlags();
     if (!dirty_) syncSelectionToView();
 }
 
 void TVirtualList::SelectNode(int node) {
     if (node < 0 || node >= NodeCount()) return;
-    if (selectionMode() == QAbstractItemView::SingleSelection)
-        for (Node& n : nodes_)
-            n.selected = false;
-    nodes_[std::size_t(node)].selected = true;
+    if (selectionMode() == QAbstractItemView::SingleSelection) clearSelectedFlags();
+    setSelected(node);
     if (!dirty_) syncSelectionToView();
     emit Change(node);
 }
 
 void TVirtualList::SetFocusedNode(int node) {
-    for (Node& n : nodes_)
-        n.focused = false;
-    if (node >= 0 && node < NodeCount()) nodes_[std::size_t(node)].focused = true;
+    focused_ = node >= 0 && node < NodeCount() ? node : -1;
     if (!dirty_) {
         syncSelectionToView();
-        const int row = RowOfNode(node);
+        const int row = RowOfNode(focused_);
         if (row >= 0 && ColumnCount() > 0) scrollTo(model_->index(row, 0));
     }
 }
 
-int TVirtualList::FocusedNode() const {
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-        if (nodes_[i].focused) return int(i);
-    return -1;
-}
+int TVirtualList::FocusedNode() const { return focused_; }
 
 int TVirtualList::FirstSelectedNode() const {
-    for (std::size_t i = 0; i < nodes_.size(); ++i)
-        if (nodes_[i].selected) return int(i);
-    return -1;
+    return selection_.empty() ? -1 : *std::min_element(selection_.begin(), selection_.end());
 }
 
-int TVirtualList::SelectedCount() const {
-    return int(std::count_if(nodes_.begin(), nodes_.end(), [](const Node& n) { return n.selected; }));
-}
+int TVirtualList::SelectedCount() const { return int(selection_.size()); }
 
 void* TVirtualList::SelectedRecord() const { return Record(FirstSelectedNode()); }
 
@@ -448,27 +651,42 @@ QRect TVirtualList::NodeRect(int node) const {
     return QRect(0, r.top(), viewport()->width(), r.height());
 }
 
+QString TVirtualList::CellText(int row, int column) const {
+    void* record = Record(NodeOfRow(row));
+    if (!record || !onGetText) return {};
+    QString text = onGetText(record, column);
+    // A cell is one line: the line breaks of a multi-line field (an
+    // address) show as blanks, so every row keeps the same height.
+    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    }
+    return text;
+}
+
 void TVirtualList::syncSelectionToView() {
     if (!selectionModel()) return;
     syncing_ = true;
     QItemSelection selection;
     const int lastColumn = ColumnCount() - 1;
-    int focusedRow = -1;
-    if (lastColumn >= 0) {
-        int rangeStart = -1;
-        const int rowCount = int(rows_.size());
-        for (int row = 0; row <= rowCount; ++row) {
-            const bool on = row < rowCount && nodes_[std::size_t(rows_[std::size_t(row)])].selected;
-            if (row < rowCount && nodes_[std::size_t(rows_[std::size_t(row)])].focused) focusedRow = row;
-            if (on && rangeStart < 0) rangeStart = row;
-            if (!on && rangeStart >= 0) {
-                selection.select(model_->index(rangeStart, 0), model_->index(row - 1, lastColumn));
-                rangeStart = -1;
-            }
+    if (lastColumn >= 0 && !selection_.empty()) {
+        std::vector<int> rows;
+        rows.reserve(selection_.size());
+        for (int n : selection_)
+            if (const int row = RowOfNode(n); row >= 0) rows.push_back(row);
+        std::sort(rows.begin(), rows.end());
+        for (std::size_t i = 0; i < rows.size();) {
+            std::size_t j = i;
+            while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1)
+                ++j;
+            selection.select(model_->index(rows[i], 0), model_->index(rows[j], lastColumn));
+            i = j + 1;
         }
     }
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    if (focusedRow >= 0)
+    const int focusedRow = RowOfNode(focused_);
+    if (focusedRow >= 0 && lastColumn >= 0)
         selectionModel()->setCurrentIndex(model_->index(focusedRow, 0), QItemSelectionModel::NoUpdate);
     else
         selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
@@ -479,25 +697,27 @@ void TVirtualList::onViewSelectionChanged(const QItemSelection& selected, const 
     if (syncing_) return;
     for (const QItemSelectionRange& r : deselected)
         for (int row = r.top(); row <= r.bottom(); ++row)
-            if (const int node = NodeOfRow(row); node >= 0) nodes_[std::size_t(node)].selected = false;
+            if (const int node = NodeOfRow(row); node >= 0 && nodes_[std::size_t(node)].selected) {
+                nodes_[std::size_t(node)].selected = false;
+                selection_.erase(std::find(selection_.begin(), selection_.end(), node));
+            }
     int first = -1;
     for (const QItemSelectionRange& r : selected)
         for (int row = r.top(); row <= r.bottom(); ++row)
             if (const int node = NodeOfRow(row); node >= 0) {
-                nodes_[std::size_t(node)].selected = true;
+                setSelected(node);
                 if (first < 0 || node < first) first = node;
             }
-    if (first >= 0 && selectionMode() == QAbstractItemView::SingleSelection)
-        for (std::size_t i = 0; i < nodes_.size(); ++i)
-            if (int(i) != first) nodes_[i].selected = false;
+    if (first >= 0 && selectionMode() == QAbstractItemView::SingleSelection) {
+        clearSelectedFlags();
+        setSelected(first);
+    }
     emit Change(first >= 0 ? first : FirstSelectedNode());
 }
 
 void TVirtualList::onViewCurrentChanged(const QModelIndex& current) {
     if (syncing_) return;
-    for (Node& n : nodes_)
-        n.focused = false;
-    if (const int node = NodeOfRow(current.row()); node >= 0) nodes_[std::size_t(node)].focused = true;
+    focused_ = NodeOfRow(current.row());
 }
 
 QItemSelectionModel::SelectionFlags TVirtualList::selectionCommand(const QModelIndex& index,

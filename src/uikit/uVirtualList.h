@@ -28,7 +28,6 @@ public:
         std::string searchText;
         bool filtered = false;
         bool selected = false;
-        bool focused = false;
     };
 
     static constexpr int DefaultColumnWidth = 50;
@@ -66,14 +65,24 @@ public:
     // the end. Calls outside a bracket make their own.
     void BeginUpdate();
     void EndUpdate();
-    // Empties the list; its records may be released afterwards.
+    // Empties the list and gives its memory back; its records may be
+    // released afterwards.
     void Clear();
+    // Room for this many rows, so that a fill grows the rows only once.
+    void ReserveNodes(int count);
     int AddNode(void* record, std::string searchText = {});
     int NodeCount() const { return int(nodes_.size()); }
     int VisibleCount() const;
     const Node& NodeAt(int node) const { return nodes_[std::size_t(node)]; }
-    void* Record(int node) const;
-    void SetFiltered(int node, bool filtered);
+    void* Record(int node) const {
+        return node >= 0 && node < NodeCount() ? nodes_[std::size_t(node)].record : nullptr;
+    }
+    // Called for every row of a large list at each filter step: inline.
+    void SetFiltered(int node, bool filtered) {
+        if (node < 0 || node >= NodeCount() || nodes_[std::size_t(node)].filtered == filtered) return;
+        nodes_[std::size_t(node)].filtered = filtered;
+        markDirty();
+    }
     void SetSearchText(int node, std::string searchText);
     // Stable sort of all rows with a three-way comparison of their records.
     void SortNodes(const std::function<int(void* a, void* b)>& compare);
@@ -96,10 +105,18 @@ public:
     int NodeOfRow(int row) const;
     QRect NodeRect(int node) const;
 
+    // Text of a cell as the list shows it: one line (the line breaks of a
+    // multi-line field become blanks); empty for a row without a record.
+    QString CellText(int row, int column) const;
+    // Blank pixels between a cell's edges and its text, on either side.
+    static constexpr int CellTextMargin = 3;
+
     // ---- layout file (ILayoutTree) ----------------------------------------
     void clearSortGlyphs() override;
     QByteArray saveLayoutState() const override;
     bool restoreLayoutState(const QByteArray& state) override;
+
+    void doItemsLayout() override;
 
 signals:
     // A press on the header: column -1 when off every column.
@@ -118,12 +135,17 @@ protected:
 
 private:
     friend class TVirtualListModel;
-    void markDirty();
+    void markDirty() {
+        dirty_ = true;
+        if (updateDepth_ == 0) flush();
+    }
     void flush();
     void syncSelectionToView();
     void onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onViewCurrentChanged(const QModelIndex& current);
-    void rebuildRows();
+    void buildRows(std::vector<int>& rows, std::vector<int>& rowOfNode) const;
+    void clearSelectedFlags();
+    void setSelected(int node);
 
     TVirtualListModel* model_ = nullptr;
     TVirtualListHeader* header_ = nullptr;
@@ -131,6 +153,13 @@ private:
     std::vector<Node> nodes_;
     std::vector<int> rows_;      // node of each visible row
     std::vector<int> rowOfNode_; // row of each node, -1 hidden
+    // The selected nodes (each with its flag set), in no order, and the
+    // focused node: selection work costs the selected rows, not all rows.
+    std::vector<int> selection_;
+    int focused_ = -1;
+    // Old node -> new node of the reorders since the views last heard of the
+    // rows; empty when none.
+    std::vector<int> movedTo_;
     int updateDepth_ = 0;
     bool dirty_ = false;
     bool syncing_ = false;

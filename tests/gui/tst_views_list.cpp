@@ -386,6 +386,72 @@ private slots:
         QCOMPARE(f.tree.selectionModel()->selectedRows()[0].row(), 2);
     }
 
+    void selectionFollowsItsRecordThroughSortAndFilter() {
+        // The rows move under the view (sorted, hidden, shown again): the
+        // selected and the current row stay those of the record.
+        Fixture f;
+        f.fill(sampleJobs());
+        const QRect row2 = f.tree.visualRect(f.tree.model()->index(2, 0));
+        QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::NoModifier, row2.center());
+        QCOMPARE(f.list.SelectedID(), TID(3));
+        auto shown = [&](const QModelIndex& index) -> TID {
+            const int node = f.tree.NodeOfRow(index.row());
+            return index.isValid() && node >= 0 ? f.list.Record(node)->ID : 0;
+        };
+        auto shownSelection = [&] {
+            const QModelIndexList rows = f.tree.selectionModel()->selectedRows();
+            return rows.size() == 1 ? shown(rows[0]) : TID(-rows.size());
+        };
+        f.click(ColID);
+        f.click(ColID); // descending
+        QCOMPARE(f.visibleOrder(), (std::vector<TID>{5, 4, 3, 2, 1}));
+        QCOMPARE(shownSelection(), TID(3));
+        QCOMPARE(shown(f.tree.currentIndex()), TID(3));
+        f.list.ApplyFilter("Y"); // notes "y": jobs 5 and 2
+        QCOMPARE(f.visibleOrder(), (std::vector<TID>{5, 2}));
+        QCOMPARE(shownSelection(), TID(0));
+        QVERIFY(!f.tree.currentIndex().isValid());
+        f.click(ColFault); // stable from 5 4 3 2 1: "a" 4 2, then "b" 5 3 1
+        QCOMPARE(f.visibleOrder(), (std::vector<TID>{2, 5}));
+        f.list.ApplyFilter("");
+        QCOMPARE(f.visibleOrder(), (std::vector<TID>{4, 2, 5, 3, 1}));
+        QCOMPARE(shownSelection(), TID(3));
+        QCOMPARE(shown(f.tree.currentIndex()), TID(3));
+        QCOMPARE(f.list.Record(f.tree.FocusedNode())->ID, TID(3));
+        // A click on another row moves both.
+        QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          f.tree.visualRect(f.tree.model()->index(4, 0)).center());
+        QCOMPARE(f.list.SelectedID(), TID(1));
+        QCOMPARE(f.tree.SelectedCount(), 1);
+        QCOMPARE(shown(f.tree.currentIndex()), TID(1));
+    }
+
+    void longTextIsCutInsideItsCell() {
+        Fixture f;
+        f.fill({job(1, jsActive), job(2, jsActive, std::string(300, 'W'))});
+        QApplication::processEvents();
+        const QImage img = f.tree.viewport()->grab().toImage();
+        const QRect cell = f.tree.visualRect(f.tree.model()->index(1, ColFault));
+        const QColor base = img.pixelColor(cell.left() + 1, cell.center().y());
+        auto inked = [&](int x0, int x1) {
+            int n = 0;
+            for (int x = x0; x < x1; ++x)
+                for (int y = cell.top(); y < cell.bottom(); ++y)
+                    n += img.pixelColor(x, y) != base;
+            return n;
+        };
+        const int m = TVirtualList::CellTextMargin;
+        QVERIFY(inked(cell.left() + m, cell.left() + m + 20) > 0);   // the text
+        QVERIFY(inked(cell.right() - m - 12, cell.right() - m) > 0); // the ellipsis
+        QCOMPARE(inked(cell.right() - m, cell.right()), 0);          // the margin
+        QCOMPARE(inked(cell.right() + 1, cell.right() + 1 + m), 0);  // the next cell
+        // The ellipsis stands apart from the cut text: a blank column between.
+        int blank = 0;
+        for (int x = cell.right() - m - 12; x < cell.right() - m; ++x)
+            blank += inked(x, x + 1) == 0;
+        QVERIFY(blank > 0);
+    }
+
     void restoreSelection_data() {
         QTest::addColumn<TID>("remembered");
         QTest::addColumn<QString>("filter");
