@@ -1,6 +1,6 @@
 #pragma once
 // Blocking HTTP/1.1 keep-alive transport for service calls: POST /root/<Service>.<Method>.
-#include "Contract.h"
+#include "RemoteService.h"
 
 #include <chrono>
 #include <memory>

@@ -1,6 +1,7 @@
 #pragma once
 // The remote proxies: every method is one generic call.
 #include "Contracts.h"
+#include "RemoteService.h"
 
 namespace vantorly::services {
 
