@@ -218,12 +218,10 @@ int TJob_AddEditDelete::NewForClient(const TOrmClient& client, QWidget* parent, 
 }
 
 int TJob_AddEditDelete::Delete(const TOrmJob& job, QWidget* parent, services::Session& session) {
-    if (!AskYesNo(QStringLiteral("Delete Job"), QStringLiteral("Delete Job - ID=%1").arg(job.ID), parent))
-        return mrCancel;
-    return CallService([&] { return Need(session.JobService).DeleteJob(job.ID); },
-                       QStringLiteral("Error Deleting Job"), parent)
-               ? mrOk
-               : mrCancel;
+    return ConfirmAndCall(
+        QStringLiteral("Delete Job"), QStringLiteral("Delete Job - ID=%1").arg(job.ID),
+        [&] { return Need(session.JobService).DeleteJob(job.ID); }, QStringLiteral("Error Deleting Job"),
+        parent);
 }
 
 } // namespace vantorly

@@ -31,6 +31,16 @@ public:
     QString Mode() const;
     bool IsUpdate() const { return Mode() == UpdateMode; }
 
+    // The class-level Delete of every dialog: the Yes/No question (No the
+    // default) and, on Yes, the call; OK when the server deleted, Cancel when
+    // the user said No or the server refused (its message shown).
+    template <class Call>
+    static int ConfirmAndCall(const QString& caption, const QString& question, Call&& call,
+                              const QString& failMessage, QWidget* parent) {
+        if (!AskYesNo(caption, question, parent)) return mrCancel;
+        return CallService(std::forward<Call>(call), failMessage, parent) ? mrOk : mrCancel;
+    }
+
     virtual void btn_OKClick() = 0;
     void btn_CancelClick();
 
