@@ -1,10 +1,12 @@
-// Grabs the jobs tab with the reference server's demo data, in the light and
-// the dark palette, for looking at:  jobs_screenshot OUTDIR
+// Grabs the jobs tab with the reference server's demo data, and the column
+// chooser opened on its "Status" column with two columns hidden, in the light
+// and the dark palette, for looking at:  jobs_screenshot OUTDIR
 #include "Jobs.Form.h"
 #include "ServerProcess.h"
 #include "TestEnvironment.h"
 #include "Users.Login.h"
 #include "uApplication.h"
+#include "uColChooser.h"
 #include "uConfig.h"
 #include "uProgram.h"
 #include "uVirtualList.h"
@@ -12,10 +14,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 
 using namespace vantorly;
 
@@ -34,6 +40,25 @@ QPalette darkPalette() {
     p.setColor(QPalette::Dark, QColor(25, 25, 25));
     p.setColor(QPalette::Mid, QColor(40, 40, 40));
     return p;
+}
+
+// Grabs the next modal dialog once it is shown, then cancels it.
+void grabNextModal(const QString& file) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, file] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
+            QApplication::processEvents();
+            w->grab().save(file);
+            std::printf("%s\n", qPrintable(file));
+            if (auto* cancel = w->findChild<QPushButton*>("btn_Cancel")) cancel->click();
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(10, qApp, [poll] {
+            if (*poll) (*poll)();
+        });
+    };
+    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
 }
 } // namespace
 
@@ -92,6 +117,15 @@ int main(int argc, char** argv) {
         const QString file = out + (dark ? "/jobs-dark.png" : "/jobs-light.png");
         form.grab().save(file);
         std::printf("%s\n", qPrintable(file));
+
+        // The chooser with checked and unchecked entries.
+        constexpr int VatNo = 7, CellNo = 10, Status = 1;
+        form.vstJobs->SetColumnVisible(VatNo, false);
+        form.vstJobs->SetColumnVisible(CellNo, false);
+        grabNextModal(out + (dark ? "/chooser-dark.png" : "/chooser-light.png"));
+        TColChooser::Execute(form.vstJobs, Status);
+        form.vstJobs->SetColumnVisible(VatNo, true);
+        form.vstJobs->SetColumnVisible(CellNo, true);
     }
     session.Disconnect();
     SetConfig(nullptr);

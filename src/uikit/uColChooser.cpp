@@ -9,14 +9,62 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QListWidget>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vantorly {
 
 namespace {
+// The check boxes of the list, drawn here: the style draws their outline in
+// a shade of the window colour, which on the list's own background (a white
+// list: the dialog takes the list's colour) is barely visible. This outline
+// is the text colour, kept at IndicatorContrast or more against the list
+// and its selection; the box is filled with the list's base colour.
+class TCheckBoxStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_IndicatorItemViewItemCheck) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        const QPalette& pal = option->palette;
+        // A pixel inside the indicator's cell, so that the boxes of adjacent items stand apart.
+        const QRect box = option->rect.adjusted(1, 1, -2, -2);
+        const QColor outline = TColChooser::IndicatorOutline(pal);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(outline);
+        painter->setBrush(pal.base());
+        painter->drawRect(box);
+        if (option->state & State_On) {
+            // A tick from the left middle down and up to the top right.
+            const QRectF r = QRectF(box).adjusted(2.5, 2.5, -2.5, -2.5);
+            QPen pen(pal.color(QPalette::Text), std::max<qreal>(1.5, r.width() / 5));
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter->setRenderHint(QPainter::Antialiasing, true);
+            painter->setPen(pen);
+            painter->setBrush(Qt::NoBrush);
+            const QPointF tick[] = {{r.left(), r.top() + r.height() * 0.55},
+                                    {r.left() + r.width() * 0.4, r.bottom()},
+                                    {r.right(), r.top()}};
+            painter->drawPolyline(tick, 3);
+        } else if (option->state & State_NoChange) {
+            painter->fillRect(box.adjusted(3, 3, -2, -2), pal.color(QPalette::Text));
+        }
+        painter->restore();
+    }
+};
+
 QPushButton* selectionButton(const QString& name, const QString& caption, int image, int height,
                              QWidget* parent) {
     auto* b = new QPushButton(Resources().il_MultiSize.icon(image), caption, parent);
@@ -57,6 +105,9 @@ TColChooser::TColChooser(TVirtualList* list, int column, QWidget* parent)
     QPalette lp = CheckListBox1->palette();
     lp.setColor(QPalette::Base, p.color(QPalette::Window));
     CheckListBox1->setPalette(lp);
+    auto* checkBoxes = new TCheckBoxStyle;
+    checkBoxes->setParent(this); // goes after the list, a child made before it
+    CheckListBox1->setStyle(checkBoxes);
     auto* listBox = new QVBoxLayout;
     listBox->setContentsMargins(8, 8, 8, 8);
     listBox->addWidget(CheckListBox1);
@@ -83,6 +134,12 @@ TColChooser::TColChooser(TVirtualList* list, int column, QWidget* parent)
     connect(invert, &QPushButton::clicked, this, [this] { sbtn_SelectInvertClick(); });
     connect(ok, &QPushButton::clicked, this, [this] { btn_OkClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
+}
+
+QColor TColChooser::IndicatorOutline(const QPalette& palette) {
+    return WithContrast(palette.color(QPalette::Text),
+                        {palette.color(QPalette::Base), palette.color(QPalette::Highlight)},
+                        IndicatorContrast);
 }
 
 QPoint TColChooser::Placement(TVirtualList* list, int column) {

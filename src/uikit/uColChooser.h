@@ -1,12 +1,14 @@
 #pragma once
 // The column chooser: opened by a right click on a column header, it lists
 // every column of the list with a check mark for its visibility.
+#include <QColor>
 #include <QDialog>
 #include <QPoint>
 
 #include <vector>
 
 class QListWidget;
+class QPalette;
 class QPushButton;
 
 namespace vantorly {
@@ -18,6 +20,10 @@ class TColChooser : public QDialog {
 public:
     static constexpr int DialogWidth = 267;
     static constexpr int DialogHeight = 311;
+    // The least contrast ratio of a check box's outline against the list.
+    static constexpr double IndicatorContrast = 3.0;
+    // The outline colour of the check boxes in a list of this palette.
+    static QColor IndicatorOutline(const QPalette& palette);
 
     // Shows the chooser under the clicked column, modally; an OK has changed
     // the columns by the time it returns. Returns the modal result.

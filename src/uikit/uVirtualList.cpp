@@ -1,5 +1,7 @@
 #include "uVirtualList.h"
 
+#include "uProgramState.h"
+
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -10,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -730,6 +733,90 @@ QItemSelectionModel::SelectionFlags TVirtualList::selectionCommand(const QModelI
         selectionModel()->isSelected(index) && selectionModel()->selectedRows().size() <= 1)
         return QItemSelectionModel::NoUpdate;
     return command;
+}
+
+// ---- colours ------------------------------------------------------------------
+
+namespace {
+double relativeLuminance(const QColor& c) {
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const QColor rgb = c.toRgb();
+    return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) + 0.0722 * channel(rgb.blueF());
+}
+} // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+    const double la = relativeLuminance(a), lb = relativeLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor WithContrast(const QColor& colour, const std::vector<QColor>& backgrounds, double ratio) {
+    auto least = [&](const QColor& c) {
+        double r = 21;
+        for (const QColor& b : backgrounds)
+            r = std::min(r, ContrastRatio(c, b));
+        return r;
+    };
+    if (least(colour) >= ratio) return colour;
+    float h = 0, s = 0, l = 0, a = 1;
+    colour.toHsl().getHslF(&h, &s, &l, &a);
+    QColor best = colour;
+    double bestRatio = least(colour);
+    for (int step = 1; step <= 100; ++step) {
+        QColor found;
+        double foundRatio = 0;
+        for (const float lightness : {l + float(step) / 100, l - float(step) / 100}) {
+            if (lightness < 0 || lightness > 1) continue;
+            const QColor c = QColor::fromHslF(h, s, lightness, a);
+            const double r = least(c);
+            if (r >= ratio && r > foundRatio) {
+                found = c;
+                foundRatio = r;
+            }
+            if (r > bestRatio) {
+                best = c;
+                bestRatio = r;
+            }
+        }
+        if (found.isValid()) return found;
+    }
+    return best;
+}
+
+const QPalette& TVirtualList::RowPalette() const {
+    // Against the list's background and the row colours of the program.
+    const QPalette& p = palette();
+    std::vector<QColor> backgrounds;
+    for (const QColor& c : {RowColourGrey, RowColourGreen, RowColourRed, RowColourBlue})
+        if (c.isValid()) backgrounds.push_back(c);
+    std::vector<QRgb> colours;
+    for (const QColor& c : backgrounds)
+        colours.push_back(c.rgba());
+    if (p.cacheKey() == rowPaletteOf_ && colours == rowPaletteColours_) return rowPalette_;
+    rowPaletteOf_ = p.cacheKey();
+    rowPaletteColours_ = colours;
+    rowPalette_ = p;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        std::vector<QColor> against = backgrounds;
+        against.push_back(p.color(group, QPalette::Base));
+        const QColor highlight =
+            WithContrast(p.color(group, QPalette::Highlight), against, SelectionContrast);
+        QColor text = p.color(group, QPalette::HighlightedText);
+        if (ContrastRatio(text, highlight) < TextContrast)
+            text = ContrastRatio(Qt::black, highlight) >= ContrastRatio(Qt::white, highlight)
+                       ? QColor(Qt::black)
+                       : QColor(Qt::white);
+        rowPalette_.setColor(group, QPalette::Highlight, highlight);
+        rowPalette_.setColor(group, QPalette::HighlightedText, text);
+    }
+    return rowPalette_;
+}
+
+void TVirtualList::drawRow(QPainter* painter, const QStyleOptionViewItem& options,
+                           const QModelIndex& index) const {
+    QStyleOptionViewItem o(options);
+    o.palette = RowPalette();
+    QTreeView::drawRow(painter, o, index);
 }
 
 // ---- painting and menus ----------------------------------------------------

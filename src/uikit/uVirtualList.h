@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPalette>
 #include <QTreeView>
 
 #include <functional>
@@ -15,6 +16,14 @@
 #include <vector>
 
 namespace vantorly {
+
+// The contrast ratio of two colours as WCAG 2 defines it, from their
+// relative luminance: 1 (the same) to 21 (black on white).
+double ContrastRatio(const QColor& a, const QColor& b);
+// The colour itself when it has at least this contrast ratio with every
+// background; otherwise the same hue and saturation at the nearest
+// lightness that has it (or, where none has, the one that comes closest).
+QColor WithContrast(const QColor& colour, const std::vector<QColor>& backgrounds, double ratio);
 
 class TVirtualListModel;
 class TVirtualListHeader;
@@ -110,6 +119,14 @@ public:
     QString CellText(int row, int column) const;
     // Blank pixels between a cell's edges and its text, on either side.
     static constexpr int CellTextMargin = 3;
+    // The least contrast ratio of the selected rows' colour against the
+    // list's background and every row colour, so that a selected row stands
+    // out among coloured ones; the selected text gets at least TextContrast.
+    static constexpr double SelectionContrast = 3.0;
+    static constexpr double TextContrast = 4.5;
+    // The palette the rows are drawn with: the list's own, with selection
+    // colours that have these contrasts.
+    const QPalette& RowPalette() const;
 
     // ---- layout file (ILayoutTree) ----------------------------------------
     void clearSortGlyphs() override;
@@ -129,6 +146,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& options,
+                 const QModelIndex& index) const override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
@@ -163,6 +182,10 @@ private:
     int updateDepth_ = 0;
     bool dirty_ = false;
     bool syncing_ = false;
+    // RowPalette, and what it was made from.
+    mutable QPalette rowPalette_;
+    mutable qint64 rowPaletteOf_ = -1;
+    mutable std::vector<QRgb> rowPaletteColours_;
 };
 
 } // namespace vantorly

@@ -10,6 +10,7 @@
 #include "uMessages.h"
 #include "uModalResult.h"
 #include "uProgram.h"
+#include "uProgramState.h"
 #include "uRecordList.h"
 #include "uVirtualList.h"
 
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 using namespace vantorly;
 using namespace vantorly::fakes;
@@ -94,6 +97,45 @@ TOrmJobObjArray sampleJobs() {
 }
 
 using vantorly::testing::whenModal;
+
+// WCAG 2: relative luminance of sRGB colours and their contrast ratio.
+double luminance(const QColor& c) {
+    auto lin = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+}
+double contrast(const QColor& a, const QColor& b) {
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 45));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(55, 55, 55));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Dark, QColor(25, 25, 25));
+    p.setColor(QPalette::Mid, QColor(40, 40, 40));
+    return p;
+}
+
+// The application in the light (the style's own) or the dark palette, with
+// the row colours the main window sets for it; back to light at the end.
+struct Appearance {
+    explicit Appearance(bool dark) {
+        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        SetRowColours(dark);
+    }
+    ~Appearance() {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        SetRowColours(false);
+    }
+};
 
 } // namespace
 
@@ -538,6 +580,89 @@ private slots:
         // Grid line at the bottom of a row.
         const QRect r = f.tree.visualRect(f.tree.model()->index(1, ColID));
         QCOMPARE(img.pixelColor(r.left() + 5, r.bottom()), TVirtualList::GridLineColour);
+    }
+
+    void selectedRowStandsOut_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void selectedRowStandsOut() {
+        // Against every row colour and the list's background, as painted.
+        QFETCH(bool, dark);
+        Appearance appearance(dark);
+        Fixture f;
+        f.tree.onRowColour = [](void* r) {
+            return TJobsForm::vstJobsBeforeCellPaint(*static_cast<TOrmJob*>(r));
+        };
+        f.tree.setColumnWidth(ColID, 120);
+        f.fill({job(1, jsCompleted), job(2, jsActive), job(3, jsCompleted), job(4, jsInvoiced),
+                job(5, jsFinalised)});
+        f.tree.SelectNode(0);
+        QApplication::processEvents();
+        const QImage img = f.tree.viewport()->grab().toImage();
+        auto cell = [&](int row) { return f.tree.visualRect(f.tree.model()->index(row, ColID)); };
+        auto blank = [&](int row) { return img.pixelColor(cell(row).right() - 8, cell(row).center().y()); };
+        const QColor selected = blank(0);
+        QCOMPARE(blank(2), RowColourBlue); // completed, like the selected job
+        std::vector<std::pair<QString, QColor>> around{{"grey", RowColourGrey},
+                                                       {"green", RowColourGreen},
+                                                       {"red", RowColourRed},
+                                                       {"blue", RowColourBlue},
+                                                       {"list", img.pixelColor(10, img.height() - 5)}};
+        QCOMPARE(around.back().second, f.tree.palette().color(QPalette::Base));
+        for (const auto& [name, colour] : around) {
+            const double ratio = contrast(selected, colour);
+            QVERIFY2(ratio >= 3.0, qPrintable(QString("selection %1 against %2 %3: %4")
+                                                  .arg(selected.name(), name, colour.name())
+                                                  .arg(ratio, 0, 'f', 2)));
+        }
+        // The text of the selected row stays readable on it.
+        double text = 0;
+        for (int x = cell(0).left(); x < cell(0).left() + 20; ++x)
+            for (int y = cell(0).top(); y < cell(0).bottom(); ++y)
+                text = std::max(text, contrast(img.pixelColor(x, y), selected));
+        QVERIFY2(text >= 4.5, qPrintable(QString("selected text: %1").arg(text, 0, 'f', 2)));
+    }
+
+    void chooserCheckBoxesStandOut_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void chooserCheckBoxesStandOut() {
+        // The box of an unchecked column, as painted, against the list.
+        QFETCH(bool, dark);
+        Appearance appearance(dark);
+        Fixture f;
+        f.tree.SetColumnVisible(ColNotes, false);
+        int outline = -1;
+        double strongest = 0;
+        QColor background;
+        QSize size;
+        whenModal<QWidget>([&](QWidget* w) {
+            size = w->size();
+            auto* box = w->findChild<QListWidget*>("CheckListBox1");
+            const QRect item = box->visualItemRect(box->item(ColNotes));
+            const QImage img = box->viewport()->grab().toImage();
+            background = img.pixelColor(item.right() - 2, item.center().y());
+            outline = 0;
+            for (int x = item.left(); x < item.left() + item.height(); ++x)
+                for (int y = item.top(); y <= item.bottom(); ++y) {
+                    const double ratio = contrast(img.pixelColor(x, y), background);
+                    strongest = std::max(strongest, ratio);
+                    outline += ratio >= 3.0;
+                }
+            w->findChild<QPushButton*>("btn_Cancel")->click();
+        });
+        TColChooser::Execute(&f.tree, ColFault);
+        QCOMPARE(size, QSize(TColChooser::DialogWidth, TColChooser::DialogHeight));
+        QCOMPARE(background, f.tree.palette().color(QPalette::Base)); // the dialog takes the list's colour
+        // Four sides of a box of some ten pixels, not a stray pixel.
+        QVERIFY2(outline >= 24, qPrintable(QString("%1 pixels of 3:1 or more; strongest %2 against %3")
+                                               .arg(outline)
+                                               .arg(strongest, 0, 'f', 2)
+                                               .arg(background.name())));
     }
 
     void emptyListSaysSo() {
