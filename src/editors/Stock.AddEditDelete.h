@@ -1,0 +1,68 @@
+#pragma once
+// The one stock dialog behind the general and the serialised stock editors.
+// The stock type decides the few differences: three level boxes (general) or
+// a serial-number box (serialised), the dialog's height and what a new item
+// carries as its levels and type.
+#include "uEditorBase.h"
+
+#ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
+#include "Records.h"
+#include "Session.h"
+#endif
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+
+namespace vantorly {
+
+class TStock_AddEditDelete : public TRecordEditor<TOrmStock> {
+    Q_OBJECT
+public:
+    enum class TMode { Add, Update };
+
+    void btn_OKClick() override;
+
+    // The pick lists (from the server, in their fixed order) and a new item's
+    // start values.
+    void Prepare();
+
+    TStockType StockType() const { return type_; }
+
+    QComboBox* cb_Category = nullptr;
+    QComboBox* cb_Manufacturer = nullptr;
+    QComboBox* cb_Model = nullptr;
+    QLineEdit* edt_Descr = nullptr;
+    QLineEdit* edt_SerialNo = nullptr; // serialised only
+    QComboBox* cb_Unit = nullptr;
+    QComboBox* cb_Bin = nullptr;
+    QComboBox* cb_Supplier = nullptr;
+    QComboBox* cb_Status = nullptr;
+    QPlainTextEdit* mmo_Notes = nullptr;
+
+protected:
+    TStock_AddEditDelete(TStockType type, TMode mode, services::Session& session, QWidget* parent);
+
+    // The class-level entries of both dialogs; D is the dialog class.
+    template <class D> static int RunAdd(QWidget* parent, services::Session& session) {
+        D dialog(TMode::Add, session, parent);
+        dialog.Prepare();
+        return dialog.exec();
+    }
+    template <class D> static int RunEdit(TOrmStock& stock, QWidget* parent, services::Session& session) {
+        D dialog(TMode::Update, session, parent);
+        dialog.Prepare();
+        dialog.setWindowTitle(QStringLiteral("Edit Stock (%1)").arg(stock.ID));
+        return dialog.ExecEdit(stock);
+    }
+    static int RunDelete(const TOrmStock& stock, QWidget* parent, services::Session& session);
+
+private:
+    void buildForm();
+    void bindFields();
+
+    TStockType type_;
+    TMode mode_;
+};
+
+} // namespace vantorly
