@@ -1,6 +1,7 @@
-// Grabs the jobs tab with the reference server's demo data, and the column
-// chooser opened on its "Status" column with two columns hidden, in the light
-// and the dark palette, for looking at:  jobs_screenshot OUTDIR
+// Grabs the jobs tab with the reference server's demo data (also scrolled to
+// its right end), and the column chooser opened on its "Status" column with
+// two columns hidden, in the light and the dark palette, for looking at:
+//   jobs_screenshot OUTDIR
 #include "Jobs.Form.h"
 #include "ServerProcess.h"
 #include "TestEnvironment.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +119,15 @@ int main(int argc, char** argv) {
         const QString file = out + (dark ? "/jobs-dark.png" : "/jobs-light.png");
         form.grab().save(file);
         std::printf("%s\n", qPrintable(file));
+        // And scrolled to the right end, where the time stamps are.
+        for (TVirtualList* list : {form.vstJobs, form.vstItems})
+            list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+        QApplication::processEvents();
+        const QString right = out + (dark ? "/jobs-dark-right.png" : "/jobs-light-right.png");
+        form.grab().save(right);
+        std::printf("%s\n", qPrintable(right));
+        for (TVirtualList* list : {form.vstJobs, form.vstItems})
+            list->horizontalScrollBar()->setValue(0);
 
         // The chooser with checked and unchecked entries.
         constexpr int VatNo = 7, CellNo = 10, Status = 1;

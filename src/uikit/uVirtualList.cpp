@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QContextMenuEvent>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
@@ -333,10 +334,17 @@ void TVirtualList::doItemsLayout() {
 
 // ---- column set ------------------------------------------------------------
 
+double TVirtualList::DesignedWidthScale(const QFont& font) {
+    return std::max(1.0, QFontMetricsF(font).averageCharWidth() / DesignAverageCharWidth);
+}
+
 void TVirtualList::SetColumns(std::vector<TListColumn> columns) {
     TListLayout layout = Layout();
-    for (std::size_t i = 0; i < columns.size(); ++i)
+    const double scale = DesignedWidthScale(font());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
         columns[i].position = int(i);
+        columns[i].width = int(std::ceil(columns[i].width * scale));
+    }
     layout.columns = std::move(columns);
     ApplyLayout(layout);
 }

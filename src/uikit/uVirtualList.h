@@ -56,8 +56,16 @@ public:
     std::function<QIcon(int imageIndex)> headerImages;
 
     // ---- column set ---------------------------------------------------
-    // The designed columns (positions in index order).
+    // The designed columns (positions in index order). Their widths are
+    // designed for an 8-point Tahoma at 96 dpi and are scaled by
+    // DesignedWidthScale of the list's font, so that what they were made
+    // to hold fits in other fonts; the widths of a layout file are taken as
+    // they are.
     void SetColumns(std::vector<TListColumn> columns);
+    // The average character width of an 8-point Tahoma at 96 dpi.
+    static constexpr double DesignAverageCharWidth = 5.0;
+    // The font's average character width against that, never below 1.
+    static double DesignedWidthScale(const QFont& font);
     int ColumnCount() const { return int(columns_.size()); }
     QString ColumnText(int column) const;
     bool IsColumnVisible(int column) const;

@@ -5,6 +5,7 @@
 #include "tst_views_fakes.h"
 
 #include "Jobs.Form.h"
+#include "TimeStamp.h"
 #include "uColChooser.h"
 #include "uConfig.h"
 #include "uMessages.h"
@@ -327,8 +328,10 @@ private slots:
     }
 
     void layoutComesBackAfterRestart() {
+        int notesWidth = 0;
         {
             Fixture f;
+            notesWidth = f.tree.ColumnWidth(ColNotes); // as designed, for this font
             f.fill(sampleJobs());
             f.tree.SetColumnVisible(ColNotes, false);
             f.tree.header()->moveSection(f.tree.header()->visualIndex(ColFault), 0);
@@ -346,7 +349,7 @@ private slots:
         QCOMPARE(g.tree.ColumnImageIndex(ColID), -1);
         // A hidden column keeps its width for when it is shown again.
         g.tree.SetColumnVisible(ColNotes, true);
-        QCOMPARE(g.tree.ColumnWidth(ColNotes), 250);
+        QCOMPARE(g.tree.ColumnWidth(ColNotes), notesWidth);
     }
 
     void storedColumnSetReplacesTheDesignedOne() {
@@ -364,10 +367,42 @@ private slots:
         Fixture f;
         config_->LoadLayout(f.tree, "vstStored");
         QCOMPARE(f.tree.ColumnCount(), 21);
+        // The user's widths: not scaled like designed ones.
+        for (int i = 0; i < 21; ++i)
+            QCOMPARE(f.tree.ColumnWidth(i), stored.columns[std::size_t(i)].width);
         QCOMPARE(f.tree.model()->headerData(0, Qt::Horizontal).toString(), QString("Number"));
         f.fill(sampleJobs());
         QCOMPARE(f.tree.model()->index(0, 0).data().toString(), QString("1"));
         QCOMPARE(f.tree.model()->index(0, 20).data().toString(), QString("Fix Me"));
+    }
+
+    void designedWidthsHoldTheirContent() {
+        // Widths designed for a smaller font hold their texts in the list's
+        // font: the longest status and a time stamp, with the cell's margins.
+        Fixture f;
+        QFont painted = f.tree.font();
+        painted.setStyleStrategy(QFont::StyleStrategy(painted.styleStrategy() | QFont::PreferNoShaping));
+        auto needs = [&](const QString& text) {
+            return std::max(QFontMetrics(f.tree.font()).horizontalAdvance(text),
+                            QFontMetrics(painted).horizontalAdvance(text)) +
+                   2 * TVirtualList::CellTextMargin;
+        };
+        QVERIFY2(needs("Completed") <= f.tree.ColumnWidth(ColStatus),
+                 qPrintable(QString("%1 > %2").arg(needs("Completed")).arg(f.tree.ColumnWidth(ColStatus))));
+        const QString stamp = QString::fromStdString(StampText(TDateTime{46378.3714125}));
+        QCOMPARE(stamp, QString("2026-12-22 08:54:50"));
+        for (const int column : {13, 15, 16, 17, 18}) // created, edited, logged, started, completed
+            QVERIFY2(needs(stamp) <= f.tree.ColumnWidth(column),
+                     qPrintable(QString("%1: %2 > %3")
+                                    .arg(f.tree.ColumnText(column))
+                                    .arg(needs(stamp))
+                                    .arg(f.tree.ColumnWidth(column))));
+        // Never narrower than designed.
+        const auto designed = TJobsForm::JobColumns();
+        for (int i = 0; i < f.tree.ColumnCount(); ++i)
+            QVERIFY(f.tree.ColumnWidth(i) >= (designed[std::size_t(i)].width > 0
+                                                  ? designed[std::size_t(i)].width
+                                                  : TVirtualList::DefaultColumnWidth));
     }
 
     void foreignOrCorruptLayoutIsIgnored_data() {
