@@ -227,7 +227,8 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         st.CreatedBy = st.EditedBy = by;
         general.push_back(s.stock.CreateStock(st));
     }
-    // Serialised stock: one unit each, one discontinued.
+    // Serialised stock: one unit each, one discontinued, one sold (at its
+    // minimum level of none).
     std::vector<TID> serial;
     for (int i = 0; i < 4; ++i) {
         TOrmStock st;
@@ -241,7 +242,7 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         st.Supplier = "Highveld Distributors";
         st.CostPrice = Currency::fromRaw(i % 2 ? 185000000 : 265000000);
         st.SalePrice = Currency::fromRaw(i % 2 ? 229990000 : 319990000);
-        st.LevelCurr = 1;
+        st.LevelCurr = i == 2 ? 0 : 1;
         st.LevelMin = 0;
         st.LevelMax = 1;
         st.StockType = stSerialized;

@@ -2,7 +2,9 @@
 // created here in one line; until then its case returns null.
 #include "Main.Form.h"
 
+#include "GenStock.Form.h"
 #include "Jobs.Form.h"
+#include "SerStock.Form.h"
 
 namespace vantorly {
 
@@ -12,9 +14,9 @@ TViewForm* CreateTabView(TTabView view, QWidget* page) {
     case TTabView::Jobs:
         return new TJobsForm(page);
     case TTabView::GenStock:
-        return nullptr;
+        return new TGenStockForm(page);
     case TTabView::SerStock:
-        return nullptr;
+        return new TSerStockForm(page);
     case TTabView::Clients:
         return nullptr;
     case TTabView::Sites:

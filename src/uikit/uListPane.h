@@ -33,6 +33,9 @@ struct TListOptions {
     // A reset flag: when it is set at teardown the layout file is deleted
     // instead of saved, so the next run starts with the designed columns.
     const bool* deleteLayoutAtEnd = nullptr;
+    // Several rows can be selected at once (Ctrl and Shift clicks); the
+    // selected record is then that of the first selected row in list order.
+    bool multiSelect = false;
 };
 
 class TListPaneBase {

@@ -1,0 +1,327 @@
+#include "Stock.Form.h"
+
+#include "uActions.h"
+#include "uMessages.h"
+#include "uModalResult.h"
+#include "uProgramState.h"
+#include "uResources.h"
+#include "uServiceAccess.h"
+#include "uVirtualList.h"
+
+#include "Display.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vantorly {
+
+// ---- column tables -----------------------------------------------------------
+
+std::vector<TColumnDef<TOrmStock>> TStockForm::StockColumns(bool withSerialNo) {
+    using R = TOrmStock;
+    auto text = [](std::string R::*m) { return TextOf<R>(m); };
+    auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
+    auto level = [](double R::*m) { return [m](const R& r) { return GeneralNumberText(r.*m); }; };
+    auto byLevel = [](double R::*m) { return CompareDatesOn<R>(m); };
+    std::vector<TColumnDef<R>> columns{
+        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"Category", 0, true, text(&R::Category), str(&R::Category)},
+        {"Manufacturer", 0, true, text(&R::Manufact), str(&R::Manufact)},
+        {"Model No", 0, true, text(&R::ModelNo), str(&R::ModelNo)},
+        {"Description", 250, true, text(&R::Descr), str(&R::Descr)},
+        {"Bin", 0, true, text(&R::Bin), str(&R::Bin)},
+        {"Sale Price", 0, true, [](const R& r) { return r.SalePriceText(); },
+         CompareNumbersOn<R>([](const R& r) { return r.SalePrice.raw(); })},
+        {"Level", 0, true, level(&R::LevelCurr), byLevel(&R::LevelCurr)},
+        {"Level Min", 0, true, level(&R::LevelMin), byLevel(&R::LevelMin)},
+        {"Level Max", 0, true, level(&R::LevelMax), byLevel(&R::LevelMax)},
+        {"Unit", 0, true, text(&R::StockUnit), str(&R::StockUnit)},
+        {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
+        // The names' order is the statuses' order: Active, Discontinued, Obsolete.
+        {"Status", 0, true, [](const R& r) { return r.StatusText(); },
+         CompareStringsOn<R>([](const R& r) { return r.StatusText(); })},
+        {"Supplier", 0, true, text(&R::Supplier), str(&R::Supplier)},
+        {"Cost Price", 100, true, [](const R& r) { return r.CostPriceText(); },
+         CompareNumbersOn<R>([](const R& r) { return r.CostPrice.raw(); })},
+        {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
+        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
+         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
+        {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
+        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
+         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
+    };
+    if (withSerialNo) columns.push_back({"Serial No", 0, true, text(&R::SerialNo), str(&R::SerialNo)});
+    return columns;
+}
+
+std::vector<TColumnDef<TOrmStockDoc>> TStockForm::DocColumns() {
+    using R = TOrmStockDoc;
+    auto text = [](std::string R::*m) { return TextOf<R>(m); };
+    auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
+    return {
+        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"Doc Type", 120, true, text(&R::DocType), str(&R::DocType)},
+        {"File Name", 250, true, text(&R::FileName), str(&R::FileName)},
+        {"File Size", 100, true, DecimalOf<R>(&R::FileSize), CompareNumbersOn<R>(&R::FileSize)},
+        {"File Date", 130, true, [](const R& r) { return r.FileDateText(); },
+         CompareStringsOn<R>([](const R& r) { return r.FileDateText(); })},
+        {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
+        {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
+        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
+         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
+        {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
+        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
+         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
+        {"Stock ID", 0, false, DecimalOf<R>(&R::StockID), CompareNumbersOn<R>(&R::StockID)},
+        {"Checksum", 0, false, text(&R::CheckSum), str(&R::CheckSum)},
+        {"File Ext", 0, false, text(&R::FileExt), str(&R::FileExt)},
+    };
+}
+
+std::optional<QColor> TStockForm::vstStockBeforeCellPaint(const TOrmStock& stock) {
+    // Above the minimum, or a level that is not a number: blue; at or below: red.
+    const bool enough =
+        std::isnan(stock.LevelCurr) || std::isnan(stock.LevelMin) || stock.LevelCurr > stock.LevelMin;
+    const QColor c = enough ? RowColourBlue : RowColourRed;
+    if (!c.isValid()) return std::nullopt; // colours not set yet (no main window)
+    return c;
+}
+
+// ---- creation --------------------------------------------------------------------
+
+TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services::Session& session)
+    : TViewBase(parent), config_(config), session_(session),
+      stock_(this,
+             {QStringLiteral("vstStock"), config.stockLayout, true, true, config.resetFlag,
+              /*multiSelect*/ true},
+             StockColumns(config.serialNoColumn)),
+      docs_(this, {QStringLiteral("vstDocs"), config.docLayout}, DocColumns(), &TOrmStockDoc::StockID) {
+    setObjectName(QString::fromLatin1(config.objectName));
+    vstStock = stock_.Tree();
+    vstDocs = docs_.Tree();
+    buildActions();
+    buildForm();
+
+    stock_.SetRowColour(vstStockBeforeCellPaint);
+    stock_.onChange = [this](int node) { vstStockChange(node); };
+    stock_.onPopup = [this](const QPoint& pos) { vstStockGetPopupMenu(pos); };
+    stock_.onDoubleClick = [this](int) { act_Stock_Edit->trigger(); };
+    docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
+
+    AddList(stock_, true);
+    AddList(docs_);
+    showCounts();
+}
+
+TStockForm::~TStockForm() = default;
+
+void TStockForm::buildActions() {
+    auto action = [this](const char* name, const QString& caption, void (TStockForm::*handler)(),
+                         int image = -1) {
+        QAction* a = MakeAction(this, name, caption,
+                                handler ? std::function<void()>([this, handler] { (this->*handler)(); })
+                                        : std::function<void()>());
+        if (image >= 0) a->setIcon(Resources().il_MultiSize.icon(image));
+        return a;
+    };
+    act_Stock_Add = action("act_Stock_Add", "&Add", &TStockForm::act_Stock_AddExecute, ImageIndex::Add);
+    act_Stock_Edit = action("act_Stock_Edit", "&Edit", &TStockForm::act_Stock_EditExecute, ImageIndex::Edit);
+    act_Stock_Delete =
+        action("act_Stock_Delete", "&Delete", &TStockForm::act_Stock_DeleteExecute, ImageIndex::Delete);
+    for (auto [a, hint] : {std::pair{act_Stock_Add, "Add a new stock item"},
+                           std::pair{act_Stock_Edit, "Edit the selected stock item"},
+                           std::pair{act_Stock_Delete, "Delete the selected stock item"}}) {
+        a->setToolTip(QString::fromLatin1(hint));
+        a->setStatusTip(QString::fromLatin1(hint));
+    }
+    // Attaching and deleting documents come with the document dialogs, batch
+    // edits and add-to-job with their dialogs.
+    act_Doc_Add = action("act_Doc_Add", "Add Document", nullptr, ImageIndex::Add);
+    act_Doc_Delete = action("act_Doc_Delete", "Delete Document", nullptr, ImageIndex::Delete);
+    act_Batch_Bin = action("act_Batch_Bin", "Bins", nullptr);
+    act_Batch_Category = action("act_Batch_Category", "Categories", nullptr);
+    act_Batch_Manufact = action("act_Batch_Manufact", "Manufacturers", nullptr);
+    act_Batch_ModelNo = action("act_Batch_ModelNo", "Model Nos", nullptr);
+    act_Batch_Notes = action("act_Batch_Notes", "Notes", nullptr);
+    act_Batch_Supplier = action("act_Batch_Supplier", "Suppliers", nullptr);
+    act_Batch_Unit = action("act_Batch_Unit", "Units", nullptr);
+    act_ResetStockColumns =
+        action("act_ResetStockColumns", "Reset Stock Columns", &TStockForm::act_ResetStockColumnsExecute);
+    act_AddToJob = action("act_AddToJob", config_.addToJobCaption, nullptr);
+
+    pum_Stock = new QMenu(this);
+    pum_Stock->setObjectName(QStringLiteral("pum_Stock"));
+    pum_Stock->addActions({act_Stock_Add, act_Stock_Edit, act_Stock_Delete});
+    pum_Stock->addSeparator();
+    if (!config_.addToJobLast) {
+        pum_Stock->addAction(act_AddToJob);
+        pum_Stock->addSeparator();
+    }
+    QMenu* batch = pum_Stock->addMenu(QStringLiteral("Batch"));
+    batch->setObjectName(QStringLiteral("pum_Stock_Batch"));
+    batch->addActions({act_Batch_Bin, act_Batch_Category, act_Batch_Manufact, act_Batch_ModelNo,
+                       act_Batch_Notes, act_Batch_Supplier, act_Batch_Unit});
+    pum_Stock->addSeparator();
+    QMenu* reset = pum_Stock->addMenu(QStringLiteral("Reset"));
+    reset->setObjectName(QStringLiteral("pum_Stock_Reset"));
+    reset->addAction(act_ResetStockColumns);
+    if (config_.addToJobLast) {
+        pum_Stock->addSeparator();
+        pum_Stock->addAction(act_AddToJob);
+    }
+
+    pum_Docs = new QMenu(this);
+    pum_Docs->setObjectName(QStringLiteral("pum_Docs"));
+    pum_Docs->addActions({act_Doc_Add, act_Doc_Delete});
+}
+
+void TStockForm::buildForm() {
+    pnl_Image = new QFrame;
+    pnl_Image->setObjectName(QStringLiteral("pnl_Image"));
+    pnl_Image->setFrameShape(QFrame::Panel);
+    pnl_Image->setFrameShadow(config_.imageBevel);
+    pnl_Image->setLineWidth(3);
+    auto* imageLayout = new QVBoxLayout(pnl_Image);
+    const int border = config_.imageBorder;
+    imageLayout->setContentsMargins(border, border, border, border);
+    Image1 = new QLabel(pnl_Image);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(config_.imageCentred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    Image1->setMinimumSize(1, 1); // a picture never widens the pane
+    imageLayout->addWidget(Image1);
+
+    spl_Docs = new QSplitter(Qt::Horizontal);
+    spl_Docs->setObjectName(QStringLiteral("spl_Docs"));
+    spl_Docs->setHandleWidth(5);
+    spl_Docs->setChildrenCollapsible(false);
+    spl_Docs->addWidget(vstDocs);
+    spl_Docs->addWidget(pnl_Image);
+    // The document list keeps its width; the picture takes what is left.
+    spl_Docs->setStretchFactor(0, 0);
+    spl_Docs->setStretchFactor(1, 1);
+
+    spl_Stock = new QSplitter(Qt::Vertical, this);
+    spl_Stock->setObjectName(QStringLiteral("spl_Stock"));
+    spl_Stock->setHandleWidth(12);
+    spl_Stock->setChildrenCollapsible(false);
+    spl_Stock->addWidget(vstStock);
+    spl_Stock->addWidget(spl_Docs);
+    spl_Stock->setStretchFactor(0, 0);
+    spl_Stock->setStretchFactor(1, 1);
+    spl_Stock->setSizes({400, 300});
+    BuildFrame(spl_Stock, {200, 200, 50});
+    SetDocListWidth(config_.docListWidth);
+}
+
+void TStockForm::SetDocListWidth(int width) {
+    const int total = std::max(spl_Docs->width() - spl_Docs->handleWidth(), width + 1);
+    spl_Docs->setSizes({width, total - width});
+}
+
+// ---- loading ----------------------------------------------------------------------
+
+void TStockForm::FetchAll() {
+    TIDDynArray().swap(stockIDs_);
+    if (stock_.Fetch(
+            [&](auto& a) { return Need(session_.StockService).ListStock(statusSet_, config_.stockType, a); },
+            QStringLiteral("Error retrieving Stock"), this)) {
+        stockIDs_.reserve(stock_.RecordArray().size());
+        for (const TOrmStock& s : stock_.RecordArray())
+            stockIDs_.push_back(s.ID);
+    }
+    // The documents of every listed item; of none when the stock failed, so
+    // that no document of an earlier reload is listed without its item.
+    docs_.Fetch([&](auto& a) { return Need(session_.StockDocService).ListDocs(stockIDs_, a); },
+                QStringLiteral("Error retrieving Stock Documents"), this);
+}
+
+void TStockForm::ShowFetched() {
+    // Rows in server order; the sort state and its pictures stay.
+    stock_.Fill();
+    docs_.Fill();
+    edt_FilterChange();
+    RestoreSelection();
+    ShowStockDocs(currentStockID_);
+}
+
+void TStockForm::SetStatusSet(TStockStatusSet statusSet) {
+    if (statusSet == statusSet_) return;
+    statusSet_ = statusSet;
+    Reload();
+}
+
+void TStockForm::RestoreSelection() { stock_.List().RestoreSelection(rememberedStockID_, currentStockID_); }
+
+// ---- the documents follow the selected item ------------------------------------------
+
+void TStockForm::vstStockChange(int node) {
+    if (node < 0) return;
+    const TOrmStock* stock = stock_.Record(node);
+    const TID id = stock ? stock->ID : 0;
+    rememberedStockID_ = currentStockID_ = id;
+    ShowStockDocs(id);
+}
+
+void TStockForm::ShowStockDocs(TID stockID) {
+    docs_.ShowOwner(stockID);
+    showCounts();
+    RefreshPreview();
+}
+
+void TStockForm::RefreshPreview() { Image1->clear(); }
+
+void TStockForm::showCounts() {
+    SetPanel(0, QStringLiteral("Stock Records = %1").arg(vstStock->NodeCount()));
+    SetPanel(1, QStringLiteral("Doc Records = %1").arg(vstDocs->VisibleCount()));
+}
+
+// ---- menus -------------------------------------------------------------------------
+
+void TStockForm::vstStockGetPopupMenu(const QPoint& globalPos) {
+    act_Stock_Add->setEnabled(true);
+    const bool one = stock_.SelectedCount() == 1;
+    act_Stock_Edit->setEnabled(one);
+    act_Stock_Delete->setEnabled(one);
+    pum_Stock->popup(globalPos);
+}
+
+// The document actions keep their state until the document dialogs exist.
+void TStockForm::vstDocsGetPopupMenu(const QPoint& globalPos) { pum_Docs->popup(globalPos); }
+
+// ---- actions -------------------------------------------------------------------------
+
+TOrmStock* TStockForm::selectedStockOrSay() {
+    TOrmStock* stock = stock_.SelectedRecord();
+    if (!stock) ShowMessage(QStringLiteral("Please select a record first"), this);
+    return stock;
+}
+
+void TStockForm::act_Stock_AddExecute() {
+    if (config_.add(this, session_) == mrOk) Reload();
+}
+
+void TStockForm::act_Stock_EditExecute() {
+    // The dialog edits a copy; the listed item changes only with the reload
+    // after the server accepted the change.
+    if (TOrmStock* stock = selectedStockOrSay())
+        if (config_.edit(*stock, this, session_) == mrOk) Reload();
+}
+
+void TStockForm::act_Stock_DeleteExecute() {
+    if (const TOrmStock* stock = selectedStockOrSay())
+        if (config_.remove(*stock, this, session_) == mrOk) Reload();
+}
+
+void TStockForm::act_ResetStockColumnsExecute() {
+    *config_.resetFlag = true;
+    ShowMessage(QStringLiteral("Restart application for changes to take effect"), this);
+}
+
+} // namespace vantorly

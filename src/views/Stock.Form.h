@@ -1,0 +1,145 @@
+#pragma once
+// The stock tabs, "General Stock" and "Serial Stock": one view configured by
+// stock type. The multi-select stock list on top, coloured by level; the
+// documents of the current stock item below, beside the picture pane; a
+// status bar with the counts. TGenStockForm and TSerStockForm only choose a
+// configuration.
+#include "uViewBase.h"
+
+#ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
+#include "Records.h"
+#include "Session.h"
+#include "SharedArrays.h"
+#include "uListPane.h"
+#endif
+
+#include <QColor>
+#include <QFrame>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+
+namespace vantorly {
+
+// What tells the general view from the serialised one.
+struct TStockViewConfig {
+    const char* objectName;
+    TStockType stockType;
+    // Layout names of the stock and the document list.
+    QString stockLayout;
+    QString docLayout;
+    // The view's reset flag (uProgramState): its stock list's layout is
+    // deleted at the end of the run when set.
+    bool* resetFlag;
+    // The "Serial No" column after the designed nineteen.
+    bool serialNoColumn;
+    // Designed width of the document list.
+    int docListWidth;
+    QString addToJobCaption;
+    // Add-to-job at the end of the stock popup instead of after Delete.
+    bool addToJobLast;
+    // The picture panel: bevel, inner border, picture centred or at the top left.
+    QFrame::Shadow imageBevel;
+    int imageBorder;
+    bool imageCentred;
+    // The editor's class-level entries; each answers mrOk when the server accepted.
+    int (*add)(QWidget* parent, services::Session& session);
+    int (*edit)(TOrmStock& stock, QWidget* parent, services::Session& session);
+    int (*remove)(const TOrmStock& stock, QWidget* parent, services::Session& session);
+};
+
+class TStockForm : public TViewBase {
+    Q_OBJECT
+public:
+    static inline const TStockStatusSet DefaultStatusSet{ssActive};
+
+    TStockForm(const TStockViewConfig& config, QWidget* parent, services::Session& session);
+    ~TStockForm() override;
+
+    // ---- what the main window calls --------------------------------------
+    void SetStatusSet(TStockStatusSet statusSet);
+    void SetStockStatusSet(TStockStatusSet statusSet) override { SetStatusSet(statusSet); }
+    void SetDocListWidth(int width) override;
+
+    // ---- view operations -------------------------------------------------
+    void RestoreSelection();
+    void ShowStockDocs(TID stockID);
+    // Clears the picture pane; which picture it shows comes with document
+    // viewing.
+    void RefreshPreview();
+
+    const TStockViewConfig& ViewConfig() const { return config_; }
+    TStockStatusSet StatusSet() const { return statusSet_; }
+    TID RememberedStockID() const { return rememberedStockID_; }
+    TID CurrentStockID() const { return currentStockID_; }
+    const TIDDynArray& StockIDs() const { return stockIDs_; }
+    TRecordList<TOrmStock>& StockList() { return stock_.List(); }
+    TRecordList<TOrmStockDoc>& DocList() { return docs_.List(); }
+
+    // ---- column tables and the level colours -----------------------------
+    static std::vector<TColumnDef<TOrmStock>> StockColumns(bool withSerialNo);
+    static std::vector<TColumnDef<TOrmStockDoc>> DocColumns();
+    static std::optional<QColor> vstStockBeforeCellPaint(const TOrmStock& stock);
+
+    // ---- event handlers --------------------------------------------------
+    void vstStockChange(int node);
+    void vstStockGetPopupMenu(const QPoint& globalPos);
+    void vstDocsGetPopupMenu(const QPoint& globalPos);
+
+    void act_Stock_AddExecute();
+    void act_Stock_EditExecute();
+    void act_Stock_DeleteExecute();
+    void act_ResetStockColumnsExecute();
+
+    // ---- widgets (object names as in the form) ---------------------------
+    TVirtualList* vstStock = nullptr;
+    TVirtualList* vstDocs = nullptr;
+    QSplitter* spl_Stock = nullptr;
+    QSplitter* spl_Docs = nullptr;
+    QFrame* pnl_Image = nullptr;
+    QLabel* Image1 = nullptr;
+
+    QAction* act_Stock_Add = nullptr;
+    QAction* act_Stock_Edit = nullptr;
+    QAction* act_Stock_Delete = nullptr;
+    QAction* act_Doc_Add = nullptr;
+    QAction* act_Doc_Delete = nullptr;
+    QAction* act_Batch_Bin = nullptr;
+    QAction* act_Batch_Category = nullptr;
+    QAction* act_Batch_Manufact = nullptr;
+    QAction* act_Batch_ModelNo = nullptr;
+    QAction* act_Batch_Notes = nullptr;
+    QAction* act_Batch_Supplier = nullptr;
+    QAction* act_Batch_Unit = nullptr;
+    QAction* act_ResetStockColumns = nullptr;
+    QAction* act_AddToJob = nullptr;
+    QMenu* pum_Stock = nullptr;
+    QMenu* pum_Docs = nullptr;
+
+protected:
+    void FetchAll() override;
+    void ShowFetched() override;
+
+private:
+    void buildActions();
+    void buildForm();
+    void showCounts();
+    TOrmStock* selectedStockOrSay();
+
+    const TStockViewConfig& config_;
+    services::Session& session_;
+    TStockStatusSet statusSet_ = DefaultStatusSet;
+    TID rememberedStockID_ = 0;
+    TID currentStockID_ = 0;
+    TIDDynArray stockIDs_;
+    TListPane<TOrmStock> stock_;
+    TOwnerList<TOrmStockDoc> docs_;
+};
+
+} // namespace vantorly

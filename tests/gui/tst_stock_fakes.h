@@ -1,0 +1,156 @@
+#pragma once
+// In-memory stock and stock document services for the stock view tests that
+// must force a failure or count the calls.
+#include "Session.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vantorly::fakes {
+
+struct FakeStockService : IStockService {
+    TOrmStockObjArray stock; // of both types
+    bool listOk = true, updateOk = true, deleteOk = true;
+    std::vector<TOrmStock> updated;
+    std::vector<TID> deleted;
+    struct ListCall {
+        TStockStatusSet set;
+        TStockType type;
+    };
+    std::vector<ListCall> listCalls;
+
+    bool ListStock(TStockStatusSet set, TStockType type, TOrmStockObjArray& data) override {
+        listCalls.push_back({set, type});
+        if (!listOk) return false;
+        data.clear();
+        for (const TOrmStock& s : stock)
+            if (set.contains(s.Status) && (type == stAll || s.StockType == type)) data.push_back(s);
+        return true;
+    }
+    std::int64_t CreateStock(const TOrmStock&) override { return 0; }
+    bool ReadStock(std::int64_t, TOrmStock&) override { return false; }
+    bool UpdateStock(const TOrmStock& data) override {
+        updated.push_back(data);
+        if (!updateOk) return false;
+        for (TOrmStock& s : stock)
+            if (s.ID == data.ID) s = data;
+        return true;
+    }
+    bool DeleteStock(std::int64_t id) override {
+        deleted.push_back(id);
+        if (!deleteOk) return false;
+        std::erase_if(stock, [id](const TOrmStock& s) { return s.ID == id; });
+        return true;
+    }
+    bool CountBinUsage(const std::string&, std::int64_t&) override { return false; }
+    bool CountSupplierUsage(const std::string&, std::int64_t&) override { return false; }
+    bool FetchBins(TRawUtf8DynArray&) override { return false; }
+    bool FetchCategories(TRawUtf8DynArray&) override { return false; }
+    bool FetchSuppliers(TRawUtf8DynArray&) override { return false; }
+    bool FetchManfacturers(TRawUtf8DynArray&) override { return false; }
+    bool FetchModelNos(TRawUtf8DynArray&) override { return false; }
+    bool FetchUnits(TRawUtf8DynArray&) override { return false; }
+    bool UpdateBins(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
+    bool UpdateSuppliers(const TIDDynArray&, const std::string&, const std::string&) override {
+        return false;
+    }
+    bool UpdateCategories(const TIDDynArray&, const std::string&, const std::string&) override {
+        return false;
+    }
+    bool UpdateManfacturers(const TIDDynArray&, const std::string&, const std::string&) override {
+        return false;
+    }
+    bool UpdateModelNos(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
+    bool UpdateUnits(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
+    bool UpdateNotes(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
+    bool FetchField(const std::string&, TRawUtf8DynArray&) override { return false; }
+    bool UpdateField(const TIDDynArray&, const std::string&, const std::string&,
+                     const std::string&) override {
+        return false;
+    }
+};
+
+struct FakeStockDocService : IStockDocService {
+    TOrmStockDocObjArray docs;
+    bool listOk = true;
+    std::vector<TIDDynArray> askedFor;
+
+    bool ListDocs(const TIDDynArray& ids, TOrmStockDocObjArray& data) override {
+        askedFor.push_back(ids);
+        if (!listOk) return false;
+        data.clear();
+        for (const TOrmStockDoc& d : docs)
+            if (std::find(ids.begin(), ids.end(), d.StockID) != ids.end()) data.push_back(d);
+        return true;
+    }
+    bool SaveDoc(const TOrmStockDoc&, const RawBlob&) override { return false; }
+    bool GetDoc(std::int64_t, RawBlob&) override { return false; }
+    bool DeleteDoc(std::int64_t) override { return false; }
+    bool FetchDocTypes(TRawUtf8DynArray&) override { return false; }
+};
+
+// The stock dialogs fill their pick lists from these; the lists stay empty.
+struct FakeBinService : IBinService {
+    bool ListBins(bool, TOrmBinObjArray&) override { return false; }
+    std::int64_t CreateBin(const TOrmBin&) override { return 0; }
+    bool ReadBin(std::int64_t, TOrmBin&) override { return false; }
+    bool UpdateBin(const std::string&, const TOrmBin&) override { return false; }
+    bool DeleteBin(const TOrmBin&) override { return false; }
+    bool FetchBinNames(TRawUtf8DynArray&) override { return false; }
+};
+
+struct FakeSupplierService : ISupplierService {
+    bool ListSuppliers(bool, TOrmSupplierObjArray&) override { return false; }
+    std::int64_t CreateSupplier(const TOrmSupplier&) override { return 0; }
+    bool ReadSupplier(std::int64_t, TOrmSupplier&) override { return false; }
+    bool UpdateSupplier(const std::string&, const TOrmSupplier&) override { return false; }
+    bool DeleteSupplier(const TOrmSupplier&) override { return false; }
+    bool FetchSupplierNames(TRawUtf8DynArray&) override { return false; }
+};
+
+// A session whose stock, stock document, bin and supplier handles are the fakes.
+struct FakeStockSession {
+    services::Session session;
+    std::shared_ptr<FakeStockService> stock = std::make_shared<FakeStockService>();
+    std::shared_ptr<FakeStockDocService> docs = std::make_shared<FakeStockDocService>();
+
+    FakeStockSession() {
+        session.StockService = stock;
+        session.StockDocService = docs;
+        session.BinService = std::make_shared<FakeBinService>();
+        session.SupplierService = std::make_shared<FakeSupplierService>();
+        session.CurrentUser = std::make_unique<TOrmUser>();
+        session.CurrentUser->UserName = "tester";
+    }
+    // Calls of either service so far.
+    std::size_t calls() const { return stock->listCalls.size() + docs->askedFor.size(); }
+};
+
+inline TOrmStock stockItem(TID id, TStockType type, double level, double min, TStockStatus status = ssActive,
+                           std::string descr = {}) {
+    TOrmStock s;
+    s.ID = id;
+    s.StockType = type;
+    s.Status = status;
+    s.LevelCurr = level;
+    s.LevelMin = min;
+    s.LevelMax = min + 10;
+    s.Descr = descr.empty() ? "item " + std::to_string(id) : std::move(descr);
+    s.StockUnit = "ea";
+    s.ModelNo = "M" + std::to_string(id);
+    s.SalePrice = Currency::fromRaw(100000 + id);
+    s.CostPrice = Currency::fromRaw(50000 + id);
+    return s;
+}
+
+inline TOrmStockDoc stockDoc(TID id, TID stockID, std::string name) {
+    TOrmStockDoc d;
+    d.ID = id;
+    d.StockID = stockID;
+    d.FileName = std::move(name);
+    return d;
+}
+
+} // namespace vantorly::fakes
