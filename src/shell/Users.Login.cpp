@@ -7,7 +7,6 @@
 #include "uModalResult.h"
 #include "uResources.h"
 
-#include <QCryptographicHash>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,10 +29,6 @@ public:
     }
 };
 } // namespace
-
-QString PasswordDigest(const QString& password) {
-    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
-}
 
 TUsers_Login::TUsers_Login(QWidget* parent) : QDialog(parent), version_(TfrmVersionInfo::GetVersion()) {
     setObjectName(QStringLiteral("Users_Login"));

@@ -1,6 +1,7 @@
 #pragma once
 // The login dialog: connects to the server, checks the user, remembers the
 // name for the next start and writes the login log entry.
+#include "uPasswords.h"
 #include "uVersionInfo.h"
 
 #include <QDialog>
@@ -11,10 +12,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace vantorly {
-
-// The password as it travels and is stored: MD5 of its UTF-8 bytes as 32
-// lower-case hexadecimal characters. The typed text itself goes nowhere.
-QString PasswordDigest(const QString& password);
 
 class TUsers_Login : public QDialog {
     Q_OBJECT
