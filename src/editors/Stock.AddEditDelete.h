@@ -16,6 +16,9 @@ class QPlainTextEdit;
 
 namespace vantorly {
 
+class TJCurrencyEdit;
+class TLevelSpinEdit;
+
 class TStock_AddEditDelete : public TRecordEditor<TOrmStock> {
     Q_OBJECT
 public:
@@ -24,8 +27,9 @@ public:
     void btn_OKClick() override;
 
     // The pick lists (from the server, in their fixed order) and a new item's
-    // start values.
+    // start values: no texts, status Active; a serialised item's levels 1.
     void Prepare();
+    TOrmStock NewStock() const;
 
     TStockType StockType() const { return type_; }
 
@@ -34,6 +38,11 @@ public:
     QComboBox* cb_Model = nullptr;
     QLineEdit* edt_Descr = nullptr;
     QLineEdit* edt_SerialNo = nullptr; // serialised only
+    TJCurrencyEdit* jce_SalePrice = nullptr;
+    TJCurrencyEdit* jce_CostPrice = nullptr;
+    TLevelSpinEdit* se_LevelCurr = nullptr; // general only
+    TLevelSpinEdit* se_LevelMin = nullptr;  // general only
+    TLevelSpinEdit* se_LevelMax = nullptr;  // general only
     QComboBox* cb_Unit = nullptr;
     QComboBox* cb_Bin = nullptr;
     QComboBox* cb_Supplier = nullptr;

@@ -1,7 +1,9 @@
 #pragma once
 #include "Fields.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantorly {
@@ -38,6 +40,10 @@ struct TOrmStock {
 };
 
 using TOrmStockObjArray = std::vector<TOrmStock>;
+
+// The fixed unit names the stock editors offer (any other unit may be typed).
+inline constexpr std::array<std::string_view, 8> StockUnitList{"Each", "m",     "Box",    "Length",
+                                                               "kg",   "Litre", "Bottle", "Can"};
 
 template <> inline constexpr std::string_view RecordClassName<TOrmStock> = "TOrmStock";
 #pragma GCC diagnostic push

@@ -48,6 +48,33 @@ public:
             },
             [=](R& r) { r.*member = box->currentText().toStdString(); });
     }
+    // A drop-down list of names (no free text), such as bins or suppliers:
+    // selects the entry equal to the stored text, letter case ignored. A
+    // stored text the list does not offer is shown as an extra entry marked
+    // "(not in list)" and read back unchanged, so it is never cleared
+    // silently. An empty text shows no entry and reads back empty.
+    void PickName(QComboBox* box, std::string R::*member) {
+        Bind(
+            [=](const R& r) {
+                for (int i = box->count() - 1; i >= 0; --i)
+                    if (box->itemData(i, NotInListRole).isValid()) box->removeItem(i);
+                const QString text = QString::fromStdString(r.*member);
+                int index = text.isEmpty() ? -1 : box->findText(text, Qt::MatchFixedString);
+                if (index < 0 && !text.isEmpty()) {
+                    box->addItem(QStringLiteral("%1 (not in list)").arg(text));
+                    index = box->count() - 1;
+                    box->setItemData(index, text, NotInListRole);
+                }
+                box->setCurrentIndex(index);
+            },
+            [=](R& r) {
+                const int index = box->currentIndex();
+                const QVariant kept = index < 0 ? QVariant() : box->itemData(index, NotInListRole);
+                r.*member = (kept.isValid() ? kept.toString() : box->currentText()).toStdString();
+            });
+    }
+    // The item data role that marks PickName's extra entry (holds the stored text).
+    static constexpr int NotInListRole = Qt::UserRole + 1;
     // A fixed list of an enumeration's names: the item index is the value.
     // A value outside the list shows no item; no item reads back as the
     // first value.
