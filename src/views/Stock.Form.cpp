@@ -24,6 +24,8 @@ namespace vantorly {
 
 // ---- column tables -----------------------------------------------------------
 
+// Widths the design leaves open are chosen so that headers and typical
+// values fit; ID and Unit keep the list's default.
 std::vector<TColumnDef<TOrmStock>> TStockForm::StockColumns(bool withSerialNo) {
     using R = TOrmStock;
     auto text = [](std::string R::*m) { return TextOf<R>(m); };
@@ -32,22 +34,22 @@ std::vector<TColumnDef<TOrmStock>> TStockForm::StockColumns(bool withSerialNo) {
     auto byLevel = [](double R::*m) { return CompareDatesOn<R>(m); };
     std::vector<TColumnDef<R>> columns{
         {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
-        {"Category", 0, true, text(&R::Category), str(&R::Category)},
-        {"Manufacturer", 0, true, text(&R::Manufact), str(&R::Manufact)},
-        {"Model No", 0, true, text(&R::ModelNo), str(&R::ModelNo)},
+        {"Category", 100, true, text(&R::Category), str(&R::Category)},
+        {"Manufacturer", 100, true, text(&R::Manufact), str(&R::Manufact)},
+        {"Model No", 100, true, text(&R::ModelNo), str(&R::ModelNo)},
         {"Description", 250, true, text(&R::Descr), str(&R::Descr)},
-        {"Bin", 0, true, text(&R::Bin), str(&R::Bin)},
-        {"Sale Price", 0, true, [](const R& r) { return r.SalePriceText(); },
+        {"Bin", 60, true, text(&R::Bin), str(&R::Bin)},
+        {"Sale Price", 80, true, [](const R& r) { return r.SalePriceText(); },
          CompareNumbersOn<R>([](const R& r) { return r.SalePrice.raw(); })},
-        {"Level", 0, true, level(&R::LevelCurr), byLevel(&R::LevelCurr)},
-        {"Level Min", 0, true, level(&R::LevelMin), byLevel(&R::LevelMin)},
-        {"Level Max", 0, true, level(&R::LevelMax), byLevel(&R::LevelMax)},
+        {"Level", 60, true, level(&R::LevelCurr), byLevel(&R::LevelCurr)},
+        {"Level Min", 70, true, level(&R::LevelMin), byLevel(&R::LevelMin)},
+        {"Level Max", 70, true, level(&R::LevelMax), byLevel(&R::LevelMax)},
         {"Unit", 0, true, text(&R::StockUnit), str(&R::StockUnit)},
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         // The names' order is the statuses' order: Active, Discontinued, Obsolete.
-        {"Status", 0, true, [](const R& r) { return r.StatusText(); },
+        {"Status", 80, true, [](const R& r) { return r.StatusText(); },
          CompareStringsOn<R>([](const R& r) { return r.StatusText(); })},
-        {"Supplier", 0, true, text(&R::Supplier), str(&R::Supplier)},
+        {"Supplier", 130, true, text(&R::Supplier), str(&R::Supplier)},
         {"Cost Price", 100, true, [](const R& r) { return r.CostPriceText(); },
          CompareNumbersOn<R>([](const R& r) { return r.CostPrice.raw(); })},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
@@ -57,7 +59,7 @@ std::vector<TColumnDef<TOrmStock>> TStockForm::StockColumns(bool withSerialNo) {
         {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
          CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
     };
-    if (withSerialNo) columns.push_back({"Serial No", 0, true, text(&R::SerialNo), str(&R::SerialNo)});
+    if (withSerialNo) columns.push_back({"Serial No", 100, true, text(&R::SerialNo), str(&R::SerialNo)});
     return columns;
 }
 

@@ -152,9 +152,8 @@ private slots:
         QCOMPARE(v->vstStock->ColumnCount(), serial ? 20 : 19);
         QCOMPARE(v->vstStock->ColumnText(18), QString("Edited On"));
         if (serial) QCOMPARE(v->vstStock->ColumnText(19), QString("Serial No"));
-        // Description and Notes designed wider than the columns without a width.
-        QCOMPARE(v->vstStock->ColumnWidth(4), v->vstStock->ColumnWidth(11));
-        QVERIFY(v->vstStock->ColumnWidth(4) > 4 * v->vstStock->ColumnWidth(1));
+        QCOMPARE(v->vstStock->ColumnWidth(4), v->vstStock->ColumnWidth(11)); // Description and Notes alike
+        QVERIFY(v->vstStock->ColumnWidth(4) > 2 * v->vstStock->ColumnWidth(1));
         QCOMPARE(v->vstDocs->ColumnCount(), 13);
         QCOMPARE(v->vstDocs->ColumnText(2), QString("File Name"));
         for (int c = 0; c < 13; ++c)

@@ -1,0 +1,115 @@
+// Grabs the "General Stock" and "Serial Stock" tabs with the reference
+// server's demo data (hidden stock shown, an item with a document selected,
+// and the last row selected too with Ctrl), in the light and the dark palette,
+// also scrolled to the right end, for looking at:
+//   stock_screenshot OUTDIR
+#include "GenStock.Form.h"
+#include "SerStock.Form.h"
+#include "ServerProcess.h"
+#include "TestEnvironment.h"
+#include "Users.Login.h"
+#include "uApplication.h"
+#include "uConfig.h"
+#include "uProgram.h"
+#include "uProgramState.h"
+#include "uVirtualList.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPalette>
+#include <QScrollBar>
+#include <QStyleFactory>
+#include <QTest>
+
+#include <cstdio>
+#include <memory>
+
+using namespace vantorly;
+
+namespace {
+QPalette darkPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor(45, 45, 45));
+    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    p.setColor(QPalette::Base, QColor(30, 30, 30));
+    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
+    p.setColor(QPalette::Text, QColor(230, 230, 230));
+    p.setColor(QPalette::Button, QColor(55, 55, 55));
+    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Light, QColor(80, 80, 80));
+    p.setColor(QPalette::Dark, QColor(25, 25, 25));
+    p.setColor(QPalette::Mid, QColor(40, 40, 40));
+    return p;
+}
+
+void clickRow(TVirtualList* list, int row, Qt::KeyboardModifiers mods) {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods,
+                      list->visualRect(list->model()->index(row, 0)).center());
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: stock_screenshot OUTDIR\n");
+        return 2;
+    }
+    testing::TestEnvironment environment;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN"))
+        qputenv("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
+    PrepareApplication();
+    TApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    testing::ServerProcess server(environment.scratch() + "/server");
+    if (!server.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        return 1;
+    }
+    TConfig config(environment.scratch() + "/", "Config.json");
+    SetConfig(&config);
+    services::Session session(services::Endpoint{"127.0.0.1", server.port()});
+    session.Connect();
+    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
+                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
+                                      *session.CurrentUser))
+        return 1;
+
+    for (const bool dark : {false, true})
+        for (const bool serial : {false, true}) {
+            QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+            SetRowColours(dark);
+            std::unique_ptr<TStockForm> form;
+            if (serial)
+                form = std::make_unique<TSerStockForm>(nullptr, session);
+            else
+                form = std::make_unique<TGenStockForm>(nullptr, session);
+            form->resize(1500, 850);
+            form->show();
+            if (!QTest::qWaitForWindowExposed(form.get())) return 1;
+            form->SetDocListWidth(1500 / 3 * 2); // as the main window does
+            form->SetStatusSet(TStockStatusSet::all());
+            // The first row (with its document) and, with Ctrl, the last.
+            const int last = form->vstStock->model()->rowCount() - 1;
+            clickRow(form->vstStock, 0, Qt::NoModifier);
+            clickRow(form->vstStock, last, Qt::ControlModifier);
+            clickRow(form->vstStock, 0, Qt::ControlModifier);
+            clickRow(form->vstStock, 0, Qt::ControlModifier);
+            QApplication::processEvents();
+            const QString name =
+                out + QString("/%1-%2").arg(serial ? "serstock" : "genstock", dark ? "dark" : "light");
+            form->grab().save(name + ".png");
+            std::printf("%s.png\n", qPrintable(name));
+            form->vstStock->horizontalScrollBar()->setValue(form->vstStock->horizontalScrollBar()->maximum());
+            QApplication::processEvents();
+            form->grab().save(name + "-right.png");
+            std::printf("%s-right.png\n", qPrintable(name));
+        }
+    session.Disconnect();
+    SetConfig(nullptr);
+    return 0;
+}
