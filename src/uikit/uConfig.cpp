@@ -39,7 +39,7 @@ QString joinPath(const std::string& location, const QString& name) {
 struct PendingSettings {
     std::optional<std::string> LastUser, Server, Port, Location, FileName;
     std::optional<Currency> VAT;
-    std::optional<std::int32_t> StockDocWidth;
+    std::optional<std::int32_t> StockDocWidth, UserLogsLimit;
 };
 
 // SAX handler over the top-level object. Numbers arrive as their text
@@ -90,9 +90,9 @@ public:
         if (key_ == "VAT") {
             if (auto c = Currency::parse(text)) out_.VAT = *c;
         } else if (key_ == "StockDocWidth") {
-            std::int32_t v = 0;
-            auto res = std::from_chars(text.data(), text.data() + text.size(), v);
-            if (res.ec == std::errc() && res.ptr == text.data() + text.size()) out_.StockDocWidth = v;
+            if (auto v = int32Of(text)) out_.StockDocWidth = *v;
+        } else if (key_ == "UserLogsLimit") {
+            if (auto v = int32Of(text)) out_.UserLogsLimit = *v;
         }
         return true;
     }
@@ -100,6 +100,13 @@ public:
     bool Default() { return true; }
 
 private:
+    static std::optional<std::int32_t> int32Of(std::string_view text) {
+        std::int32_t v = 0;
+        auto res = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (res.ec == std::errc() && res.ptr == text.data() + text.size()) return v;
+        return std::nullopt;
+    }
+
     PendingSettings& out_;
     std::string key_;
     int depth_ = 0;
@@ -134,10 +141,12 @@ void TConfig::Load() {
             if (p.FileName) FileName = *p.FileName;
             if (p.VAT) VAT = *p.VAT;
             if (p.StockDocWidth) StockDocWidth = *p.StockDocWidth;
+            if (p.UserLogsLimit) UserLogsLimit = *p.UserLogsLimit;
         }
     }
     // A VAT of 0 % cannot be kept: it is the value of a missing or unreadable one.
     if (VAT == Currency()) VAT = DefaultVAT;
+    if (UserLogsLimit < 1 || UserLogsLimit > MaxUserLogsLimit) UserLogsLimit = DefaultUserLogsLimit;
 }
 
 bool TConfig::Save() const {
@@ -159,6 +168,8 @@ bool TConfig::Save() const {
     w.RawValue(vat.data(), vat.size(), rapidjson::kNumberType);
     w.Key("StockDocWidth");
     w.Int(StockDocWidth);
+    w.Key("UserLogsLimit");
+    w.Int(UserLogsLimit);
     w.EndObject();
 
     // Written to a temporary file and renamed, so a crash never leaves half a file.

@@ -24,6 +24,12 @@ public:
     std::string FileName;
     Currency VAT;
     std::int32_t StockDocWidth = 0;
+    // How many login entries the login-log window lists. Added later than
+    // the seven keys above: a file written before it lacks the key and loads
+    // with the default; a value outside 1 to the most is the default too.
+    static constexpr std::int32_t DefaultUserLogsLimit = 50;
+    static constexpr std::int32_t MaxUserLogsLimit = 100000;
+    std::int32_t UserLogsLimit = DefaultUserLogsLimit;
 
     QString settingsFilePath() const;
     void Load();

@@ -127,9 +127,10 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     QJsonParseError err{};
     const QJsonObject o = QJsonDocument::fromJson(bytes, &err).object();
     QCOMPARE(err.error, QJsonParseError::NoError);
-    QCOMPARE(o.keys().size(), 7);
+    QCOMPARE(o.keys().size(), 8);
     // Keys in declaration order, each once, and written indented on lines of their own.
-    const char* order[] = {"LastUser", "Server", "Port", "Location", "FileName", "VAT", "StockDocWidth"};
+    const char* order[] = {"LastUser", "Server", "Port",          "Location",
+                           "FileName", "VAT",    "StockDocWidth", "UserLogsLimit"};
     qsizetype last = -1;
     for (const char* key : order) {
         const qsizetype at = bytes.indexOf(QByteArray("\n  \"") + key + "\":");
