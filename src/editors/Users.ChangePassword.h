@@ -1,0 +1,31 @@
+#pragma once
+// The logged-in user's password: typed twice, sent as its digest while the
+// dialog is open, so that a mismatch or a refused change can be put right
+// without opening it again. An empty password is allowed (both boxes empty).
+#include "uEditorBase.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace vantorly {
+
+class TUsers_ChangePassword : public TEditorBase {
+    Q_OBJECT
+public:
+    // mrOk once the server changed the password; mrCancel otherwise.
+    static int Execute(QWidget* parent = nullptr, services::Session& session = services::TheSession());
+
+    explicit TUsers_ChangePassword(services::Session& session, QWidget* parent = nullptr);
+
+    void btn_OKClick() override;
+
+    QLabel* lbl_PassNew = nullptr;
+    QLabel* lbl_PassConfirm = nullptr;
+    QLineEdit* edt_PassNew = nullptr;
+    QLineEdit* edt_PassConfirm = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+} // namespace vantorly
