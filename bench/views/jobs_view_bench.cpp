@@ -71,6 +71,7 @@ bool resetPeak() {
 
 int main(int argc, char** argv) {
     process::UseHugePagesForLargeBuffers(argv); // as the program runs
+    process::KeepLargeBuffersOutOfTheHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;

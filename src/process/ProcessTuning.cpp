@@ -1,6 +1,7 @@
 #include "ProcessTuning.h"
 
 #include <cstdlib>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 
@@ -25,5 +26,7 @@ void UseHugePagesForLargeBuffers(char** argv) {
     else
         ::unsetenv("GLIBC_TUNABLES");
 }
+
+void KeepLargeBuffersOutOfTheHeap() { ::mallopt(M_MMAP_THRESHOLD, 128 * 1024); }
 
 } // namespace vantorly::process

@@ -11,4 +11,11 @@ namespace vantorly::process {
 // is set, or when the re-execution fails.
 void UseHugePagesForLargeBuffers(char** argv);
 
+// glibc raises its mmap threshold each time a large buffer is freed, so the
+// next answer's buffers and record arrays come from the heap and stay
+// resident after they are freed: a second reload of a large list then peaks
+// well above the first. A fixed threshold keeps every buffer of 128 KiB and
+// more in its own mapping, returned to the system when it is freed.
+void KeepLargeBuffersOutOfTheHeap();
+
 } // namespace vantorly::process

@@ -3,5 +3,6 @@
 
 int main(int argc, char** argv) {
     vantorly::process::UseHugePagesForLargeBuffers(argv);
+    vantorly::process::KeepLargeBuffersOutOfTheHeap();
     return vantorly::RunProgram(argc, argv);
 }
