@@ -254,16 +254,19 @@ private slots:
         Fixture f;
         f.fill(sampleJobs());
         QPoint shownAt;
-        bool sawChooser = false;
+        QSize size;
+        bool sawChooser = false, frameless = false;
         whenModal<QWidget>([&](QWidget* w) {
             sawChooser = qobject_cast<TColChooser*>(w) != nullptr;
             shownAt = w->pos();
-            QCOMPARE(w->size(), QSize(TColChooser::DialogWidth, TColChooser::DialogHeight));
-            QVERIFY(w->windowFlags() & Qt::FramelessWindowHint);
+            size = w->size();
+            frameless = w->windowFlags() & Qt::FramelessWindowHint;
             w->findChild<QPushButton*>("btn_Cancel")->click();
         });
         f.click(ColFault, Qt::RightButton);
         QVERIFY(sawChooser);
+        QCOMPARE(size, QSize(TColChooser::DialogWidth, TColChooser::DialogHeight));
+        QVERIFY(frameless);
         QHeaderView* h = f.tree.header();
         const QPoint under = h->mapToGlobal(QPoint(h->sectionViewportPosition(ColFault), h->height()));
         QCOMPARE(shownAt, TColChooser::Placement(&f.tree, ColFault));
@@ -299,17 +302,24 @@ private slots:
         f.fill(sampleJobs());
         f.tree.SetColumnVisible(ColNotes, false);
         int result = -1;
+        int entries = -1;
+        QString notesText;
+        Qt::CheckState notesState = Qt::PartiallyChecked, idState = Qt::PartiallyChecked;
         whenModal<QWidget>([&](QWidget* w) {
             auto* box = w->findChild<QListWidget*>("CheckListBox1");
-            QCOMPARE(box->count(), f.tree.ColumnCount());
-            QCOMPARE(box->item(ColNotes)->text(), QString("Notes"));
-            QCOMPARE(box->item(ColNotes)->checkState(), Qt::Unchecked);
-            QCOMPARE(box->item(ColID)->checkState(), Qt::Checked);
+            entries = box->count();
+            notesText = box->item(ColNotes)->text();
+            notesState = box->item(ColNotes)->checkState();
+            idState = box->item(ColID)->checkState();
             for (const QString& b : buttons)
                 w->findChild<QPushButton*>(b)->click();
             w->findChild<QPushButton*>(close)->click();
         });
         result = TColChooser::Execute(&f.tree, ColFault);
+        QCOMPARE(entries, f.tree.ColumnCount());
+        QCOMPARE(notesText, QString("Notes"));
+        QCOMPARE(notesState, Qt::Unchecked);
+        QCOMPARE(idState, Qt::Checked);
         int visible = 0;
         for (int i = 0; i < f.tree.ColumnCount(); ++i)
             visible += f.tree.IsColumnVisible(i);
