@@ -115,6 +115,12 @@ void TStock_AddEditDelete::buildForm() {
     cb_Category->setFocus();
 }
 
+void TStock_AddEditDelete::showEvent(QShowEvent* event) {
+    TRecordEditor::showEvent(event);
+    for (QLineEdit* edit : findChildren<QLineEdit*>())
+        if (!edit->hasSelectedText()) edit->setCursorPosition(0);
+}
+
 void TStock_AddEditDelete::bindFields() {
     using R = TOrmStock;
     bindings_.EditText(cb_Category, &R::Category);

@@ -50,6 +50,9 @@ public:
     QPlainTextEdit* mmo_Notes = nullptr;
 
 protected:
+    // Long texts are shown from their start, not scrolled to their end.
+    void showEvent(QShowEvent* event) override;
+
     TStock_AddEditDelete(TStockType type, TMode mode, services::Session& session, QWidget* parent);
 
     // The class-level entries of both dialogs; D is the dialog class.

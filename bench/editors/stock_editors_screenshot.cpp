@@ -1,0 +1,101 @@
+// Grabs the general and the serialised stock dialog in add and in edit mode
+// with the reference server's demo data:  stock_editors_screenshot OUTDIR
+// The general item edited has a fractional level, a unit of its own and an
+// inactive supplier (shown as not in the list); the edit shots are taken
+// with the focus in the sale price box, so it shows its edit text.
+#include "ServerProcess.h"
+#include "Stock.Gen.AddEditDelete.h"
+#include "Stock.Ser.AddEditDelete.h"
+#include "TestEnvironment.h"
+#include "Users.Login.h"
+#include "uApplication.h"
+#include "uCurrencyEdit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace vantorly;
+
+namespace {
+// Runs `prepare` on the next modal dialog once it is shown, grabs it, cancels it.
+void grabNextModal(const QString& file, std::function<void(TStock_AddEditDelete*)> prepare = {}) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, file, prepare] {
+        if (auto* d = qobject_cast<TStock_AddEditDelete*>(QApplication::activeModalWidget());
+            d && d->isVisible()) {
+            if (prepare) prepare(d);
+            QApplication::processEvents();
+            d->grab().save(file);
+            std::printf("%s\n", qPrintable(file));
+            d->btn_Cancel->click();
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(10, qApp, [poll] {
+            if (*poll) (*poll)();
+        });
+    };
+    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
+}
+
+const TOrmStock* byModel(const TOrmStockObjArray& all, const char* model) {
+    for (const TOrmStock& s : all)
+        if (s.ModelNo == model) return &s;
+    return nullptr;
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: stock_editors_screenshot OUTDIR\n");
+        return 2;
+    }
+    testing::TestEnvironment environment;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN"))
+        qputenv("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
+    PrepareApplication();
+    TApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    testing::ServerProcess server(environment.scratch() + "/server");
+    if (!server.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        return 1;
+    }
+    services::Session session(services::Endpoint{"127.0.0.1", server.port()});
+    session.Connect();
+    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
+                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
+                                      *session.CurrentUser))
+        return 1;
+    TOrmStockObjArray general, serial;
+    session.StockService->ListStock(TStockStatusSet::all(), stGeneral, general);
+    session.StockService->ListStock(TStockStatusSet::all(), stSerialized, serial);
+    const TOrmStock* ipa = byModel(general, "IPA-1L");
+    const TOrmStock* laptop = byModel(serial, "X1-C10");
+    if (!ipa || !laptop) return 1;
+    TOrmStock gen = *ipa, ser = *laptop;
+    auto focusPrice = [](TStock_AddEditDelete* d) { d->jce_SalePrice->setFocus(); };
+
+    grabNextModal(out + "/gen-add.png");
+    Tfrm_GenStock_AddEditDelete::Add(nullptr, session);
+    grabNextModal(out + "/gen-edit.png", focusPrice);
+    Tfrm_GenStock_AddEditDelete::Edit(gen, nullptr, session);
+    grabNextModal(out + "/ser-add.png");
+    Tfrm_SerStock_AddEditDelete::Add(nullptr, session);
+    grabNextModal(out + "/ser-edit.png", focusPrice);
+    Tfrm_SerStock_AddEditDelete::Edit(ser, nullptr, session);
+
+    session.Disconnect();
+    return 0;
+}
