@@ -151,3 +151,21 @@ TEST_F(UsersTest, TechniciansAndDeletes) {
     ASSERT_EQ(clients.size(), 1u);
     EXPECT_EQ(clients[0].ID, c2);
 }
+
+// What the user dialog and the password dialog send, a digest, is kept only
+// as argon2id of it, for a created user and after a change alike.
+TEST_F(UsersTest, CreatedAndChangedPasswordsStoredAsArgon2idOfTheDigest) {
+    TID id = addUser("sipho", "Start-1!");
+    auto checkStored = [&](const std::string& password) {
+        const std::string hash = storedHash(id);
+        EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
+        EXPECT_EQ(hash.find(digestOf(password)), std::string::npos);
+        EXPECT_TRUE(login("sipho", password));
+    };
+    checkStored("Start-1!");
+    const std::string before = storedHash(id);
+    EXPECT_TRUE(api->user.ChangePassword(id, digestOf("")));
+    checkStored("");
+    EXPECT_NE(storedHash(id), before);
+    EXPECT_FALSE(login("sipho", "Start-1!"));
+}
