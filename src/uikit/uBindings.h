@@ -4,6 +4,7 @@
 // field is copied by hand in either direction.
 #include "TimeStamp.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDateTimeEdit>
@@ -81,6 +82,9 @@ public:
     template <class E> void Index(QComboBox* box, E R::*member, std::size_t count) {
         Bind([=](const R& r) { box->setCurrentIndex(unsigned(r.*member) < count ? int(r.*member) : -1); },
              [=](R& r) { r.*member = E(box->currentIndex() < 0 ? 0 : box->currentIndex()); });
+    }
+    void Check(QCheckBox* box, bool R::*member) {
+        Bind([=](const R& r) { box->setChecked(r.*member); }, [=](R& r) { r.*member = box->isChecked(); });
     }
     void DateTime(QDateTimeEdit* edit, TDateTime R::*member) {
         Bind([=](const R& r) { edit->setDateTime(ToQDateTime(r.*member)); },

@@ -57,6 +57,7 @@ void TViewBase::AddList(TListPaneBase& list, bool mainList) {
 
 void TViewBase::Reload() {
     TWaitCursor wait;
+    PrepareReload();
     for (TListPaneBase* list : lists_)
         list->Empty();
     try {

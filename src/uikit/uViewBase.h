@@ -26,7 +26,7 @@ public:
     explicit TViewBase(QWidget* parent = nullptr);
     ~TViewBase() override;
 
-    // Empties every list and releases its records, makes the list calls
+    // PrepareReload, then empties every list and releases its records, makes the list calls
     // (FetchAll) and shows the result (ShowFetched). A call that throws
     // (the server gone) still leaves the view consistent: what was fetched
     // is shown, with its counts and totals, and the error goes on to the
@@ -47,6 +47,9 @@ public:
     QStatusBar* StatusBar1 = nullptr;
 
 protected:
+    // The first step of a reload, while the lists still hold the old rows (a
+    // view that remembers its selection only when it reloads).
+    virtual void PrepareReload() {}
     // The list calls of a reload, in order, into the emptied lists.
     virtual void FetchAll() = 0;
     // Rows, filter, selection and whatever follows the selection.
