@@ -1,0 +1,193 @@
+#pragma once
+// The bin and supplier dialogs are one design: a name, for bins a location,
+// notes and the active flag. Stock items refer to these records by name, so
+// an update passes the name as it was to the server (which rewrites it in
+// the stock) and a delete first says how many stock items use the record.
+// TNamedEditorSpec holds every difference of the two dialogs.
+#include "uEditorBase.h"
+
+#ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
+#include "Records.h"
+#include "Session.h"
+#include "uMessages.h"
+#include "uServiceAccess.h"
+#endif
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSize>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vantorly {
+
+template <class R> struct TNamedEditorSpec {
+    QSize size;                // the dialog's client area
+    QString nameCaption;       // "Bin"
+    const char* nameLabel;     // "lbl_BinName"
+    const char* nameBox;       // "edt_BinName"
+    std::string R::*name;      // &TOrmBin::Bin
+    std::string R::*location;  // null: no location box
+    const char* locationLabel; // "lbl_BinLocation"
+    const char* locationBox;   // "edt_BinLocation"
+    QString addCaption;        // "New Bin"
+    QString editCaption;       // "Edit Bin (%1)" with the ID
+    QString missingName;       // "Must have a Bin name"
+    QString deleteCaption;     // "Delete Bin"
+    QString usedLine;          // "Bin used %1 times"
+    QString clearLine;         // what a delete does to the stock
+    QString deleteError;       // "Error Deleting Bin"
+    std::function<std::int64_t(services::Session&, const R&)> create;
+    std::function<bool(services::Session&, const std::string& oldName, const R&)> update;
+    std::function<bool(services::Session&, const R&)> erase;
+    std::function<bool(services::Session&, const std::string& name, std::int64_t& count)> countUsage;
+};
+
+template <class R> class TNamedRecordEditor : public TRecordEditor<R> {
+    using Base = TRecordEditor<R>;
+
+public:
+    // The delete question and call; no dialog window. Abort when the usage
+    // count cannot be had (nothing deleted, nothing asked).
+    static int DeleteRecord(const TNamedEditorSpec<R>& spec, const R& record, QWidget* parent,
+                            services::Session& session) {
+        std::int64_t count = 0;
+        if (!CallService([&] { return spec.countUsage(session, record.*spec.name, count); },
+                         QStringLiteral("Error checking usage in stock"), parent))
+            return mrAbort;
+        QString first =
+            QStringLiteral("%1 - %2").arg(spec.deleteCaption, QString::fromStdString(record.*spec.name));
+        if (spec.location) first += QLatin1Char(' ') + QString::fromStdString(record.*spec.location);
+        QStringList lines{first};
+        if (count > 0) lines << spec.usedLine.arg(count) << spec.clearLine;
+        lines << QStringLiteral("Do you want to continue?");
+        return TEditorBase::ConfirmAndCall(
+            spec.deleteCaption, lines.join(QStringLiteral("\r\n")),
+            [&] { return spec.erase(session, record); }, spec.deleteError, parent);
+    }
+
+    void btn_OKClick() override {
+        if (edt_Name->text().isEmpty()) {
+            ShowMessage(spec_.missingName, this);
+            edt_Name->setFocus();
+            return;
+        }
+        R record = this->ReadRecord();
+        const std::string user = CurrentUserName(this->session_);
+        if (this->IsUpdate()) {
+            record.EditedBy = user;
+            if (CallService([&] { return spec_.update(this->session_, oldName_, record); },
+                            QStringLiteral("Error updating record"), this))
+                this->Accept(record);
+            return;
+        }
+        record.CreatedBy = record.EditedBy = user;
+        std::int64_t id = 0;
+        if (CallService([&] { return id = spec_.create(this->session_, record); },
+                        QStringLiteral("Error adding record"), this)) {
+            record.ID = id;
+            this->Accept(record);
+        }
+    }
+
+    // The name as it was before this edit: what the stock items carry.
+    const std::string& OldName() const { return oldName_; }
+
+    QLabel* lbl_Name = nullptr;
+    QLineEdit* edt_Name = nullptr;
+    QLabel* lbl_Location = nullptr;
+    QLineEdit* edt_Location = nullptr; // null without a location
+    QLabel* lbl_Notes = nullptr;
+    QPlainTextEdit* mmo_Notes = nullptr;
+    QCheckBox* cbx_IsActive = nullptr;
+
+protected:
+    TNamedRecordEditor(TNamedEditorSpec<R> spec, services::Session& session, QWidget* parent)
+        : Base(session, parent), spec_(std::move(spec)) {
+        buildForm();
+        this->bindings_.Text(edt_Name, spec_.name);
+        if (edt_Location) this->bindings_.Text(edt_Location, spec_.location);
+        this->bindings_.Text(mmo_Notes, &R::Notes);
+        this->bindings_.Check(cbx_IsActive, &R::IsActive);
+    }
+
+    // A new record: empty boxes, "Active" checked.
+    int RunAdd() {
+        this->setWindowTitle(spec_.addCaption);
+        this->SetMode(TEditorBase::AddMode);
+        R fresh{};
+        fresh.IsActive = true;
+        this->ShowRecord(fresh);
+        return this->exec();
+    }
+    int RunEdit(R& record) {
+        this->setWindowTitle(spec_.editCaption.arg(record.ID));
+        this->SetMode(TEditorBase::UpdateMode);
+        oldName_ = record.*spec_.name;
+        return this->ExecEdit(record);
+    }
+
+private:
+    void buildForm() {
+        QFont f(QStringLiteral("Tahoma"));
+        f.setPixelSize(11); // 8 point at 96 dpi
+        this->setFont(f);
+
+        auto* form = new QFormLayout;
+        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+        auto line = [this, form](QLabel*& label, const char* labelName, const QString& caption,
+                                 QLineEdit*& edit, const char* editName) {
+            edit = new QLineEdit(this);
+            edit->setObjectName(QString::fromLatin1(editName));
+            label = new QLabel(caption, this);
+            label->setObjectName(QString::fromLatin1(labelName));
+            label->setBuddy(edit);
+            form->addRow(label, edit);
+        };
+        line(lbl_Name, spec_.nameLabel, spec_.nameCaption, edt_Name, spec_.nameBox);
+        if (spec_.location)
+            line(lbl_Location, spec_.locationLabel, QStringLiteral("Location"), edt_Location,
+                 spec_.locationBox);
+        mmo_Notes = new QPlainTextEdit(this);
+        mmo_Notes->setObjectName(QStringLiteral("mmo_Notes"));
+        mmo_Notes->setTabChangesFocus(true);
+        lbl_Notes = new QLabel(QStringLiteral("Notes"), this);
+        lbl_Notes->setObjectName(QStringLiteral("lbl_Notes"));
+        lbl_Notes->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        lbl_Notes->setBuddy(mmo_Notes);
+        form->addRow(lbl_Notes, mmo_Notes);
+        cbx_IsActive = new QCheckBox(QStringLiteral("Active"), this);
+        cbx_IsActive->setObjectName(QStringLiteral("cbx_IsActive"));
+        cbx_IsActive->setLayoutDirection(Qt::RightToLeft); // the caption left of the box
+        cbx_IsActive->setChecked(true);
+        form->addRow(QString(), cbx_IsActive);
+
+        this->btn_Ok->setText(QStringLiteral("Ok"));
+        this->btn_Ok->setIconSize(QSize(24, 24));
+        this->btn_Cancel->setIconSize(QSize(24, 24));
+        // The client area as designed; the frame is the window system's.
+        this->BuildFrame(form, spec_.size);
+
+        QWidget* order[] = {edt_Name, edt_Location, mmo_Notes, cbx_IsActive, this->btn_Ok, this->btn_Cancel};
+        QWidget* previous = nullptr;
+        for (QWidget* w : order) {
+            if (!w) continue;
+            if (previous) QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+        edt_Name->setFocus();
+    }
+
+    TNamedEditorSpec<R> spec_;
+    std::string oldName_;
+};
+
+} // namespace vantorly
