@@ -1,6 +1,8 @@
 #include "Main.Form.h"
 
+#include "Bins.Main.h"
 #include "Session.h"
+#include "Suppliers.Main.h"
 #include "uApplication.h"
 #include "uConfig.h"
 #include "uProgram.h"
@@ -160,13 +162,16 @@ void TMainForm::createActions() {
     // actions exist with their captions and images and stay disabled.
     act_Users_ChangePassword =
         makeAction("act_Users_ChangePassword", QStringLiteral("Change Password"), ImageIndex::Password);
-    act_OpenBins = makeAction("act_OpenBins", QStringLiteral("Bins"), -1);
-    act_OpenSuppliers = makeAction("act_OpenSuppliers", QStringLiteral("Suppliers"), -1);
     act_OpenUsers = makeAction("act_OpenUsers", QStringLiteral("Users"), -1);
     act_OpenUserLogins = makeAction("act_OpenUserLogins", QStringLiteral("User Logins"), -1);
-    for (QAction* a :
-         {act_Users_ChangePassword, act_OpenBins, act_OpenSuppliers, act_OpenUsers, act_OpenUserLogins})
+    for (QAction* a : {act_Users_ChangePassword, act_OpenUsers, act_OpenUserLogins})
         a->setEnabled(false);
+
+    act_OpenBins = makeAction("act_OpenBins", QStringLiteral("Bins"), -1);
+    connect(act_OpenBins, &QAction::triggered, this, [this] { Guarded([this] { act_OpenBinsExecute(); }); });
+    act_OpenSuppliers = makeAction("act_OpenSuppliers", QStringLiteral("Suppliers"), -1);
+    connect(act_OpenSuppliers, &QAction::triggered, this,
+            [this] { Guarded([this] { act_OpenSuppliersExecute(); }); });
 
     // The sites data is reached through the "Sites" tab page; this item does nothing.
     act_OpenSites = makeAction("act_OpenSites", QStringLiteral("Sites"), -1);
@@ -270,6 +275,16 @@ void TMainForm::FormShow() {
 void TMainForm::act_ExitExecute() { close(); }
 
 void TMainForm::act_AboutExecute() { TfrmVersionInfo::Execute(); }
+
+void TMainForm::act_OpenBinsExecute() {
+    TBinsMain::OpenWindow(this);
+    Refresh();
+}
+
+void TMainForm::act_OpenSuppliersExecute() {
+    TSuppliersMain::OpenWindow(this);
+    Refresh();
+}
 
 void TMainForm::act_Jobs_ShowHiddenExecute() {
     if (JobsForm)

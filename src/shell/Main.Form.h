@@ -49,6 +49,8 @@ public:
     void TabShow(int index);
     void act_ExitExecute();
     void act_AboutExecute();
+    void act_OpenBinsExecute();
+    void act_OpenSuppliersExecute();
     void act_Jobs_ShowHiddenExecute();
     void act_Stock_ShowHiddenExecute();
     void act_Clients_ShowHiddenExecute();
