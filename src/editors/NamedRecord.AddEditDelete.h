@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -168,7 +169,10 @@ private:
         cbx_IsActive->setObjectName(QStringLiteral("cbx_IsActive"));
         cbx_IsActive->setLayoutDirection(Qt::RightToLeft); // the caption left of the box
         cbx_IsActive->setChecked(true);
-        form->addRow(QString(), cbx_IsActive);
+        auto* activeRow = new QHBoxLayout;
+        activeRow->addWidget(cbx_IsActive);
+        activeRow->addStretch(1);
+        form->addRow(QString(), activeRow);
 
         this->btn_Ok->setText(QStringLiteral("Ok"));
         this->btn_Ok->setIconSize(QSize(24, 24));

@@ -4,9 +4,11 @@
 #include "uApplication.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -73,6 +75,9 @@ void TMaintWindow::SetView(TViewForm* view) {
 }
 
 int TMaintWindow::ExecMaximised() {
+    // The whole work area also where no window manager maximises it.
+    if (const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen())
+        setGeometry(screen->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
     const int result = exec();
     if (view_) Guarded([this] { view_->SaveLayouts(); });

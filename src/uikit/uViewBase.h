@@ -26,11 +26,11 @@ public:
     explicit TViewBase(QWidget* parent = nullptr);
     ~TViewBase() override;
 
-    // PrepareReload, then empties every list and releases its records, makes the list calls
-    // (FetchAll) and shows the result (ShowFetched). A call that throws
-    // (the server gone) still leaves the view consistent: what was fetched
-    // is shown, with its counts and totals, and the error goes on to the
-    // error handler.
+    // Runs PrepareReload, empties every list and releases its records, makes
+    // the list calls (FetchAll) and shows the result (ShowFetched). A call
+    // that throws (the server gone) still leaves the view consistent: what
+    // was fetched is shown, with its counts and totals, and the error goes on
+    // to the error handler.
     void Reload() final;
     // Every registered list's layout; one failed save does not keep the
     // others from theirs.
