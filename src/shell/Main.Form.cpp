@@ -3,6 +3,9 @@
 #include "Bins.Main.h"
 #include "Session.h"
 #include "Suppliers.Main.h"
+#include "UserLogs.Main.h"
+#include "Users.ChangePassword.h"
+#include "Users.Main.h"
 #include "uApplication.h"
 #include "uConfig.h"
 #include "uProgram.h"
@@ -158,14 +161,16 @@ void TMainForm::createActions() {
     act_Exit = makeAction("act_Exit", QStringLiteral("E&xit"), ImageIndex::Cancel);
     connect(act_Exit, &QAction::triggered, this, [this] { Guarded([this] { act_ExitExecute(); }); });
 
-    // The windows behind these actions are not part of the program yet: the
-    // actions exist with their captions and images and stay disabled.
     act_Users_ChangePassword =
         makeAction("act_Users_ChangePassword", QStringLiteral("Change Password"), ImageIndex::Password);
+    connect(act_Users_ChangePassword, &QAction::triggered, this,
+            [this] { Guarded([this] { act_Users_ChangePasswordExecute(); }); });
     act_OpenUsers = makeAction("act_OpenUsers", QStringLiteral("Users"), -1);
+    connect(act_OpenUsers, &QAction::triggered, this,
+            [this] { Guarded([this] { act_OpenUsersExecute(); }); });
     act_OpenUserLogins = makeAction("act_OpenUserLogins", QStringLiteral("User Logins"), -1);
-    for (QAction* a : {act_Users_ChangePassword, act_OpenUsers, act_OpenUserLogins})
-        a->setEnabled(false);
+    connect(act_OpenUserLogins, &QAction::triggered, this,
+            [this] { Guarded([this] { act_OpenUserLoginsExecute(); }); });
 
     act_OpenBins = makeAction("act_OpenBins", QStringLiteral("Bins"), -1);
     connect(act_OpenBins, &QAction::triggered, this, [this] { Guarded([this] { act_OpenBinsExecute(); }); });
@@ -283,6 +288,18 @@ void TMainForm::act_OpenBinsExecute() {
 
 void TMainForm::act_OpenSuppliersExecute() {
     TSuppliersMain::OpenWindow(this);
+    Refresh();
+}
+
+void TMainForm::act_Users_ChangePasswordExecute() { TUsers_ChangePassword::Execute(this); }
+
+void TMainForm::act_OpenUsersExecute() {
+    TUsersMain::OpenWindow(this);
+    Refresh();
+}
+
+void TMainForm::act_OpenUserLoginsExecute() {
+    TUserLogsMain::OpenWindow(this);
     Refresh();
 }
 

@@ -51,6 +51,9 @@ public:
     void act_AboutExecute();
     void act_OpenBinsExecute();
     void act_OpenSuppliersExecute();
+    void act_Users_ChangePasswordExecute();
+    void act_OpenUsersExecute();
+    void act_OpenUserLoginsExecute();
     void act_Jobs_ShowHiddenExecute();
     void act_Stock_ShowHiddenExecute();
     void act_Clients_ShowHiddenExecute();

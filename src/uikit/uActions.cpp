@@ -1,6 +1,7 @@
 #include "uActions.h"
 
 #include "uApplication.h"
+#include "uResources.h"
 
 #include <QAction>
 #include <QMenu>
@@ -17,6 +18,13 @@ QAction* MakeAction(QWidget* owner, const char* objectName, const QString& capti
         QObject::connect(a, &QAction::triggered, owner, [handler = std::move(handler)] { Guarded(handler); });
     else
         a->setEnabled(false);
+    return a;
+}
+
+QAction* MakeAction(QWidget* owner, const char* objectName, const QString& caption, int image,
+                    std::function<void()> handler) {
+    QAction* a = MakeAction(owner, objectName, caption, std::move(handler));
+    a->setIcon(Resources().il_MultiSize.icon(image));
     return a;
 }
 

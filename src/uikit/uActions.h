@@ -14,6 +14,9 @@ namespace vantorly {
 
 QAction* MakeAction(QWidget* owner, const char* objectName, const QString& caption,
                     std::function<void()> handler);
+// The same with a picture of the shared multi-size image list.
+QAction* MakeAction(QWidget* owner, const char* objectName, const QString& caption, int image,
+                    std::function<void()> handler);
 // A menu entry of its own (with its own object name) that runs `action` and
 // follows its enabled state.
 QAction* AddRunner(QMenu* menu, QAction* action, const char* objectName);

@@ -1,6 +1,7 @@
 #include "uMessages.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace vantorly {
@@ -28,10 +29,24 @@ void ShowMessage(const QString& text, QWidget* parent) {
 
 bool AskYesNo(const QString& caption, const QString& text, QWidget* parent) {
     if (responder()) return responder()("question", text, caption);
-    QMessageBox box(QMessageBox::Question, caption, text,
-                    QMessageBox::Yes | QMessageBox::No, parentOr(parent));
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No,
+                    parentOr(parent));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<int> AskInteger(const QString& caption, const QString& label, int value, int min, int max,
+                              QWidget* parent) {
+    QInputDialog box(parentOr(parent));
+    box.setObjectName(QStringLiteral("dlg_AskInteger"));
+    box.setWindowTitle(caption);
+    box.setLabelText(label);
+    box.setInputMode(QInputDialog::IntInput);
+    box.setIntRange(min, max);
+    box.setIntStep(1);
+    box.setIntValue(value);
+    if (box.exec() != QDialog::Accepted) return std::nullopt;
+    return box.intValue();
 }
 
 void ShowError(const QString& text, QWidget* parent) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -14,6 +15,11 @@ void ShowMessage(const QString& text, QWidget* parent = nullptr);
 // A Yes/No question with No as the default, under the caller's caption (a
 // delete question names what it deletes: "Delete Job"); true for Yes.
 bool AskYesNo(const QString& caption, const QString& text, QWidget* parent = nullptr);
+// Asks for a whole number from min to max, starting at value, under the
+// caller's caption; nothing when the user cancels. A modal QInputDialog, so
+// tests answer it as any dialog.
+std::optional<int> AskInteger(const QString& caption, const QString& label, int value, int min, int max,
+                              QWidget* parent = nullptr);
 // The error handler's box: the error text, the window stays open.
 void ShowError(const QString& text, QWidget* parent = nullptr);
 

@@ -244,12 +244,12 @@ void tst_shell_mainform::menusAndActions() {
     // The windows behind the disabled ones are not part of the program yet.
     const Expected actions[] = {
         {"act_Exit", "E&xit", ImageIndex::Cancel, true},
-        {"act_Users_ChangePassword", "Change Password", ImageIndex::Password, false},
+        {"act_Users_ChangePassword", "Change Password", ImageIndex::Password, true},
         {"act_OpenBins", "Bins", -1, false},
         {"act_OpenSites", "Sites", -1, true},
         {"act_OpenSuppliers", "Suppliers", -1, false},
-        {"act_OpenUsers", "Users", -1, false},
-        {"act_OpenUserLogins", "User Logins", -1, false},
+        {"act_OpenUsers", "Users", -1, true},
+        {"act_OpenUserLogins", "User Logins", -1, true},
         {"act_Jobs_ShowHidden", "Show Hidden Jobs (Finalized)", -1, true},
         {"act_Stock_ShowHidden", "Show Hidden Stock (Obsolete etc)", -1, true},
         {"act_Clients_ShowHidden", "Show Hidden Clients (Inactive)", -1, true},

@@ -1,0 +1,151 @@
+// Grabs the users window (all users, the inactive one included), the login
+// log as an administrator (two entries selected) and as a user (no delete),
+// the user dialog in add mode (with a hand-typed role) and in edit mode, and
+// the password dialog, with the reference server's demo data, for looking at:
+//   users_screenshot OUTDIR
+#include "ServerProcess.h"
+#include "TestEnvironment.h"
+#include "User.AddEditDelete.h"
+#include "UserLogs.Main.h"
+#include "Users.ChangePassword.h"
+#include "Users.Login.h"
+#include "Users.Main.h"
+#include "uApplication.h"
+#include "uConfig.h"
+#include "uProgram.h"
+#include "uVirtualList.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+using namespace vantorly;
+
+namespace {
+
+void save(QWidget* w, const QString& file) {
+    QApplication::processEvents();
+    w->grab().save(file);
+    std::printf("%s\n", qPrintable(file));
+}
+
+// Runs `fill` on the next modal dialog once it is shown, grabs it, then
+// cancels it.
+void grabNextModal(const QString& file, std::function<void(QWidget*)> fill = {}) {
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [poll, file, fill] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
+            if (fill) fill(w);
+            save(w, file);
+            if (auto* cancel = w->findChild<QPushButton*>("btn_Cancel")) cancel->click();
+            *poll = nullptr;
+            return;
+        }
+        QTimer::singleShot(10, qApp, [poll] {
+            if (*poll) (*poll)();
+        });
+    };
+    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
+}
+
+std::unique_ptr<services::Session> login(int port, const char* user) {
+    auto s = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", port});
+    if (!s->Connect() ||
+        !s->UserService->GetUser(user, PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
+                                 *s->CurrentUser))
+        return nullptr;
+    return s;
+}
+
+void showLikeMaximised(QWidget* w) {
+    w->resize(1400, 800);
+    w->show();
+    QTest::qWaitForWindowExposed(w);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: users_screenshot OUTDIR\n");
+        return 2;
+    }
+    testing::TestEnvironment environment;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN"))
+        qputenv("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
+    PrepareApplication();
+    TApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    testing::ServerProcess server(environment.scratch() + "/server");
+    if (!server.start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
+        return 1;
+    }
+    TConfig config(environment.scratch() + "/", "Config.json");
+    SetConfig(&config);
+    SetRowColours(false);
+    auto admin = login(server.port(), "admin");
+    auto thandi = login(server.port(), "thandi");
+    if (!admin || !thandi) return 1;
+
+    {
+        TUsersMain w(*admin);
+        showLikeMaximised(&w);
+        w.act_ShowActiveOnly->trigger(); // every user, the inactive one in red
+        QTest::mouseClick(w.vstUser->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          w.vstUser->visualRect(w.vstUser->model()->index(2, 0)).center());
+        save(&w, out + "/users.png");
+
+        grabNextModal(out + "/user-add.png", [](QWidget* d) {
+            auto* dialog = static_cast<TUser_AddEditDelete*>(d);
+            dialog->edt_UserName->setText("sipho");
+            dialog->edt_Name->setText("Sipho");
+            dialog->edt_Surname->setText("Nkosi");
+            dialog->edt_Email->setText("sipho@workshop.example");
+            dialog->cb_Role->setEditText("Manager");
+            dialog->mmo_Notes->setPlainText("Front desk, mornings");
+            dialog->edt_Password->setText("Start-1!");
+            dialog->edt_PasswordConfirm->setText("Start-1!");
+        });
+        w.act_Add->trigger();
+        grabNextModal(out + "/user-edit.png");
+        w.act_Edit->trigger();
+    }
+    {
+        TUserLogsMain w(*admin);
+        showLikeMaximised(&w);
+        auto rowCentre = [&](int row) {
+            return w.vstUserLogs->visualRect(w.vstUserLogs->model()->index(row, 0)).center();
+        };
+        QTest::mouseClick(w.vstUserLogs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(1));
+        QTest::mouseClick(w.vstUserLogs->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(3));
+        save(&w, out + "/userlogs-admin.png");
+    }
+    {
+        TUserLogsMain w(*thandi);
+        showLikeMaximised(&w);
+        save(&w, out + "/userlogs-user.png");
+    }
+    grabNextModal(out + "/change-password.png",
+                  [](QWidget* d) { static_cast<TUsers_ChangePassword*>(d)->edt_PassNew->setText("secret"); });
+    TUsers_ChangePassword::Execute(nullptr, *thandi);
+
+    admin->Disconnect();
+    thandi->Disconnect();
+    SetConfig(nullptr);
+    return 0;
+}

@@ -1,0 +1,173 @@
+#include "Users.Main.h"
+
+#include "User.AddEditDelete.h"
+#include "uActions.h"
+#include "uApplication.h"
+#include "uMessages.h"
+#include "uModalResult.h"
+#include "uProgramState.h"
+#include "uResources.h"
+#include "uServiceAccess.h"
+#include "uVirtualList.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace vantorly {
+
+namespace {
+bool isAdministrator(const services::Session& session) {
+    // Exact comparison, as for the Users menu item: "administrator" is not one.
+    return session.CurrentUser && session.CurrentUser->Role == "Administrator";
+}
+} // namespace
+
+std::vector<TColumnDef<TOrmUser>> TUsersMain::UserColumns() {
+    using R = TOrmUser;
+    auto text = [](std::string R::*m) { return TextOf<R>(m); };
+    auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
+    // UserPass has no column: it is never shown.
+    return {
+        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"User Name", 80, true, text(&R::UserName), str(&R::UserName)},
+        {"Name", 120, true, text(&R::Name), str(&R::Name)},
+        {"Surname", 120, true, text(&R::Surname), str(&R::Surname)},
+        {"Email", 150, true, text(&R::Email), str(&R::Email)},
+        {"Role", 80, true, text(&R::Role), str(&R::Role)},
+        {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
+        {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
+        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
+         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
+        {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
+        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
+         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
+        {"Active", 0, true, [](const R& r) { return r.IsActiveText(); }, CompareFlagsOn<R>(&R::IsActive)},
+    };
+}
+
+std::optional<QColor> TUsersMain::vstUserBeforeCellPaint(const TOrmUser& user) {
+    QColor c;
+    if (user.Role == "Administrator")
+        c = RowColourBlue;
+    else if (user.Role == "User")
+        c = RowColourGreen;
+    else if (user.Role == "Reader")
+        c = RowColourGrey;
+    if (!user.IsActive) c = RowColourRed;
+    if (!c.isValid()) return std::nullopt; // another role, or colours not set (no main window)
+    return c;
+}
+
+// ---- creation and teardown ------------------------------------------------------
+
+TUsersMain::TUsersMain(services::Session& session, QWidget* parent)
+    : TMaintWindow(QStringLiteral("Users"), parent), session_(session) {
+    setObjectName(QStringLiteral("UsersMain"));
+    auto handler = [this](void (TUsersMain::*h)()) { return [this, h] { (this->*h)(); }; };
+    act_Add = MakeAction(this, "act_Add", QStringLiteral("&Add"), ImageIndex::Add,
+                         handler(&TUsersMain::act_AddExecute));
+    act_Edit = MakeAction(this, "act_Edit", QStringLiteral("&Edit"), ImageIndex::Edit,
+                          handler(&TUsersMain::act_EditExecute));
+    act_Delete = MakeAction(this, "act_Delete", QStringLiteral("&Delete"), ImageIndex::Delete,
+                            handler(&TUsersMain::act_DeleteExecute));
+    act_Close = MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel,
+                           handler(&TUsersMain::act_CloseExecute));
+    act_ShowActiveOnly = MakeAction(this, "act_ShowActiveOnly", QStringLiteral("Show Active Only"),
+                                    handler(&TUsersMain::act_ShowActiveOnlyExecute));
+    act_ShowActiveOnly->setCheckable(true);
+    act_ShowActiveOnly->setChecked(activeOnly_);
+
+    mnu_File = AddMenu(QStringLiteral("File"), "mnu_File", {act_Close});
+    mnu_Users = AddMenu(QStringLiteral("Users"), "mnu_Users",
+                        {act_Add, act_Edit, act_Delete, nullptr, act_ShowActiveOnly});
+    AddToolButtons({act_Add, act_Edit, act_Delete});
+    tb_Add = ToolBar1->findChild<QToolButton*>(QStringLiteral("tb_Add"));
+    tb_Edit = ToolBar1->findChild<QToolButton*>(QStringLiteral("tb_Edit"));
+    tb_Delete = ToolBar1->findChild<QToolButton*>(QStringLiteral("tb_Delete"));
+    pum_Bin = new QMenu(this);
+    pum_Bin->setObjectName(QStringLiteral("pum_Bin"));
+    pum_Bin->addActions({act_Add, act_Edit, act_Delete});
+    // The popup rule disables Edit and Delete without exactly one selected
+    // row; the menu bar and the tool bar show the same actions, so they come
+    // back when the popup closes.
+    connect(pum_Bin, &QMenu::aboutToHide, this, [this] {
+        act_Edit->setEnabled(true);
+        act_Delete->setEnabled(true);
+    });
+
+    view_ = new TSingleListView<TOrmUser>(
+        this, {QStringLiteral("vstUser"), QString::fromLatin1(LayoutName)}, UserColumns(), {},
+        [this](TOrmUserObjArray& a) { return Need(session_.UserService).ListUsers(activeOnly_, a); },
+        QStringLiteral("Error retrieving Users"));
+    view_->setObjectName(QStringLiteral("UsersView"));
+    vstUser = view_->Tree();
+    view_->Pane().SetRowColour(vstUserBeforeCellPaint);
+    view_->Pane().onPopup = [this](const QPoint& pos) { vstUserGetPopupMenu(pos); };
+    view_->Pane().onDoubleClick = [this](int) { act_EditExecute(); };
+    view_->onShown = [this] { view_->SetPanel(0, StatusText()); };
+    SetView(view_);
+    vstUser->setFocus();
+
+    // The window loads its users as it opens; a server that cannot be
+    // reached is reported and the window opens empty.
+    Guarded([this] { Reload(); });
+}
+
+int TUsersMain::OpenWindow(QWidget* parent, services::Session& session) {
+    if (!isAdministrator(session)) {
+        ShowMessage(QStringLiteral("Only administrators can manage users"), parent);
+        return mrCancel;
+    }
+    TUsersMain window(session, parent);
+    return window.ExecMaximised();
+}
+
+void TUsersMain::Reload() { view_->Reload(); }
+
+QString TUsersMain::StatusText() const {
+    return QStringLiteral("User Records = %1").arg(vstUser->NodeCount());
+}
+
+// ---- menus and actions ------------------------------------------------------------
+
+void TUsersMain::vstUserGetPopupMenu(const QPoint& globalPos) {
+    act_Add->setEnabled(true);
+    const bool one = view_->Pane().SelectedCount() == 1;
+    act_Edit->setEnabled(one);
+    act_Delete->setEnabled(one);
+    pum_Bin->popup(globalPos);
+}
+
+TOrmUser* TUsersMain::selectedUserOrSay() {
+    TOrmUser* user = view_->Pane().SelectedRecord();
+    if (!user) ShowMessage(QStringLiteral("Please select a record first"), this);
+    return user;
+}
+
+void TUsersMain::act_AddExecute() {
+    if (TUser_AddEditDelete::Add(this, session_) == mrOk) Reload();
+}
+
+void TUsersMain::act_EditExecute() {
+    if (TOrmUser* user = selectedUserOrSay())
+        if (TUser_AddEditDelete::Edit(*user, this, session_) == mrOk) Reload();
+}
+
+void TUsersMain::act_DeleteExecute() {
+    if (const TOrmUser* user = selectedUserOrSay())
+        if (TUser_AddEditDelete::Delete(*user, this, session_) == mrOk) Reload();
+}
+
+void TUsersMain::act_CloseExecute() { close(); }
+
+void TUsersMain::act_ShowActiveOnlyExecute() {
+    // The action's own check mark has already turned over.
+    const bool activeOnly = act_ShowActiveOnly->isChecked();
+    if (activeOnly == activeOnly_) return;
+    activeOnly_ = activeOnly;
+    Reload();
+}
+
+} // namespace vantorly
