@@ -128,20 +128,6 @@ int main(int argc, char** argv) {
         std::printf("loaded: %d stock items, %d documents\n", stock->NodeCount(), form.vstDocs->NodeCount());
         std::printf("reload (calls to painted list): first %.0f ms, median of 3 %.0f ms\n", reloads[0],
                     median(reloads));
-        {
-            // The two calls alone, without filling or painting.
-            QElapsedTimer t;
-            t.start();
-            TOrmStockObjArray items;
-            session.StockService->ListStock({ssActive}, stGeneral, items);
-            const double list = double(t.nsecsElapsed()) / 1e6;
-            t.restart();
-            TOrmStockDocObjArray docs;
-            session.StockDocService->ListDocs(form.StockIDs(), docs);
-            std::printf("  of which the calls: ListStock %.0f ms, ListDocs (%zu IDs) %.0f ms\n", list,
-                        form.StockIDs().size(), double(t.nsecsElapsed()) / 1e6);
-        }
-
         // Filter keystrokes: "ITEM 12" narrows step by step; then back.
         std::vector<double> keys;
         for (QChar c : QString("item 12"))
@@ -163,6 +149,16 @@ int main(int argc, char** argv) {
         const double k2 = click(7, Qt::ControlModifier);
         const double k3 = click(4, Qt::ControlModifier);
         const double k3again = click(4, Qt::ControlModifier); // descending: still three keys
+        {
+            std::vector<double> alone;
+            for (int i = 0; i < 5; ++i) {
+                QElapsedTimer t;
+                t.start();
+                form.StockList().Sort(); // the same three keys again, without the click and the paint
+                alone.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            std::printf("  three-key sort of the rows alone: median of 5 %.0f ms\n", median(alone));
+        }
         std::printf(
             "sort: 1 key %.0f ms, 2 keys %.0f ms, 3 keys %.0f ms, 3 keys (third descending) %.0f ms\n", k1,
             k2, k3, k3again);
@@ -181,6 +177,28 @@ int main(int argc, char** argv) {
                     *std::max_element(selections.begin(), selections.end()),
                     form.PanelText(1).toUtf8().constData());
         std::printf("peak memory: %ld MiB (%ld MiB before the view)\n", peakRssMiB(), rssBefore);
+        {
+            // After the peak: the two calls alone, and the search texts of the rows.
+            QElapsedTimer t;
+            t.start();
+            TOrmStockObjArray items;
+            session.StockService->ListStock({ssActive}, stGeneral, items);
+            const double list = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            TOrmStockDocObjArray docs;
+            session.StockDocService->ListDocs(form.StockIDs(), docs);
+            const double docCall = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            std::size_t chars = 0;
+            for (const TOrmStock& s : items)
+                chars += s.SearchText().size();
+            const double search = double(t.nsecsElapsed()) / 1e6;
+            std::printf("reload parts: ListStock %.0f ms, ListDocs (%zu IDs) %.0f ms; the search texts "
+                        "%.0f ms (%.0f bytes a row)\n",
+                        list, form.StockIDs().size(), docCall, search, double(chars) / double(items.size()));
+            std::printf("  (reload components, measured after the peak)\n");
+        }
+
         form.SaveLayouts();
         session.Disconnect();
     }

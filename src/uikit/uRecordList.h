@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -30,18 +31,24 @@ inline const QString FixMeText = QStringLiteral("Fix Me");
 template <class R> struct TColumnCompare {
     using Compare = std::function<std::int32_t(const TSortObj&, const R&, const R&)>;
     using Prefix = std::function<TSortPrefix(const R&)>;
+    using Text = std::function<std::string(const R&)>;
 
     TColumnCompare() = default;
     template <class F>
     requires std::is_invocable_r_v<std::int32_t, F, const TSortObj&, const R&, const R&> TColumnCompare(F f)
         : compare(std::move(f)) {}
-    TColumnCompare(Compare c, Prefix p) : compare(std::move(c)), prefix(std::move(p)) {}
+    TColumnCompare(Compare c, Prefix p, Text t = {})
+        : compare(std::move(c)), prefix(std::move(p)), text(std::move(t)) {}
 
     explicit operator bool() const { return bool(compare); }
     std::int32_t operator()(const TSortObj& s, const R& a, const R& b) const { return compare(s, a, b); }
 
     Compare compare;
     Prefix prefix; // empty: every comparison reads the records
+    // For a column compared with CompareStrings: the text compared. Where a
+    // prefix does not hold the whole text, sorting takes the row's text once
+    // instead of reading (or formatting) it again at every tie.
+    Text text;
 };
 
 template <class R> struct TColumnDef {
@@ -59,7 +66,8 @@ template <class R, class F> TColumnCompare<R> CompareStringsOn(F get) {
     return {[get](const TSortObj& s, const R& a, const R& b) {
                 return s.CompareStrings(std::invoke(get, a), std::invoke(get, b));
             },
-            [get](const R& r) { return StringSortPrefix(std::invoke(get, r)); }};
+            [get](const R& r) { return StringSortPrefix(std::invoke(get, r)); },
+            [get](const R& r) { return std::string(std::invoke(get, r)); }};
 }
 template <class R, class F> TColumnCompare<R> CompareNumbersOn(F get) {
     return {[get](const TSortObj& s, const R& a, const R& b) {
@@ -204,6 +212,14 @@ public:
                 // Direction applied; empty when the column has no prefix.
                 std::vector<std::uint64_t> hi, lo;
                 std::vector<char> complete;
+                // The whole texts of the rows whose prefix is incomplete, side
+                // by side in one buffer (row i: textAt[i] to textAt[i + 1]);
+                // empty when the column has no text or every prefix is complete.
+                std::string textChars;
+                std::vector<std::size_t> textAt;
+                std::string_view textOf(std::size_t i) const {
+                    return std::string_view(textChars).substr(textAt[i], textAt[i + 1] - textAt[i]);
+                }
             };
             std::vector<Key> keys;
             for (const auto& key : sort_) {
@@ -211,7 +227,7 @@ public:
                 if (column < 0 || column >= int(columns_.size()) || key->State() == 0) continue;
                 const auto& compare = columns_[std::size_t(column)].compare;
                 if (!compare) continue;
-                Key k{key.get(), &compare, {}, {}, {}};
+                Key k{key.get(), &compare, {}, {}, {}, {}, {}};
                 if (compare.prefix) {
                     const std::size_t count = static_cast<std::size_t>(n);
                     k.hi.resize(count);
@@ -223,6 +239,15 @@ public:
                         k.hi[i] = p.hi ^ flip;
                         k.lo[i] = p.lo ^ flip;
                         k.complete[i] = p.complete;
+                    }
+                    if (compare.text &&
+                        std::find(k.complete.begin(), k.complete.end(), char(0)) != k.complete.end()) {
+                        k.textAt.reserve(count + 1);
+                        k.textAt.push_back(0);
+                        for (std::size_t i = 0; i < count; ++i) {
+                            if (!k.complete[i] && records[i]) k.textChars += compare.text(*records[i]);
+                            k.textAt.push_back(k.textChars.size());
+                        }
                     }
                 }
                 keys.push_back(std::move(k));
@@ -240,6 +265,12 @@ public:
                         if (k.hi[ia] != k.hi[ib]) return k.hi[ia] < k.hi[ib];
                         if (k.lo[ia] != k.lo[ib]) return k.lo[ia] < k.lo[ib];
                         if (k.complete[ia]) continue; // equal values: the next key decides
+                        if (!k.textAt.empty()) {
+                            if (const std::int32_t r = k.sort->CompareStrings(k.textOf(ia), k.textOf(ib));
+                                r != 0)
+                                return r < 0;
+                            continue;
+                        }
                     }
                     if (const std::int32_t r = (*k.compare)(*k.sort, *ra, *rb); r != 0) return r < 0;
                 }

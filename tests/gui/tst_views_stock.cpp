@@ -430,6 +430,31 @@ private slots:
         QCOMPARE(visibleIDs(v->vstStock), (std::vector<TID>{4, 2, 3, 1}));
     }
 
+    void sortsLongTextsPastTheirPrefix() {
+        // Texts longer than the sort's cached prefix, alike in their first
+        // fifteen bytes: the whole texts decide, in each key's direction.
+        View v;
+        auto item = [](TID id, const char* category, const char* descr) {
+            TOrmStock s = stockItem(id, stGeneral, 1, 0);
+            s.Category = category;
+            s.Descr = descr;
+            return s;
+        };
+        v.fake.stock->stock = {item(1, "Bulk category 12", "Generated stock item 1 b"),
+                               item(2, "Bulk category 1", "Generated stock item 1 a"),
+                               item(3, "Bulk category 12", "Generated stock item 1 c"),
+                               item(4, "Bulk category 13", "Generated stock item 1 a"),
+                               item(5, "Bulk category 12", "Generated stock item 1 a")};
+        v->Reload();
+        clickHeader(v->vstStock, 1); // Category
+        QCOMPARE(visibleIDs(v->vstStock), (std::vector<TID>{2, 1, 3, 5, 4}));
+        clickHeader(v->vstStock, 4, Qt::ControlModifier); // then Description ...
+        clickHeader(v->vstStock, 4, Qt::ControlModifier); // ... descending
+        QCOMPARE(visibleIDs(v->vstStock), (std::vector<TID>{2, 3, 1, 5, 4}));
+        clickHeader(v->vstStock, 1); // Category alone, descending
+        QCOMPARE(visibleIDs(v->vstStock), (std::vector<TID>{4, 3, 1, 5, 2}));
+    }
+
     void docListWidthFromTheMainWindow() {
         View v;
         v->SetDocListWidth(666);
