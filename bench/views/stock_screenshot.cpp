@@ -1,9 +1,11 @@
 // Grabs the "General Stock" and "Serial Stock" tabs with the reference
 // server's demo data (hidden stock shown, an item with a document selected,
 // and the last row selected too with Ctrl), in the light and the dark palette,
-// also scrolled to the right end, for looking at:
+// also scrolled to the right end; and the main window on both tabs, where the
+// document lists take two thirds of the window's width; for looking at:
 //   stock_screenshot OUTDIR
 #include "GenStock.Form.h"
+#include "Main.Form.h"
 #include "SerStock.Form.h"
 #include "ServerProcess.h"
 #include "TestEnvironment.h"
@@ -19,6 +21,7 @@
 #include <QPalette>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QTabWidget>
 #include <QTest>
 
 #include <cstdio>
@@ -110,6 +113,33 @@ int main(int argc, char** argv) {
             std::printf("%s-right.png\n", qPrintable(name));
         }
     session.Disconnect();
+
+    // The main window, logged in through the program's own session.
+    QApplication::setPalette(QApplication::style()->standardPalette());
+    services::TheSession().setEndpoint(services::Endpoint{"127.0.0.1", server.port()});
+    if (!services::TheSession().Connect() ||
+        !services::TheSession().UserService->GetUser(
+            testing::ServerProcess::AdminUser,
+            PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
+            *services::TheSession().CurrentUser))
+        return 1;
+    {
+        TMainForm main;
+        main.resize(1500, 900);
+        main.show();
+        if (!QTest::qWaitForWindowExposed(&main)) return 1;
+        auto* pages = main.findChild<QTabWidget*>("PageControl1");
+        for (int page : {1, 2}) {
+            pages->setCurrentIndex(page);
+            QApplication::processEvents();
+            const QString file = out + QString("/main-%1.png").arg(page == 1 ? "genstock" : "serstock");
+            main.grab().save(file);
+            auto* view = qobject_cast<TStockForm*>(pages->currentWidget()->findChild<TStockForm*>());
+            std::printf("%s (window %d wide, document list %d)\n", qPrintable(file), main.width(),
+                        view ? view->vstDocs->width() : -1);
+        }
+    }
+    services::TheSession().Disconnect();
     SetConfig(nullptr);
     return 0;
 }
