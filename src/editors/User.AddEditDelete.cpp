@@ -101,8 +101,7 @@ void TUser_AddEditDelete::bindFields() {
         },
         [this](R& r) { r.Role = cb_Role->currentText().toStdString(); });
     bindings_.Text(mmo_Notes, &R::Notes);
-    bindings_.Bind([this](const R& r) { cbx_IsActive->setChecked(r.IsActive); },
-                   [this](R& r) { r.IsActive = cbx_IsActive->isChecked(); });
+    bindings_.Check(cbx_IsActive, &R::IsActive);
 }
 
 void TUser_AddEditDelete::showEvent(QShowEvent* event) {
