@@ -6,6 +6,20 @@
 #
 #   vantorly_add_layer(name [WIDGETS] [DEPENDS lib...] [PRIVATE_DEPENDS lib...]
 #                      [EXTRA_SOURCES file...])
+# The widget layers and the GUI tests compile Qt's widget headers once, into
+# one precompiled header that every such target reuses: most of a widget
+# source's compile time is spent in those headers.
+function(vantorly_use_widget_pch target)
+  if(NOT TARGET vantorly_widget_pch)
+    file(WRITE ${PROJECT_BINARY_DIR}/vantorly_widget_pch.cpp "// carries the widget layers' precompiled header\n")
+    add_library(vantorly_widget_pch STATIC ${PROJECT_BINARY_DIR}/vantorly_widget_pch.cpp)
+    target_link_libraries(vantorly_widget_pch PUBLIC Qt6::Widgets Qt6::Gui)
+    target_precompile_headers(vantorly_widget_pch PRIVATE
+      <QtWidgets/QtWidgets> <functional> <memory> <optional> <string> <string_view> <vector>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM vantorly_widget_pch)
+endfunction()
+
 function(vantorly_add_layer name)
   cmake_parse_arguments(ARG "WIDGETS" "" "DEPENDS;PRIVATE_DEPENDS;EXTRA_SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -16,6 +30,7 @@ function(vantorly_add_layer name)
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS} PRIVATE ${ARG_PRIVATE_DEPENDS})
     if(ARG_WIDGETS)
       set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
+      vantorly_use_widget_pch(${name})
     endif()
   else()
     add_library(${name} INTERFACE ${headers})

@@ -7,7 +7,8 @@ scripts/setup.sh
 jobs=$(nproc)
 for variant in release asan; do
   dir=build/$variant
-  extra=()
+  # The normal build without debug information: it builds and links faster.
+  extra=(-DCMAKE_BUILD_TYPE=Release)
   [ "$variant" = asan ] && extra=(-DVANTORLY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVANTORLY_BUILD_BENCH=OFF)
   cmake -S . -B "$dir" -G Ninja "${extra[@]}"
   cmake --build "$dir" -j "$jobs"

@@ -49,6 +49,8 @@ public:
 
 protected:
     TEditorBase(services::Session& session, QWidget* parent);
+    // Escape and the window's close button answer like "Cancel".
+    void reject() override { btn_CancelClick(); }
 
     // Puts `form` above the button strip, fixes the dialog's size and centres
     // it on the screen.

@@ -241,13 +241,12 @@ void tst_shell_mainform::menusAndActions() {
         int image; // -1: none
         bool enabled;
     };
-    // The windows behind the disabled ones are not part of the program yet.
     const Expected actions[] = {
         {"act_Exit", "E&xit", ImageIndex::Cancel, true},
         {"act_Users_ChangePassword", "Change Password", ImageIndex::Password, true},
-        {"act_OpenBins", "Bins", -1, false},
+        {"act_OpenBins", "Bins", -1, true},
         {"act_OpenSites", "Sites", -1, true},
-        {"act_OpenSuppliers", "Suppliers", -1, false},
+        {"act_OpenSuppliers", "Suppliers", -1, true},
         {"act_OpenUsers", "Users", -1, true},
         {"act_OpenUserLogins", "User Logins", -1, true},
         {"act_Jobs_ShowHidden", "Show Hidden Jobs (Finalized)", -1, true},
