@@ -1,5 +1,7 @@
 #include "Jobs.Form.h"
 
+#include "uDocumentColumns.h"
+
 #include "Jobs.AddEditDelete.h"
 #include "uActions.h"
 #include "uApplication.h"
@@ -87,27 +89,8 @@ std::vector<TColumnDef<TOrmJobItem>> TJobsForm::ItemColumns() {
 }
 
 std::vector<TColumnDef<TOrmJobDoc>> TJobsForm::DocColumns() {
-    using R = TOrmJobDoc;
-    auto text = [](std::string R::*m) { return TextOf<R>(m); };
-    auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
-    return {
-        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
-        {"Doc Type", 120, true, text(&R::DocType), str(&R::DocType)},
-        {"Orig File Name", 250, true, text(&R::FileName), str(&R::FileName)},
-        {"File Size", 100, true, DecimalOf<R>(&R::FileSize), CompareNumbersOn<R>(&R::FileSize)},
-        {"File Date", 130, true, [](const R& r) { return r.FileDateText(); },
-         CompareStringsOn<R>([](const R& r) { return r.FileDateText(); })},
-        {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
-        {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
-        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
-        {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
-        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
-        {"Job ID", 0, false, DecimalOf<R>(&R::JobID), CompareNumbersOn<R>(&R::JobID)},
-        {"Checksum", 0, false, text(&R::CheckSum), str(&R::CheckSum)},
-        {"File Ext", 0, false, text(&R::FileExt), str(&R::FileExt)},
-    };
+    return DocumentColumns<TOrmJobDoc>(QStringLiteral("Orig File Name"), QStringLiteral("Job ID"),
+                                       &TOrmJobDoc::JobID);
 }
 
 std::optional<QColor> TJobsForm::vstJobsBeforeCellPaint(const TOrmJob& job) {

@@ -1,5 +1,7 @@
 #include "Stock.Form.h"
 
+#include "uDocumentColumns.h"
+
 #include "uActions.h"
 #include "uMessages.h"
 #include "uModalResult.h"
@@ -64,27 +66,8 @@ std::vector<TColumnDef<TOrmStock>> TStockForm::StockColumns(bool withSerialNo) {
 }
 
 std::vector<TColumnDef<TOrmStockDoc>> TStockForm::DocColumns() {
-    using R = TOrmStockDoc;
-    auto text = [](std::string R::*m) { return TextOf<R>(m); };
-    auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
-    return {
-        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
-        {"Doc Type", 120, true, text(&R::DocType), str(&R::DocType)},
-        {"File Name", 250, true, text(&R::FileName), str(&R::FileName)},
-        {"File Size", 100, true, DecimalOf<R>(&R::FileSize), CompareNumbersOn<R>(&R::FileSize)},
-        {"File Date", 130, true, [](const R& r) { return r.FileDateText(); },
-         CompareStringsOn<R>([](const R& r) { return r.FileDateText(); })},
-        {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
-        {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
-        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
-        {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
-        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
-        {"Stock ID", 0, false, DecimalOf<R>(&R::StockID), CompareNumbersOn<R>(&R::StockID)},
-        {"Checksum", 0, false, text(&R::CheckSum), str(&R::CheckSum)},
-        {"File Ext", 0, false, text(&R::FileExt), str(&R::FileExt)},
-    };
+    return DocumentColumns<TOrmStockDoc>(QStringLiteral("File Name"), QStringLiteral("Stock ID"),
+                                         &TOrmStockDoc::StockID);
 }
 
 std::optional<QColor> TStockForm::vstStockBeforeCellPaint(const TOrmStock& stock) {
