@@ -24,10 +24,12 @@ struct RegionalFormat {
 // Money with exactly two decimals (rounded half away from zero), the regional
 // currency symbol, placement, negative pattern and separators.
 std::string MoneyText(Currency value);
+void AppendMoneyText(std::string& out, Currency value);
 
 // The general number format: shortest form with up to 15 significant digits,
 // regional decimal separator, no thousands separator.
 std::string GeneralNumberText(double value);
+void AppendGeneralNumberText(std::string& out, double value);
 
 // "Y" or "N".
 std::string_view YesNoText(bool value);

@@ -5,17 +5,43 @@
 
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <type_traits>
 
 namespace vantorly {
 
 namespace {
 
+// A part is a text or a formatter that appends its text; the whole is built
+// in one string, as the lists build one for every row.
+template <class Part> std::size_t sizeHint(const Part& part) {
+    if constexpr (std::is_invocable_v<const Part&, std::string&>)
+        return 24;
+    else
+        return std::string_view(part).size();
+}
+template <class Part> void appendPart(std::string& s, const Part& part) {
+    if constexpr (std::is_invocable_v<const Part&, std::string&>)
+        part(s);
+    else
+        s.append(part);
+}
 template <class... Parts> std::string searchText(const Parts&... parts) {
     std::string s;
-    s.reserve((std::string_view(parts).size() + ...));
-    (s.append(parts), ...);
+    s.reserve((sizeHint(parts) + ...));
+    (appendPart(s, parts), ...);
     AsciiUpperInPlace(s);
     return s;
+}
+
+auto money(Currency value) {
+    return [value](std::string& s) { AppendMoneyText(s, value); };
+}
+auto number(double value) {
+    return [value](std::string& s) { AppendGeneralNumberText(s, value); };
+}
+auto serverStamp(TTimeLog stamp) {
+    return [stamp](std::string& s) { AppendServerStampText(s, stamp); };
 }
 
 template <std::size_t N, class E> std::string nameOf(const std::array<std::string_view, N>& names, E e) {
@@ -61,23 +87,26 @@ std::string TOrmStock::StatusText() const { return nameOf(StockStatusNames, Stat
 std::string TOrmStock::CostPriceText() const { return MoneyText(CostPrice); }
 std::string TOrmStock::SalePriceText() const { return MoneyText(SalePrice); }
 std::string TOrmStock::SearchText() const {
-    return searchText(Descr, CostPriceText(), GeneralNumberText(LevelCurr), GeneralNumberText(LevelMin),
-                      SalePriceText(), StatusText(), Category, Supplier, Manufact, ModelNo, SerialNo, Bin,
-                      GeneralNumberText(LevelMax), Notes, CreatedBy, CreatedOnText(), EditedBy,
-                      EditedOnText());
+    const std::string_view status =
+        std::size_t(Status) < StockStatusNames.size() ? StockStatusNames[std::size_t(Status)] : "";
+    return searchText(Descr, money(CostPrice), number(LevelCurr), number(LevelMin), money(SalePrice), status,
+                      Category, Supplier, Manufact, ModelNo, SerialNo, Bin, number(LevelMax), Notes,
+                      CreatedBy, serverStamp(CreatedOn), EditedBy, serverStamp(EditedOn));
 }
 
 std::string TOrmBin::SearchText() const {
-    return searchText(Bin, Location, Notes, CreatedBy, CreatedOnText(), EditedBy, EditedOnText());
+    return searchText(Bin, Location, Notes, CreatedBy, serverStamp(CreatedOn), EditedBy,
+                      serverStamp(EditedOn));
 }
 
 std::string TOrmSupplier::SearchText() const {
-    return searchText(Name, Notes, CreatedBy, CreatedOnText(), EditedBy, EditedOnText());
+    return searchText(Name, Notes, CreatedBy, serverStamp(CreatedOn), EditedBy, serverStamp(EditedOn));
 }
 
 std::string TOrmJob::StatusText() const { return nameOf(JobStatusNames, JobStatus); }
 std::string TOrmJob::SearchText() const {
-    return searchText(Notes, CreatedBy, CreatedOnText(), EditedBy, EditedOnText(), FaultDescr, Solution);
+    return searchText(Notes, CreatedBy, serverStamp(CreatedOn), EditedBy, serverStamp(EditedOn), FaultDescr,
+                      Solution);
 }
 
 std::string TOrmJobDoc::FileDateText() const { return StampText(FileDate); }
@@ -92,22 +121,22 @@ Currency TOrmSiteItem::LineTotal() const { return lineTotal(Quantity, SalePrice)
 std::string TOrmSiteItem::LineTotalText() const { return MoneyText(LineTotal()); }
 
 std::string TOrmUserLogs::SearchText() const {
-    return searchText(Name, UserName, Name, Surname, ClientVer, CreatedBy, CreatedOnText());
+    return searchText(Name, UserName, Name, Surname, ClientVer, CreatedBy, serverStamp(CreatedOn));
 }
 
 std::string TOrmClient::SearchText() const {
     return searchText(AccNo, FirstName, Surname, Company, Email, VatNo, Address, CellNo, Notes, CreatedBy,
-                      CreatedOnText(), EditedBy, EditedOnText());
+                      serverStamp(CreatedOn), EditedBy, serverStamp(EditedOn));
 }
 
 std::string TOrmSite::SearchText() const {
-    return searchText(Name, Notes, CreatedBy, CreatedOnText(), EditedBy, EditedOnText());
+    return searchText(Name, Notes, CreatedBy, serverStamp(CreatedOn), EditedBy, serverStamp(EditedOn));
 }
 
 std::string TOrmUser::IsActiveText() const { return std::string(YesNoText(IsActive)); }
 std::string TOrmUser::SearchText() const {
-    return searchText(Name, UserName, Name, Surname, Email, Role, Notes, CreatedBy, CreatedOnText(), EditedBy,
-                      EditedOnText());
+    return searchText(Name, UserName, Name, Surname, Email, Role, Notes, CreatedBy, serverStamp(CreatedOn),
+                      EditedBy, serverStamp(EditedOn));
 }
 
 } // namespace vantorly

@@ -1,7 +1,9 @@
 #include "TimeStamp.h"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace vantorly {
@@ -126,12 +128,137 @@ TDateTime DateTimeNowLocal() {
                            int(ts.tv_nsec / 1'000'000)});
 }
 
+namespace {
+void appendDigits(std::string& out, int value, int width) {
+    char buf[4];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        buf[i] = char('0' + value % 10);
+    out.append(buf, std::size_t(width));
+}
+
+// The offset of local time from UTC, cached per UTC hour: the display converts
+// every server stamp of a list, and localtime_r takes the zone lock and walks
+// the zone's rules for each. An hour is cached only when localtime_r gives the
+// same offset at its first and its last second and the offset alone yields
+// localtime_r's calendar fields there (not so in zones that count leap seconds);
+// other hours, and any time zone change, go to localtime_r itself.
+class LocalOffsetCache {
+public:
+    // The local calendar time of utcSeconds, as localtime_r gives it.
+    bool toLocal(std::int64_t utcSeconds, DateTimeParts& local) {
+        checkZone();
+        const std::int64_t hour = floorDiv(utcSeconds, 3600);
+        Entry& entry = entries_[std::size_t(hour) % entries_.size()];
+        if (!entry.filled || entry.hour != hour) entry = fill(hour);
+        if (entry.exact) {
+            local = fromLocalSeconds(utcSeconds + entry.offset);
+            return true;
+        }
+        return byLocaltime(utcSeconds, local);
+    }
+
+private:
+    struct Entry {
+        bool filled = false;
+        bool exact = false;
+        std::int64_t hour = 0;
+        long offset = 0;
+    };
+
+    static std::int64_t floorDiv(std::int64_t a, std::int64_t b) { return a / b - (a % b < 0); }
+
+    static DateTimeParts fromLocalSeconds(std::int64_t seconds) {
+        DateTimeParts p;
+        const std::int64_t days = floorDiv(seconds, 86400);
+        const std::int64_t rest = seconds - days * 86400;
+        civilFromDays(days, p.year, p.month, p.day);
+        p.hour = int(rest / 3600);
+        p.minute = int(rest / 60 % 60);
+        p.second = int(rest % 60);
+        return p;
+    }
+
+    static bool localtime(std::int64_t utcSeconds, std::tm& tm) {
+        const std::time_t t = std::time_t(utcSeconds);
+        return localtime_r(&t, &tm) != nullptr;
+    }
+
+    static DateTimeParts partsOf(const std::tm& tm) {
+        return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+    }
+
+    static bool byLocaltime(std::int64_t utcSeconds, DateTimeParts& local) {
+        std::tm tm{};
+        if (!localtime(utcSeconds, tm)) return false;
+        local = partsOf(tm);
+        return true;
+    }
+
+    static Entry fill(std::int64_t hour) {
+        Entry entry;
+        entry.filled = true;
+        entry.hour = hour;
+        const std::int64_t first = hour * 3600, last = first + 3599;
+        std::tm a{}, b{};
+        if (!localtime(first, a) || !localtime(last, b)) return entry;
+        entry.offset = a.tm_gmtoff;
+        entry.exact = a.tm_gmtoff == b.tm_gmtoff && fromLocalSeconds(first + a.tm_gmtoff) == partsOf(a) &&
+                      fromLocalSeconds(last + b.tm_gmtoff) == partsOf(b);
+        return entry;
+    }
+
+    // The zone as the C library last read it: TZ, and what tzset left behind.
+    void checkZone() {
+        const char* tz = std::getenv("TZ");
+        const bool same = (tz != nullptr) == zoneSet_ && (!tz || zoneName_ == tz) &&
+                          tzname[0] == zoneAbbrev_[0] && tzname[1] == zoneAbbrev_[1] &&
+                          timezone == zoneOffset_ && daylight == zoneDaylight_;
+        if (same) return;
+        zoneSet_ = tz != nullptr;
+        zoneName_ = tz ? tz : "";
+        zoneAbbrev_[0] = tzname[0];
+        zoneAbbrev_[1] = tzname[1];
+        zoneOffset_ = timezone;
+        zoneDaylight_ = daylight;
+        entries_.fill(Entry{});
+    }
+
+    bool zoneSet_ = false;
+    std::string zoneName_;
+    const char* zoneAbbrev_[2] = {nullptr, nullptr};
+    long zoneOffset_ = 0;
+    int zoneDaylight_ = 0;
+    std::array<Entry, 512> entries_{};
+};
+} // namespace
+
+void AppendStampText(std::string& out, TDateTime value) {
+    const DateTimeParts p = DecodeDateTime(value);
+    if (p.year < 0 || p.year > 9999) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                      p.minute, p.second);
+        out += buf;
+        return;
+    }
+    appendDigits(out, p.year, 4);
+    out += '-';
+    appendDigits(out, p.month, 2);
+    out += '-';
+    appendDigits(out, p.day, 2);
+    out += ' ';
+    appendDigits(out, p.hour, 2);
+    out += ':';
+    appendDigits(out, p.minute, 2);
+    out += ':';
+    appendDigits(out, p.second, 2);
+}
+
 std::string StampText(TDateTime value) {
-    DateTimeParts p = DecodeDateTime(value);
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour, p.minute,
-                  p.second);
-    return buf;
+    std::string text;
+    text.reserve(19);
+    AppendStampText(text, value);
+    return text;
 }
 
 std::string StampText(TTimeLog stamp) { return StampText(TimeLogToDateTime(stamp)); }
@@ -142,13 +269,21 @@ TDateTime ServerStampToLocal(TTimeLog stamp) {
     bool withTime = hasValidTime(stamp.value, f);
     std::int64_t utcSeconds = (daysFromCivil(f.year, unsigned(f.month), unsigned(f.day))) * 86400 +
                               (withTime ? f.hour * 3600 + f.minute * 60 + f.second : 0);
-    std::time_t t = std::time_t(utcSeconds);
-    std::tm tm{};
-    if (!localtime_r(&t, &tm)) return TimeLogToDateTime(stamp);
-    return EncodeDateTime(
-        {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0});
+    thread_local LocalOffsetCache offsets;
+    DateTimeParts local;
+    if (!offsets.toLocal(utcSeconds, local)) return TimeLogToDateTime(stamp);
+    return EncodeDateTime(local);
 }
 
-std::string ServerStampText(TTimeLog stamp) { return StampText(ServerStampToLocal(stamp)); }
+void AppendServerStampText(std::string& out, TTimeLog stamp) {
+    AppendStampText(out, ServerStampToLocal(stamp));
+}
+
+std::string ServerStampText(TTimeLog stamp) {
+    std::string text;
+    text.reserve(19);
+    AppendServerStampText(text, stamp);
+    return text;
+}
 
 } // namespace vantorly

@@ -50,10 +50,12 @@ TDateTime DateTimeNowLocal();
 // "YYYY-MM-DD hh:nn:ss".
 std::string StampText(TDateTime value);
 std::string StampText(TTimeLog stamp);
+void AppendStampText(std::string& out, TDateTime value);
 
 // A server stamp (UTC) as local time; a stamp whose date part decodes to 0 is
 // shown unconverted. Uses the process time zone (TZ).
 TDateTime ServerStampToLocal(TTimeLog stamp);
 std::string ServerStampText(TTimeLog stamp);
+void AppendServerStampText(std::string& out, TTimeLog stamp);
 
 } // namespace vantorly
