@@ -3,6 +3,7 @@
 // The general item edited has a fractional level, a unit of its own and an
 // inactive supplier (shown as not in the list); the edit shots are taken
 // with the focus in the sale price box, so it shows its edit text.
+#include "ScreenshotSupport.h"
 #include "ServerProcess.h"
 #include "Stock.Gen.AddEditDelete.h"
 #include "Stock.Ser.AddEditDelete.h"
@@ -24,27 +25,6 @@
 using namespace vantorly;
 
 namespace {
-// Runs `prepare` on the next modal dialog once it is shown, grabs it, cancels it.
-void grabNextModal(const QString& file, std::function<void(TStock_AddEditDelete*)> prepare = {}) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, file, prepare] {
-        if (auto* d = qobject_cast<TStock_AddEditDelete*>(QApplication::activeModalWidget());
-            d && d->isVisible()) {
-            if (prepare) prepare(d);
-            QApplication::processEvents();
-            d->grab().save(file);
-            std::printf("%s\n", qPrintable(file));
-            d->btn_Cancel->click();
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, qApp, [poll] {
-            if (*poll) (*poll)();
-        });
-    };
-    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
-}
-
 const TOrmStock* byModel(const TOrmStockObjArray& all, const char* model) {
     for (const TOrmStock& s : all)
         if (s.ModelNo == model) return &s;
@@ -85,15 +65,17 @@ int main(int argc, char** argv) {
     const TOrmStock* laptop = byModel(serial, "X1-C10");
     if (!ipa || !laptop) return 1;
     TOrmStock gen = *ipa, ser = *laptop;
-    auto focusPrice = [](TStock_AddEditDelete* d) { d->jce_SalePrice->setFocus(); };
+    auto focusPrice = [](QWidget* w) {
+        if (auto* d = qobject_cast<TStock_AddEditDelete*>(w)) d->jce_SalePrice->setFocus();
+    };
 
-    grabNextModal(out + "/gen-add.png");
+    testing::GrabNextModal(out + "/gen-add.png");
     Tfrm_GenStock_AddEditDelete::Add(nullptr, session);
-    grabNextModal(out + "/gen-edit.png", focusPrice);
+    testing::GrabNextModal(out + "/gen-edit.png", focusPrice);
     Tfrm_GenStock_AddEditDelete::Edit(gen, nullptr, session);
-    grabNextModal(out + "/ser-add.png");
+    testing::GrabNextModal(out + "/ser-add.png");
     Tfrm_SerStock_AddEditDelete::Add(nullptr, session);
-    grabNextModal(out + "/ser-edit.png", focusPrice);
+    testing::GrabNextModal(out + "/ser-edit.png", focusPrice);
     Tfrm_SerStock_AddEditDelete::Edit(ser, nullptr, session);
 
     session.Disconnect();

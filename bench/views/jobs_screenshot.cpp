@@ -3,6 +3,7 @@
 // two columns hidden, in the light and the dark palette, for looking at:
 //   jobs_screenshot OUTDIR
 #include "Jobs.Form.h"
+#include "ScreenshotSupport.h"
 #include "ServerProcess.h"
 #include "TestEnvironment.h"
 #include "Users.Login.h"
@@ -27,42 +28,7 @@
 
 using namespace vantorly;
 
-namespace {
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(45, 45, 45));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(30, 30, 30));
-    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(55, 55, 55));
-    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Dark, QColor(25, 25, 25));
-    p.setColor(QPalette::Mid, QColor(40, 40, 40));
-    return p;
-}
-
-// Grabs the next modal dialog once it is shown, then cancels it.
-void grabNextModal(const QString& file) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, file] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            QApplication::processEvents();
-            w->grab().save(file);
-            std::printf("%s\n", qPrintable(file));
-            if (auto* cancel = w->findChild<QPushButton*>("btn_Cancel")) cancel->click();
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, qApp, [poll] {
-            if (*poll) (*poll)();
-        });
-    };
-    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
-}
-} // namespace
+namespace {} // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
@@ -95,7 +61,7 @@ int main(int argc, char** argv) {
         return 1;
 
     for (const bool dark : {false, true}) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? testing::DarkPalette() : QApplication::style()->standardPalette());
         SetRowColours(dark);
         TJobsForm form(nullptr, session);
         form.resize(1500, 850);
@@ -133,7 +99,7 @@ int main(int argc, char** argv) {
         constexpr int VatNo = 7, CellNo = 10, Status = 1;
         form.vstJobs->SetColumnVisible(VatNo, false);
         form.vstJobs->SetColumnVisible(CellNo, false);
-        grabNextModal(out + (dark ? "/chooser-dark.png" : "/chooser-light.png"));
+        testing::GrabNextModal(out + (dark ? "/chooser-dark.png" : "/chooser-light.png"));
         TColChooser::Execute(form.vstJobs, Status);
         form.vstJobs->SetColumnVisible(VatNo, true);
         form.vstJobs->SetColumnVisible(CellNo, true);

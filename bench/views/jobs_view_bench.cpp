@@ -7,6 +7,7 @@
 //   jobs_view_bench [N]   (N jobs, 3N items; default 100000)
 #include "Jobs.Form.h"
 #include "ProcessTuning.h"
+#include "ViewBenchSupport.h"
 #include "Users.Login.h"
 #include "uApplication.h"
 #include "uConfig.h"
@@ -33,41 +34,7 @@
 
 using namespace vantorly;
 
-namespace {
-constexpr const char* Password = "Bench-Pass-1";
-
-double timed(const std::function<void()>& step, TVirtualList* list) {
-    QElapsedTimer t;
-    t.start();
-    step();
-    list->viewport()->repaint(); // painted, not only scheduled
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-long peakRssMiB() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024;
-}
-
-// The peak resident memory since the last resetPeak (Linux: VmHWM), in KiB;
-// -1 where the system does not tell.
-long peakSinceResetKiB() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly)) return -1;
-    const auto m = QRegularExpression("VmHWM:\\s+(\\d+) kB").match(QString::fromLatin1(status.readAll()));
-    return m.hasMatch() ? m.captured(1).toLong() : -1;
-}
-bool resetPeak() {
-    QFile clear("/proc/self/clear_refs");
-    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-}
-} // namespace
+using namespace vantorly::bench;
 
 int main(int argc, char** argv) {
     process::UseHugePagesForLargeBuffers(argv); // as the program runs
@@ -83,35 +50,15 @@ int main(int argc, char** argv) {
     SetRowColours(false);
 
     QProcess server;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VANTORLY_ADMIN_PASSWORD", Password);
-    server.setProcessEnvironment(env);
-    const QString bin = qEnvironmentVariable("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
-    server.start(
-        bin, {"--db", dir.path() + "/bulk.sqlite", "--port", "0", "--demo", "--bulk", QString::number(n)});
-    int port = 0;
-    QElapsedTimer seeding;
-    seeding.start();
-    while (port == 0 && server.waitForReadyRead(600000)) {
-        const auto m =
-            QRegularExpression("listening on [^:]+:(\\d+)").match(QString::fromUtf8(server.readAll()));
-        if (m.hasMatch()) port = m.captured(1).toInt();
-    }
-    if (port == 0) {
-        std::fprintf(stderr, "server did not start: %s\n", server.readAllStandardError().constData());
-        return 1;
-    }
-    std::printf("server seeded with %d jobs in %.1f s\n", n, double(seeding.elapsed()) / 1000);
+    double seedingSeconds = 0;
+    const int port = startBulkServer(server, dir.path() + "/bulk.sqlite", n, seedingSeconds);
+    if (port == 0) return 1;
+    std::printf("server seeded with %d jobs in %.1f s\n", n, seedingSeconds);
 
     int rc = 0;
     {
         services::Session session(services::Endpoint{"127.0.0.1", port});
-        session.Connect();
-        if (!session.UserService->GetUser("admin", PasswordDigest(Password).toStdString(),
-                                          *session.CurrentUser)) {
-            std::fprintf(stderr, "login refused\n");
-            return 1;
-        }
+        if (!logInAsAdmin(session)) return 1;
         const long rssBefore = peakRssMiB();
         TJobsForm form(nullptr, session);
         form.resize(1600, 1000);

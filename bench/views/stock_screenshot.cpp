@@ -6,6 +6,7 @@
 //   stock_screenshot OUTDIR
 #include "GenStock.Form.h"
 #include "Main.Form.h"
+#include "DarkPalette.h"
 #include "SerStock.Form.h"
 #include "ServerProcess.h"
 #include "TestEnvironment.h"
@@ -15,6 +16,7 @@
 #include "uProgram.h"
 #include "uProgramState.h"
 #include "uVirtualList.h"
+#include "DarkPalette.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,20 +32,10 @@
 using namespace vantorly;
 
 namespace {
+// With the light role the panel bevels need.
 QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(45, 45, 45));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(30, 30, 30));
-    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(55, 55, 55));
-    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    p.setColor(QPalette::HighlightedText, Qt::white);
+    QPalette p = testing::DarkPalette();
     p.setColor(QPalette::Light, QColor(80, 80, 80));
-    p.setColor(QPalette::Dark, QColor(25, 25, 25));
-    p.setColor(QPalette::Mid, QColor(40, 40, 40));
     return p;
 }
 

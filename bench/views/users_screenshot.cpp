@@ -3,6 +3,7 @@
 // the user dialog in add mode (with a hand-typed role) and in edit mode, and
 // the password dialog, with the reference server's demo data, for looking at:
 //   users_screenshot OUTDIR
+#include "ScreenshotSupport.h"
 #include "ServerProcess.h"
 #include "TestEnvironment.h"
 #include "User.AddEditDelete.h"
@@ -32,31 +33,6 @@
 using namespace vantorly;
 
 namespace {
-
-void save(QWidget* w, const QString& file) {
-    QApplication::processEvents();
-    w->grab().save(file);
-    std::printf("%s\n", qPrintable(file));
-}
-
-// Runs `fill` on the next modal dialog once it is shown, grabs it, then
-// cancels it.
-void grabNextModal(const QString& file, std::function<void(QWidget*)> fill = {}) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [poll, file, fill] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            if (fill) fill(w);
-            save(w, file);
-            if (auto* cancel = w->findChild<QPushButton*>("btn_Cancel")) cancel->click();
-            *poll = nullptr;
-            return;
-        }
-        QTimer::singleShot(10, qApp, [poll] {
-            if (*poll) (*poll)();
-        });
-    };
-    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
-}
 
 std::unique_ptr<services::Session> login(int port, const char* user) {
     auto s = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", port});
@@ -108,9 +84,9 @@ int main(int argc, char** argv) {
         w.act_ShowActiveOnly->trigger(); // every user, the inactive one in red
         QTest::mouseClick(w.vstUser->viewport(), Qt::LeftButton, Qt::NoModifier,
                           w.vstUser->visualRect(w.vstUser->model()->index(2, 0)).center());
-        save(&w, out + "/users.png");
+        testing::SaveGrab(&w, out + "/users.png");
 
-        grabNextModal(out + "/user-add.png", [](QWidget* d) {
+        testing::GrabNextModal(out + "/user-add.png", [](QWidget* d) {
             auto* dialog = static_cast<TUser_AddEditDelete*>(d);
             dialog->edt_UserName->setText("sipho");
             dialog->edt_Name->setText("Sipho");
@@ -122,7 +98,7 @@ int main(int argc, char** argv) {
             dialog->edt_PasswordConfirm->setText("Start-1!");
         });
         w.act_Add->trigger();
-        grabNextModal(out + "/user-edit.png");
+        testing::GrabNextModal(out + "/user-edit.png");
         w.act_Edit->trigger();
     }
     {
@@ -133,15 +109,16 @@ int main(int argc, char** argv) {
         };
         QTest::mouseClick(w.vstUserLogs->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(1));
         QTest::mouseClick(w.vstUserLogs->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(3));
-        save(&w, out + "/userlogs-admin.png");
+        testing::SaveGrab(&w, out + "/userlogs-admin.png");
     }
     {
         TUserLogsMain w(*thandi);
         showLikeMaximised(&w);
-        save(&w, out + "/userlogs-user.png");
+        testing::SaveGrab(&w, out + "/userlogs-user.png");
     }
-    grabNextModal(out + "/change-password.png",
-                  [](QWidget* d) { static_cast<TUsers_ChangePassword*>(d)->edt_PassNew->setText("secret"); });
+    testing::GrabNextModal(out + "/change-password.png", [](QWidget* d) {
+        static_cast<TUsers_ChangePassword*>(d)->edt_PassNew->setText("secret");
+    });
     TUsers_ChangePassword::Execute(nullptr, *thandi);
 
     admin->Disconnect();

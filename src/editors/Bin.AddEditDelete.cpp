@@ -2,7 +2,7 @@
 
 namespace vantorly {
 
-TNamedEditorSpec<TOrmBin> Tfrm_Bin_AddEditDelete::Spec() {
+TNamedEditorTraits<TOrmBin> Tfrm_Bin_AddEditDelete::Traits() {
     return {
         .size = QSize(349, 302),
         .nameCaption = QStringLiteral("Bin"),
@@ -29,7 +29,7 @@ TNamedEditorSpec<TOrmBin> Tfrm_Bin_AddEditDelete::Spec() {
 }
 
 Tfrm_Bin_AddEditDelete::Tfrm_Bin_AddEditDelete(services::Session& session, QWidget* parent)
-    : TNamedRecordEditor(Spec(), session, parent) {
+    : TNamedRecordEditor(Traits(), session, parent) {
     setObjectName(QStringLiteral("Tfrm_Bin_AddEditDelete"));
     edt_BinName = edt_Name;
     edt_BinLocation = edt_Location;
@@ -46,7 +46,7 @@ int Tfrm_Bin_AddEditDelete::Edit(TOrmBin& bin, QWidget* parent, services::Sessio
 }
 
 int Tfrm_Bin_AddEditDelete::Delete(const TOrmBin& bin, QWidget* parent, services::Session& session) {
-    return DeleteRecord(Spec(), bin, parent, session);
+    return DeleteRecord(Traits(), bin, parent, session);
 }
 
 } // namespace vantorly

@@ -8,7 +8,7 @@ namespace vantorly {
 class Tfrm_Bin_AddEditDelete : public TNamedRecordEditor<TOrmBin> {
     Q_OBJECT
 public:
-    static TNamedEditorSpec<TOrmBin> Spec();
+    static TNamedEditorTraits<TOrmBin> Traits();
 
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
     // Edits a copy of the caller's record; the caller's record takes the

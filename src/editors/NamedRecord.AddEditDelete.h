@@ -3,7 +3,7 @@
 // notes and the active flag. Stock items refer to these records by name, so
 // an update passes the name as it was to the server (which rewrites it in
 // the stock) and a delete first says how many stock items use the record.
-// TNamedEditorSpec holds every difference of the two dialogs.
+// TNamedEditorTraits holds every difference of the two dialogs.
 #include "uEditorBase.h"
 
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
@@ -29,7 +29,7 @@
 
 namespace vantorly {
 
-template <class R> struct TNamedEditorSpec {
+template <class R> struct TNamedEditorTraits {
     QSize size;                // the dialog's client area
     QString nameCaption;       // "Bin"
     const char* nameLabel;     // "lbl_BinName"
@@ -57,26 +57,26 @@ template <class R> class TNamedRecordEditor : public TRecordEditor<R> {
 public:
     // The delete question and call; no dialog window. Abort when the usage
     // count cannot be had (nothing deleted, nothing asked).
-    static int DeleteRecord(const TNamedEditorSpec<R>& spec, const R& record, QWidget* parent,
+    static int DeleteRecord(const TNamedEditorTraits<R>& traits, const R& record, QWidget* parent,
                             services::Session& session) {
         std::int64_t count = 0;
-        if (!CallService([&] { return spec.countUsage(session, record.*spec.name, count); },
+        if (!CallService([&] { return traits.countUsage(session, record.*traits.name, count); },
                          QStringLiteral("Error checking usage in stock"), parent))
             return mrAbort;
         QString first =
-            QStringLiteral("%1 - %2").arg(spec.deleteCaption, QString::fromStdString(record.*spec.name));
-        if (spec.location) first += QLatin1Char(' ') + QString::fromStdString(record.*spec.location);
+            QStringLiteral("%1 - %2").arg(traits.deleteCaption, QString::fromStdString(record.*traits.name));
+        if (traits.location) first += QLatin1Char(' ') + QString::fromStdString(record.*traits.location);
         QStringList lines{first};
-        if (count > 0) lines << spec.usedLine.arg(count) << spec.clearLine;
+        if (count > 0) lines << traits.usedLine.arg(count) << traits.clearLine;
         lines << QStringLiteral("Do you want to continue?");
         return TEditorBase::ConfirmAndCall(
-            spec.deleteCaption, lines.join(QStringLiteral("\r\n")),
-            [&] { return spec.erase(session, record); }, spec.deleteError, parent);
+            traits.deleteCaption, lines.join(QStringLiteral("\r\n")),
+            [&] { return traits.erase(session, record); }, traits.deleteError, parent);
     }
 
     void btn_OKClick() override {
         if (edt_Name->text().isEmpty()) {
-            ShowMessage(spec_.missingName, this);
+            ShowMessage(traits_.missingName, this);
             edt_Name->setFocus();
             return;
         }
@@ -84,14 +84,14 @@ public:
         const std::string user = CurrentUserName(this->session_);
         if (this->IsUpdate()) {
             record.EditedBy = user;
-            if (CallService([&] { return spec_.update(this->session_, oldName_, record); },
+            if (CallService([&] { return traits_.update(this->session_, oldName_, record); },
                             QStringLiteral("Error updating record"), this))
                 this->Accept(record);
             return;
         }
         record.CreatedBy = record.EditedBy = user;
         std::int64_t id = 0;
-        if (CallService([&] { return id = spec_.create(this->session_, record); },
+        if (CallService([&] { return id = traits_.create(this->session_, record); },
                         QStringLiteral("Error adding record"), this)) {
             record.ID = id;
             this->Accept(record);
@@ -110,18 +110,18 @@ public:
     QCheckBox* cbx_IsActive = nullptr;
 
 protected:
-    TNamedRecordEditor(TNamedEditorSpec<R> spec, services::Session& session, QWidget* parent)
-        : Base(session, parent), spec_(std::move(spec)) {
+    TNamedRecordEditor(TNamedEditorTraits<R> traits, services::Session& session, QWidget* parent)
+        : Base(session, parent), traits_(std::move(traits)) {
         buildForm();
-        this->bindings_.Text(edt_Name, spec_.name);
-        if (edt_Location) this->bindings_.Text(edt_Location, spec_.location);
+        this->bindings_.Text(edt_Name, traits_.name);
+        if (edt_Location) this->bindings_.Text(edt_Location, traits_.location);
         this->bindings_.Text(mmo_Notes, &R::Notes);
         this->bindings_.Check(cbx_IsActive, &R::IsActive);
     }
 
     // A new record: empty boxes, "Active" checked.
     int RunAdd() {
-        this->setWindowTitle(spec_.addCaption);
+        this->setWindowTitle(traits_.addCaption);
         this->SetMode(TEditorBase::AddMode);
         R fresh{};
         fresh.IsActive = true;
@@ -129,9 +129,9 @@ protected:
         return this->exec();
     }
     int RunEdit(R& record) {
-        this->setWindowTitle(spec_.editCaption.arg(record.ID));
+        this->setWindowTitle(traits_.editCaption.arg(record.ID));
         this->SetMode(TEditorBase::UpdateMode);
-        oldName_ = record.*spec_.name;
+        oldName_ = record.*traits_.name;
         return this->ExecEdit(record);
     }
 
@@ -153,10 +153,10 @@ private:
             label->setBuddy(edit);
             form->addRow(label, edit);
         };
-        line(lbl_Name, spec_.nameLabel, spec_.nameCaption, edt_Name, spec_.nameBox);
-        if (spec_.location)
-            line(lbl_Location, spec_.locationLabel, QStringLiteral("Location"), edt_Location,
-                 spec_.locationBox);
+        line(lbl_Name, traits_.nameLabel, traits_.nameCaption, edt_Name, traits_.nameBox);
+        if (traits_.location)
+            line(lbl_Location, traits_.locationLabel, QStringLiteral("Location"), edt_Location,
+                 traits_.locationBox);
         mmo_Notes = new QPlainTextEdit(this);
         mmo_Notes->setObjectName(QStringLiteral("mmo_Notes"));
         mmo_Notes->setTabChangesFocus(true);
@@ -178,7 +178,7 @@ private:
         this->btn_Ok->setIconSize(QSize(24, 24));
         this->btn_Cancel->setIconSize(QSize(24, 24));
         // The client area as designed; the frame is the window system's.
-        this->BuildFrame(form, spec_.size);
+        this->BuildFrame(form, traits_.size);
 
         QWidget* order[] = {edt_Name, edt_Location, mmo_Notes, cbx_IsActive, this->btn_Ok, this->btn_Cancel};
         QWidget* previous = nullptr;
@@ -190,7 +190,7 @@ private:
         edt_Name->setFocus();
     }
 
-    TNamedEditorSpec<R> spec_;
+    TNamedEditorTraits<R> traits_;
     std::string oldName_;
 };
 

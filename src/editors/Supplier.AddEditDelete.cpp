@@ -2,7 +2,7 @@
 
 namespace vantorly {
 
-TNamedEditorSpec<TOrmSupplier> Tfrm_Supplier_AddEditDelete::Spec() {
+TNamedEditorTraits<TOrmSupplier> Tfrm_Supplier_AddEditDelete::Traits() {
     using R = TOrmSupplier;
     return {
         .size = QSize(356, 275),
@@ -32,7 +32,7 @@ TNamedEditorSpec<TOrmSupplier> Tfrm_Supplier_AddEditDelete::Spec() {
 }
 
 Tfrm_Supplier_AddEditDelete::Tfrm_Supplier_AddEditDelete(services::Session& session, QWidget* parent)
-    : TNamedRecordEditor(Spec(), session, parent) {
+    : TNamedRecordEditor(Traits(), session, parent) {
     setObjectName(QStringLiteral("Tfrm_Supplier_AddEditDelete"));
     edt_SupplierName = edt_Name;
 }
@@ -49,7 +49,7 @@ int Tfrm_Supplier_AddEditDelete::Edit(TOrmSupplier& supplier, QWidget* parent, s
 
 int Tfrm_Supplier_AddEditDelete::Delete(const TOrmSupplier& supplier, QWidget* parent,
                                         services::Session& session) {
-    return DeleteRecord(Spec(), supplier, parent, session);
+    return DeleteRecord(Traits(), supplier, parent, session);
 }
 
 } // namespace vantorly

@@ -9,7 +9,7 @@ namespace vantorly {
 class Tfrm_Supplier_AddEditDelete : public TNamedRecordEditor<TOrmSupplier> {
     Q_OBJECT
 public:
-    static TNamedEditorSpec<TOrmSupplier> Spec();
+    static TNamedEditorTraits<TOrmSupplier> Traits();
 
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
     // Edits a copy of the caller's record; the caller's record takes the

@@ -5,7 +5,7 @@
 
 namespace vantorly {
 
-TNameListSpec<TOrmBin> TBinsMain::Spec() {
+TNameListTraits<TOrmBin> TBinsMain::Traits() {
     using R = TOrmBin;
     return {
         .caption = QStringLiteral("Bins"),
@@ -30,11 +30,11 @@ TNameListSpec<TOrmBin> TBinsMain::Spec() {
 
 TBinsMain::TBinsMain(QWidget* parent, services::Session& session) : TNameListMain(parent) {
     setObjectName(QStringLiteral("BinsMain"));
-    const TNameListSpec<TOrmBin> spec = Spec();
-    bins_ = new TNameList<TOrmBin>(spec, this, session);
+    const TNameListTraits<TOrmBin> traits = Traits();
+    bins_ = new TNameList<TOrmBin>(traits, this, session);
     vstBin = bins_->List();
     pum_Bin = bins_->pum_List;
-    Build(bins_, spec.caption);
+    Build(bins_, traits.caption);
 }
 
 int TBinsMain::OpenWindow(QWidget* parent, services::Session& session) {

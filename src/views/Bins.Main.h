@@ -8,7 +8,7 @@ namespace vantorly {
 class TBinsMain : public TNameListMain {
     Q_OBJECT
 public:
-    static TNameListSpec<TOrmBin> Spec();
+    static TNameListTraits<TOrmBin> Traits();
     // Opens the window modally; when it closes, its layout is saved and it
     // is released. Returns the modal result.
     static int OpenWindow(QWidget* parent = nullptr, services::Session& session = services::TheSession());

@@ -3,7 +3,7 @@
 // list of simple named records (ID, name, notes, the audit names and stamps,
 // the active flag) that the stock refers to by name. The user adds, edits
 // and deletes records with the record's dialog and switches between active
-// records only and all records. TNameListSpec holds every difference of the
+// records only and all records. TNameListTraits holds every difference of the
 // two windows; TNameList is the list part, TNameListMain the window.
 #include "uMaintWindow.h"
 #include "uViewBase.h"
@@ -31,7 +31,7 @@ class QMenu;
 
 namespace vantorly {
 
-template <class R> struct TNameListSpec {
+template <class R> struct TNameListTraits {
     QString caption;    // the window's caption and its second menu ("Bins")
     QString listName;   // the list control ("vstBin")
     QString layoutName; // its layout file ("vstBins")
@@ -120,10 +120,10 @@ private:
 
 template <class R> class TNameList final : public TNameListView {
 public:
-    TNameList(TNameListSpec<R> spec, QWidget* parent, services::Session& session)
-        : TNameListView(parent, spec.popupName), spec_(std::move(spec)), session_(session),
-          pane_(this, {spec_.listName, spec_.layoutName}, spec_.columns) {
-        setObjectName(spec_.listName + QStringLiteral("View"));
+    TNameList(TNameListTraits<R> traits, QWidget* parent, services::Session& session)
+        : TNameListView(parent, traits.popupName), traits_(std::move(traits)), session_(session),
+          pane_(this, {traits_.listName, traits_.layoutName}, traits_.columns) {
+        setObjectName(traits_.listName + QStringLiteral("View"));
         pane_.SetRowColour(RowColour);
         pane_.onPopup = [this](const QPoint& pos) { GetPopupMenu(pos); };
         pane_.onDoubleClick = [this](int) { act_Edit->trigger(); };
@@ -142,28 +142,28 @@ public:
     }
 
     void act_AddExecute() override {
-        if (spec_.add(this, session_) == mrOk) Reload();
+        if (traits_.add(this, session_) == mrOk) Reload();
     }
     void act_EditExecute() override {
         if (R* r = selectedOrSay())
-            if (spec_.edit(*r, this, session_) == mrOk) Reload();
+            if (traits_.edit(*r, this, session_) == mrOk) Reload();
     }
     void act_DeleteExecute() override {
         if (const R* r = selectedOrSay())
-            if (spec_.erase(*r, this, session_) == mrOk) Reload();
+            if (traits_.erase(*r, this, session_) == mrOk) Reload();
     }
 
 protected:
     void FetchAll() override {
-        pane_.Fetch([&](std::vector<R>& a) { return spec_.list(session_, activeOnly_, a); }, spec_.listError,
-                    this);
+        pane_.Fetch([&](std::vector<R>& a) { return traits_.list(session_, activeOnly_, a); },
+                    traits_.listError, this);
     }
     // Rows in server order; the filter is not applied again, so every row
     // shows while the filter box keeps its text until it is changed.
     void ShowFetched() override {
         pane_.Fill();
         RestoreSelection();
-        showCount(spec_.statusText);
+        showCount(traits_.statusText);
     }
     TID selectedID() const override { return pane_.SelectedID(); }
     void restoreSelection(TID& rememberedID) override {
@@ -178,7 +178,7 @@ private:
         return r;
     }
 
-    TNameListSpec<R> spec_;
+    TNameListTraits<R> traits_;
     services::Session& session_;
     TListPane<R> pane_;
 };

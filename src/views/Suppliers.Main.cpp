@@ -5,7 +5,7 @@
 
 namespace vantorly {
 
-TNameListSpec<TOrmSupplier> TSuppliersMain::Spec() {
+TNameListTraits<TOrmSupplier> TSuppliersMain::Traits() {
     using R = TOrmSupplier;
     return {
         .caption = QStringLiteral("Suppliers"),
@@ -32,11 +32,11 @@ TNameListSpec<TOrmSupplier> TSuppliersMain::Spec() {
 
 TSuppliersMain::TSuppliersMain(QWidget* parent, services::Session& session) : TNameListMain(parent) {
     setObjectName(QStringLiteral("SuppliersMain"));
-    const TNameListSpec<TOrmSupplier> spec = Spec();
-    suppliers_ = new TNameList<TOrmSupplier>(spec, this, session);
+    const TNameListTraits<TOrmSupplier> traits = Traits();
+    suppliers_ = new TNameList<TOrmSupplier>(traits, this, session);
     vstSupplier = suppliers_->List();
     pum_Supplier = suppliers_->pum_List;
-    Build(suppliers_, spec.caption);
+    Build(suppliers_, traits.caption);
 }
 
 int TSuppliersMain::OpenWindow(QWidget* parent, services::Session& session) {

@@ -3,6 +3,7 @@
 // suppliers windows and dialogs that must force a failure or see the
 // arguments of a call; everything else runs against the reference server.
 #include "Session.h"
+#include "tst_refusing_stock.h"
 
 #include <algorithm>
 #include <map>
@@ -83,7 +84,7 @@ struct FakeSupplierService : ISupplierService, NamedStore<TOrmSupplier> {
 };
 
 // Only the usage counts; every other call answers false.
-struct FakeStockService : IStockService {
+struct FakeStockService : fakes::RefusingStockService {
     std::map<std::string, std::int64_t> binUsage, supplierUsage;
     bool countOk = true;
     std::vector<std::string> countedNames;
@@ -93,36 +94,6 @@ struct FakeStockService : IStockService {
     }
     bool CountSupplierUsage(const std::string& name, std::int64_t& count) override {
         return countIn(supplierUsage, name, count);
-    }
-
-    bool ListStock(TStockStatusSet, TStockType, TOrmStockObjArray&) override { return false; }
-    std::int64_t CreateStock(const TOrmStock&) override { return 0; }
-    bool ReadStock(std::int64_t, TOrmStock&) override { return false; }
-    bool UpdateStock(const TOrmStock&) override { return false; }
-    bool DeleteStock(std::int64_t) override { return false; }
-    bool FetchBins(TRawUtf8DynArray&) override { return false; }
-    bool FetchCategories(TRawUtf8DynArray&) override { return false; }
-    bool FetchSuppliers(TRawUtf8DynArray&) override { return false; }
-    bool FetchManfacturers(TRawUtf8DynArray&) override { return false; }
-    bool FetchModelNos(TRawUtf8DynArray&) override { return false; }
-    bool FetchUnits(TRawUtf8DynArray&) override { return false; }
-    bool UpdateBins(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
-    bool UpdateSuppliers(const TIDDynArray&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool UpdateCategories(const TIDDynArray&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool UpdateManfacturers(const TIDDynArray&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool UpdateModelNos(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
-    bool UpdateUnits(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
-    bool UpdateNotes(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
-    bool FetchField(const std::string&, TRawUtf8DynArray&) override { return false; }
-    bool UpdateField(const TIDDynArray&, const std::string&, const std::string&,
-                     const std::string&) override {
-        return false;
     }
 
 private:

@@ -2,6 +2,7 @@
 // In-memory stock and stock document services for the stock view tests that
 // must force a failure or count the calls.
 #include "Session.h"
+#include "tst_refusing_stock.h"
 
 #include <algorithm>
 #include <memory>
@@ -10,7 +11,7 @@
 
 namespace vantorly::fakes {
 
-struct FakeStockService : IStockService {
+struct FakeStockService : RefusingStockService {
     TOrmStockObjArray stock; // of both types
     bool listOk = true, updateOk = true, deleteOk = true;
     std::vector<TOrmStock> updated;
@@ -29,8 +30,6 @@ struct FakeStockService : IStockService {
             if (set.contains(s.Status) && (type == stAll || s.StockType == type)) data.push_back(s);
         return true;
     }
-    std::int64_t CreateStock(const TOrmStock&) override { return 0; }
-    bool ReadStock(std::int64_t, TOrmStock&) override { return false; }
     bool UpdateStock(const TOrmStock& data) override {
         updated.push_back(data);
         if (!updateOk) return false;
@@ -43,32 +42,6 @@ struct FakeStockService : IStockService {
         if (!deleteOk) return false;
         std::erase_if(stock, [id](const TOrmStock& s) { return s.ID == id; });
         return true;
-    }
-    bool CountBinUsage(const std::string&, std::int64_t&) override { return false; }
-    bool CountSupplierUsage(const std::string&, std::int64_t&) override { return false; }
-    bool FetchBins(TRawUtf8DynArray&) override { return false; }
-    bool FetchCategories(TRawUtf8DynArray&) override { return false; }
-    bool FetchSuppliers(TRawUtf8DynArray&) override { return false; }
-    bool FetchManfacturers(TRawUtf8DynArray&) override { return false; }
-    bool FetchModelNos(TRawUtf8DynArray&) override { return false; }
-    bool FetchUnits(TRawUtf8DynArray&) override { return false; }
-    bool UpdateBins(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
-    bool UpdateSuppliers(const TIDDynArray&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool UpdateCategories(const TIDDynArray&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool UpdateManfacturers(const TIDDynArray&, const std::string&, const std::string&) override {
-        return false;
-    }
-    bool UpdateModelNos(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
-    bool UpdateUnits(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
-    bool UpdateNotes(const TIDDynArray&, const std::string&, const std::string&) override { return false; }
-    bool FetchField(const std::string&, TRawUtf8DynArray&) override { return false; }
-    bool UpdateField(const TIDDynArray&, const std::string&, const std::string&,
-                     const std::string&) override {
-        return false;
     }
 };
 

@@ -1,6 +1,7 @@
 // The list framework driven through its real widgets: header clicks and the
 // sort they cause, the column chooser, layout files through the settings
 // object, the filter, selection restore and row painting.
+#include "DarkPalette.h"
 #include "GuiTest.h"
 #include "tst_views_fakes.h"
 
@@ -109,27 +110,12 @@ double contrast(const QColor& a, const QColor& b) {
     return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
 }
 
-QPalette darkPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor(45, 45, 45));
-    p.setColor(QPalette::WindowText, QColor(230, 230, 230));
-    p.setColor(QPalette::Base, QColor(30, 30, 30));
-    p.setColor(QPalette::AlternateBase, QColor(50, 50, 50));
-    p.setColor(QPalette::Text, QColor(230, 230, 230));
-    p.setColor(QPalette::Button, QColor(55, 55, 55));
-    p.setColor(QPalette::ButtonText, QColor(230, 230, 230));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Dark, QColor(25, 25, 25));
-    p.setColor(QPalette::Mid, QColor(40, 40, 40));
-    return p;
-}
-
 // The application in the light (the style's own) or the dark palette, with
 // the row colours the main window sets for it; back to light at the end.
 struct Appearance {
     explicit Appearance(bool dark) {
-        QApplication::setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+        QApplication::setPalette(dark ? vantorly::testing::DarkPalette()
+                                      : QApplication::style()->standardPalette());
         SetRowColours(dark);
     }
     ~Appearance() {
