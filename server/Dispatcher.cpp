@@ -65,7 +65,8 @@ Dispatcher::Dispatcher(ServiceSet& services) {
     soaList_ += "]";
 }
 
-Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, std::string& body) const {
+Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, std::string& body,
+                          const CallContext& /*context*/) const {
     // "/root/..." (the model root is matched without regard to case, as the framework does)
     if (path.size() < Root.size() + 1 || path[0] != '/' || !iequals(path.substr(1, Root.size()), Root) ||
         (path.size() > Root.size() + 1 && path[Root.size() + 1] != '/'))

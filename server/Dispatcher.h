@@ -17,12 +17,21 @@ struct Answer {
     std::string body;
 };
 
+// What the HTTP front knows of a request beyond its method, path and body:
+// the caller's credentials and address, for the session checks.
+struct CallContext {
+    std::string_view authorization; // the Authorization header, empty when absent
+    std::string_view peerAddress;   // the peer's IP address as text
+    bool tls = false;               // the request came over TLS
+};
+
 class Dispatcher {
 public:
     explicit Dispatcher(ServiceSet& services);
 
     // `body` is parsed in place.
-    Answer handle(std::string_view httpMethod, std::string_view path, std::string& body) const;
+    Answer handle(std::string_view httpMethod, std::string_view path, std::string& body,
+                  const CallContext& context = {}) const;
 
     // The framework's error bodies: {"errorCode":N,"errorText":"..."} with its line breaks.
     static std::string errorBody(int code, std::string_view text);

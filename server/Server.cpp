@@ -81,7 +81,9 @@ int Server::start() {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         // The request is the library's own non-const object; its body is ours to take.
         std::string body = std::move(const_cast<httplib::Request&>(req).body);
-        answer(req, res, dispatcher_->handle(req.method, req.path, body), config_.gzipMinBytes);
+        const std::string authorization = req.get_header_value("Authorization");
+        const CallContext context{authorization, req.remote_addr, false};
+        answer(req, res, dispatcher_->handle(req.method, req.path, body, context), config_.gzipMinBytes);
     };
     h.Get(".*", handler);
     h.Post(".*", handler);

@@ -37,9 +37,10 @@ QString joinPath(const std::string& location, const QString& name) {
 // The keys of the file, collected first and applied only when the whole
 // document parsed: a broken file leaves every property as it was.
 struct PendingSettings {
-    std::optional<std::string> LastUser, Server, Port, Location, FileName;
+    std::optional<std::string> LastUser, Server, Port, Location, FileName, UpdateHost, UpdatePublicKey,
+        CAFile;
     std::optional<Currency> VAT;
-    std::optional<std::int32_t> StockDocWidth, UserLogsLimit;
+    std::optional<std::int32_t> StockDocWidth, UserLogsLimit, MaxDocumentMiB;
 };
 
 // SAX handler over the top-level object. Numbers arrive as their text
@@ -82,6 +83,12 @@ public:
             out_.Location = value;
         else if (key_ == "FileName")
             out_.FileName = value;
+        else if (key_ == "UpdateHost")
+            out_.UpdateHost = value;
+        else if (key_ == "UpdatePublicKey")
+            out_.UpdatePublicKey = value;
+        else if (key_ == "CAFile")
+            out_.CAFile = value;
         return true;
     }
     bool RawNumber(const char* str, rapidjson::SizeType len, bool) {
@@ -93,6 +100,8 @@ public:
             if (auto v = int32Of(text)) out_.StockDocWidth = *v;
         } else if (key_ == "UserLogsLimit") {
             if (auto v = int32Of(text)) out_.UserLogsLimit = *v;
+        } else if (key_ == "MaxDocumentMiB") {
+            if (auto v = int32Of(text)) out_.MaxDocumentMiB = *v;
         }
         return true;
     }
@@ -142,11 +151,16 @@ void TConfig::Load() {
             if (p.VAT) VAT = *p.VAT;
             if (p.StockDocWidth) StockDocWidth = *p.StockDocWidth;
             if (p.UserLogsLimit) UserLogsLimit = *p.UserLogsLimit;
+            if (p.MaxDocumentMiB) MaxDocumentMiB = *p.MaxDocumentMiB;
+            if (p.UpdateHost) UpdateHost = *p.UpdateHost;
+            if (p.UpdatePublicKey) UpdatePublicKey = *p.UpdatePublicKey;
+            if (p.CAFile) CAFile = *p.CAFile;
         }
     }
     // A VAT of 0 % cannot be kept: it is the value of a missing or unreadable one.
     if (VAT == Currency()) VAT = DefaultVAT;
     if (UserLogsLimit < 1 || UserLogsLimit > MaxUserLogsLimit) UserLogsLimit = DefaultUserLogsLimit;
+    if (MaxDocumentMiB < 1 || MaxDocumentMiB > MaxMaxDocumentMiB) MaxDocumentMiB = DefaultMaxDocumentMiB;
 }
 
 bool TConfig::Save() const {
@@ -170,6 +184,11 @@ bool TConfig::Save() const {
     w.Int(StockDocWidth);
     w.Key("UserLogsLimit");
     w.Int(UserLogsLimit);
+    w.Key("MaxDocumentMiB");
+    w.Int(MaxDocumentMiB);
+    text("UpdateHost", UpdateHost);
+    text("UpdatePublicKey", UpdatePublicKey);
+    text("CAFile", CAFile);
     w.EndObject();
 
     // Written to a temporary file and renamed, so a crash never leaves half a file.

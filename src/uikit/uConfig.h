@@ -30,6 +30,19 @@ public:
     static constexpr std::int32_t DefaultUserLogsLimit = 50;
     static constexpr std::int32_t MaxUserLogsLimit = 100000;
     std::int32_t UserLogsLimit = DefaultUserLogsLimit;
+    // Added keys, each missing from older files (which load with the default):
+    // the largest document the client reads and uploads, in MiB (1 to the
+    // most; outside it the default, the server's own default limit);
+    static constexpr std::int32_t DefaultMaxDocumentMiB = 256;
+    static constexpr std::int32_t MaxMaxDocumentMiB = 4096;
+    std::int32_t MaxDocumentMiB = DefaultMaxDocumentMiB;
+    // the update server's host name (empty: no update check), the base64
+    // Ed25519 public key that signs the installers (empty: unsigned updates),
+    // and a CA certificate file trusted beside the system's store for TLS
+    // connections (the update server and an https service address).
+    std::string UpdateHost;
+    std::string UpdatePublicKey;
+    std::string CAFile;
 
     QString settingsFilePath() const;
     void Load();

@@ -109,6 +109,10 @@ void tst_shell_config::loadsFileContents() {
     QCOMPARE(QString::fromStdString(c.VAT.toText()), vat);
     QCOMPARE(QString::fromStdString(c.LastUser), lastUser);
     QCOMPARE(c.StockDocWidth, docWidth);
+    // None of the rows carries the added keys: they load with their defaults.
+    QCOMPARE(c.MaxDocumentMiB, TConfig::DefaultMaxDocumentMiB);
+    QVERIFY(c.UpdateHost.empty());
+    QVERIFY(c.CAFile.empty());
     QCOMPARE(QString::fromStdString(c.Location), folderOf(dir));
     QCOMPARE(c.FileName, std::string("Config.json"));
 }
@@ -121,16 +125,21 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     c.Port = "22222";
     c.VAT = *Currency::parse("14.5");
     c.StockDocWidth = -7;
+    c.MaxDocumentMiB = 64;
+    c.UpdateHost = "updates.example";
+    c.UpdatePublicKey = "a2V5";
+    c.CAFile = "/etc/shop/ca.pem";
     QVERIFY(c.Save());
 
     const QByteArray bytes = readFile(c.settingsFilePath());
     QJsonParseError err{};
     const QJsonObject o = QJsonDocument::fromJson(bytes, &err).object();
     QCOMPARE(err.error, QJsonParseError::NoError);
-    QCOMPARE(o.keys().size(), 8);
+    QCOMPARE(o.keys().size(), 12);
     // Keys in declaration order, each once, and written indented on lines of their own.
-    const char* order[] = {"LastUser", "Server", "Port",          "Location",
-                           "FileName", "VAT",    "StockDocWidth", "UserLogsLimit"};
+    const char* order[] = {
+        "LastUser",      "Server",        "Port",           "Location",   "FileName",        "VAT",
+        "StockDocWidth", "UserLogsLimit", "MaxDocumentMiB", "UpdateHost", "UpdatePublicKey", "CAFile"};
     qsizetype last = -1;
     for (const char* key : order) {
         const qsizetype at = bytes.indexOf(QByteArray("\n  \"") + key + "\":");
@@ -150,6 +159,10 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     QCOMPARE(back.Port, c.Port);
     QCOMPARE(back.VAT, c.VAT);
     QCOMPARE(back.StockDocWidth, -7);
+    QCOMPARE(back.MaxDocumentMiB, 64);
+    QCOMPARE(back.UpdateHost, c.UpdateHost);
+    QCOMPARE(back.UpdatePublicKey, c.UpdatePublicKey);
+    QCOMPARE(back.CAFile, c.CAFile);
 }
 
 void tst_shell_config::locationInFileMovesLayoutsAndSave() {
