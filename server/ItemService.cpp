@@ -1,5 +1,7 @@
 // Stock lines booked on jobs and sites. Booking a line takes it out of stock
-// (a general item's level goes down by the quantity), returning it puts it back.
+// (a general item's level goes down by the quantity; a serialised item is one
+// unit, so a line of any positive quantity sets its level to 0), returning it
+// puts it back (a serialised item's level to 1).
 #include "ServiceHelpers.h"
 #include "Services.h"
 
@@ -23,12 +25,21 @@ template <> struct LineOwner<TOrmSiteItem> {
     static std::int64_t owner(const TOrmSiteItem& i) { return i.SiteID; }
 };
 
-void moveStockLevel(Connection& db, const TOrmStock& stock, double delta) {
-    if (stock.StockType != stGeneral) return;
-    Statement& st = db.prepare("UPDATE \"Stock\" SET \"LevelCurr\"=\"LevelCurr\"+?1 WHERE \"ID\"=?2");
-    st.bind(1, delta);
+void setStockLevel(Connection& db, const TOrmStock& stock, const char* sql, double value) {
+    Statement& st = db.prepare(sql);
+    st.bind(1, value);
     st.bind(2, std::int64_t(stock.ID));
     st.run();
+}
+
+// delta < 0 takes the quantity out of stock, delta > 0 puts it back.
+void moveStockLevel(Connection& db, const TOrmStock& stock, double delta) {
+    if (stock.StockType == stGeneral)
+        setStockLevel(db, stock, "UPDATE \"Stock\" SET \"LevelCurr\"=\"LevelCurr\"+?1 WHERE \"ID\"=?2",
+                      delta);
+    else if (stock.StockType == stSerialized && delta != 0)
+        setStockLevel(db, stock, "UPDATE \"Stock\" SET \"LevelCurr\"=?1 WHERE \"ID\"=?2",
+                      delta < 0 ? 0.0 : 1.0);
 }
 
 // The owner and the stock item must exist; the line gets the owner's next

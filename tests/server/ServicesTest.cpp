@@ -318,7 +318,7 @@ TEST_F(ServicesTest, JobAndSiteLinesMoveStock) {
     item.Quantity = 1;
     EXPECT_TRUE(api->jobItem.CreateJobItem(item));
     EXPECT_DOUBLE_EQ(level(g), 7);
-    EXPECT_DOUBLE_EQ(level(s), 1) << "serialised levels are not counted";
+    EXPECT_DOUBLE_EQ(level(s), 0) << "the one serialised unit is booked";
 
     TOrmJobItemObjArray lines;
     EXPECT_TRUE(api->jobItem.ListJobItems({job}, lines));
@@ -372,6 +372,52 @@ TEST_F(ServicesTest, JobAndSiteLinesMoveStock) {
     EXPECT_DOUBLE_EQ(level(g), 8.5);
     EXPECT_TRUE(api->siteItem.ListSiteItems({}, siteLines));
     EXPECT_TRUE(siteLines.empty());
+}
+
+// A serialised item is one unit: a line of any positive quantity takes it out
+// (level 0), returning that line puts it back (level 1). A line of quantity 0
+// takes nothing and gives nothing back; site lines follow the same rule.
+TEST_F(ServicesTest, SerialisedItemIsBookedOnce) {
+    TOrmStock serial;
+    serial.StockType = stSerialized;
+    serial.LevelCurr = 1;
+    TID s = api->stock.CreateStock(serial);
+    TOrmJob j;
+    TID job = api->job.CreateJob(j);
+    auto level = [&] {
+        TOrmStock st;
+        EXPECT_TRUE(api->stock.ReadStock(s, st));
+        return st.LevelCurr;
+    };
+    auto lineOf = [&](double quantity) {
+        TOrmJobItem item;
+        item.JobID = job;
+        item.StockID = s;
+        item.Quantity = quantity;
+        EXPECT_TRUE(api->jobItem.CreateJobItem(item));
+        TOrmJobItemObjArray lines;
+        EXPECT_TRUE(api->jobItem.ListJobItems({job}, lines));
+        return lines.back();
+    };
+    TOrmJobItem none = lineOf(0);
+    EXPECT_DOUBLE_EQ(level(), 1) << "quantity 0 takes nothing";
+    TOrmJobItem booked = lineOf(2);
+    EXPECT_DOUBLE_EQ(level(), 0) << "not 1 - 2";
+    EXPECT_TRUE(api->jobItem.ReturnJobItem(none));
+    EXPECT_DOUBLE_EQ(level(), 0) << "a zero line gives nothing back";
+    EXPECT_TRUE(api->jobItem.ReturnJobItem(booked));
+    EXPECT_DOUBLE_EQ(level(), 1) << "not 0 + 2";
+
+    TOrmSite site;
+    TOrmSiteItem si;
+    si.SiteID = api->site.CreateSite(site);
+    si.StockID = s;
+    si.Quantity = 1;
+    si.ID = api->siteItem.CreateSiteItem(si);
+    ASSERT_GT(si.ID, 0);
+    EXPECT_DOUBLE_EQ(level(), 0);
+    EXPECT_TRUE(api->siteItem.ReturnSiteItem(si));
+    EXPECT_DOUBLE_EQ(level(), 1);
 }
 
 template <class Doc, class Service>
