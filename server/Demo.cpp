@@ -360,30 +360,135 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         }
     }
 
-    // Sites with items and documents.
-    for (const char* name :
-         {"Head office, Bree Street", "Warehouse, Montague Gardens", "Branch, Stellenbosch"}) {
+    // Sites with the equipment installed there (stock lines with quantities
+    // and prices) and their documents; the last one is closed (inactive).
+    struct SiteLine {
+        TID stock;
+        double quantity;
+        const char* notes;
+    };
+    struct DemoSite {
+        const char *name, *notes;
+        bool active;
+        std::vector<SiteLine> lines;
+        std::vector<DemoFile> docs;
+    };
+    const std::vector<DemoSite> sites = {
+        {"Head office, Bree Street",
+         "Reception and two boardrooms; keys at the front desk",
+         true,
+         {{general[0], 4, "Boardroom displays"},
+          {general[4], 2, "Spare chargers at reception"},
+          {general[2], 1, "Upgrade of the reception PC"},
+          {serial[1], 1, "Loan laptop for the manager"}},
+         {{"Floor plan", "head-office-floor-plan.pdf", ".pdf",
+           demoPdf("Floor plan: Head office, Bree Street")},
+          {"Photo", "head-office-rack.png", ".png", demoPng(60, 110, 170, 64)}}},
+        {"Warehouse, Montague Gardens",
+         "Dispatch office and scanner stations",
+         true,
+         {{general[0], 6, "Scanner stations"},
+          {serial[0], 1, "Dispatch manager's laptop"},
+          {general[6], 0.75, "Cleaning of the label printers"}},
+         {{"Floor plan", "warehouse-floor-plan.pdf", ".pdf",
+           demoPdf("Floor plan: Warehouse, Montague Gardens")},
+          {"Service report", "warehouse-service-2024.pdf", ".pdf", demoPdf("Service report: Warehouse")}}},
+        {"Branch, Stellenbosch",
+         "",
+         true,
+         {{general[0], 2, ""}, {general[6], 0.5, "Cleaned the server room keyboards"}},
+         {{"Photo", "stellenbosch-counter.png", ".png", demoPng(170, 120, 50, 48)}}},
+        {"Old depot, Epping",
+         "Closed; equipment collected",
+         false,
+         {{general[0], 1, ""}},
+         {{"Handover", "epping-handover.pdf", ".pdf", demoPdf("Handover: Old depot, Epping")}}},
+    };
+    for (const DemoSite& ds : sites) {
         TOrmSite site;
-        site.Name = name;
-        site.IsActive = true;
+        site.Name = ds.name;
+        site.Notes = ds.notes;
+        site.IsActive = ds.active;
         site.CreatedBy = site.EditedBy = by;
-        TID siteId = s.site.CreateSite(site);
-        TOrmSiteItem item;
-        item.SiteID = siteId;
-        item.StockID = general[0];
-        item.ModelNo = "HDMI-2M";
-        item.Description = "HDMI cable 2 m";
-        item.SalePrice = Currency::fromRaw(899900);
-        item.Quantity = 2;
-        item.CreatedBy = item.EditedBy = by;
-        s.siteItem.CreateSiteItem(item);
-        TOrmSiteDoc d;
-        d.SiteID = siteId;
-        attach(s.siteDoc, d,
-               {"Floor plan", "site-" + std::to_string(siteId) + ".pdf", ".pdf",
-                demoPdf(std::string("Floor plan: ") + name)});
+        const TID siteId = s.site.CreateSite(site);
+        for (const SiteLine& line : ds.lines) {
+            TOrmStock st;
+            s.stock.ReadStock(line.stock, st);
+            TOrmSiteItem item;
+            item.SiteID = siteId;
+            item.StockID = line.stock;
+            item.ModelNo = st.ModelNo;
+            item.Description = st.Descr;
+            item.SerialNo = st.SerialNo;
+            item.SalePrice = st.SalePrice;
+            item.Quantity = line.quantity;
+            item.Notes = line.notes;
+            item.CreatedBy = item.EditedBy = by;
+            s.siteItem.CreateSiteItem(item);
+        }
+        for (const DemoFile& file : ds.docs) {
+            TOrmSiteDoc d;
+            d.SiteID = siteId;
+            attach(s.siteDoc, d, file);
+        }
     }
 }
+
+namespace {
+
+// n/10 sites (at least one), n site lines spread ten to a site and one
+// document per site, all sharing one small stored file.
+void addBulkSites(Connection& db, std::size_t n, const std::vector<TID>& stock, TTimeLog now) {
+    const std::size_t siteCount = (n + 9) / 10;
+    std::vector<TID> sites;
+    sites.reserve(siteCount);
+    for (std::size_t i = 0; i < siteCount; ++i) {
+        TOrmSite site;
+        site.Name = "Bulk site " + std::to_string(100000 + i);
+        site.Notes = i % 2 ? "Access through the loading bay; ask for the facilities manager" : "";
+        site.IsActive = i % 25 != 24;
+        site.CreatedOn = site.EditedOn = now;
+        site.CreatedBy = site.EditedBy = "bulk";
+        sites.push_back(insertRecord(db, site));
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t s = (i * 13) % n;
+        TOrmSiteItem it;
+        it.SiteID = sites[i / 10];
+        it.StockID = stock[s];
+        it.LineNo = std::int64_t(i % 10 + 1);
+        it.Manufact = "Maker " + std::to_string(s % 25);
+        it.ModelNo = "BLK-" + std::to_string(100000 + s);
+        it.Description =
+            "Installed unit " + std::to_string(i) + " of generated stock item " + std::to_string(s);
+        it.SalePrice = Currency::fromRaw(std::int64_t(1500 + s % 9000) * 10000 + std::int64_t(i % 100) * 100);
+        it.Quantity = i % 7 == 3 ? 0.5 : double(1 + i % 4);
+        it.CreatedOn = it.EditedOn = now;
+        it.CreatedBy = it.EditedBy = "bulk";
+        insertRecord(db, it);
+    }
+    const std::string content = demoPdf("Site survey");
+    const std::string checkSum = sha256Hex(content);
+    for (std::size_t i = 0; i < siteCount; ++i) {
+        TOrmSiteDoc d;
+        d.SiteID = sites[i];
+        d.DocType = "Site survey";
+        d.FileName = "survey-" + std::to_string(100000 + i) + ".pdf";
+        d.FileExt = ".pdf";
+        d.FileSize = std::int64_t(content.size());
+        d.FileDate = now;
+        d.CheckSum = checkSum;
+        d.CreatedOn = d.EditedOn = now;
+        d.CreatedBy = d.EditedBy = "bulk";
+        const TID id = insertRecord(db, d);
+        Statement& put = db.prepare("INSERT INTO \"SiteDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)");
+        put.bind(1, std::int64_t(id));
+        put.bindBlob(2, content);
+        put.run();
+    }
+}
+
+} // namespace
 
 void addBulkData(Store& store, std::size_t n) {
     if (n == 0) return;
@@ -460,6 +565,7 @@ void addBulkData(Store& store, std::size_t n) {
             it.CreatedBy = it.EditedBy = "bulk";
             insertRecord(db, it);
         }
+        addBulkSites(db, n, stock, now);
         return true;
     });
 }

@@ -20,7 +20,8 @@ void createFirstAdministrator(ServiceSet& services, const std::string& digest);
 void fillDemoData(ServiceSet& services, const std::string& digest);
 
 // n general stock items, n jobs and 3n job lines with realistic field lengths,
-// in one transaction.
+// n/10 sites (rounded up) with n site lines and one document each, in one
+// transaction.
 void addBulkData(Store& store, std::size_t n);
 
 // Small valid files for the demo documents.
