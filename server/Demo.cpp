@@ -119,10 +119,7 @@ std::string demoPdf(const std::string& title) {
 }
 
 bool hasNoUsers(Store& store) {
-    return store.read([](Connection& db) {
-        Statement& st = db.prepare("SELECT EXISTS(SELECT 1 FROM \"User\")");
-        return !(st.step() && st.int64(0) != 0);
-    });
+    return store.read([](Tx& tx) { return tx.count<TOrmUser>() == 0; });
 }
 
 void createFirstAdministrator(ServiceSet& services, const std::string& digest) {
@@ -503,7 +500,7 @@ void addBulkData(Store& store, std::size_t n) {
         return s;
     };
     const TTimeLog now = TimeLogNowUtc();
-    store.write([&](Connection& db) {
+    store.write([&](Tx& tx) {
         std::vector<TID> stock, jobs;
         stock.reserve(n);
         jobs.reserve(n);
@@ -524,7 +521,7 @@ void addBulkData(Store& store, std::size_t n) {
             st.Notes = text("Note", i, 30);
             st.CreatedOn = st.EditedOn = now;
             st.CreatedBy = st.EditedBy = "bulk";
-            stock.push_back(insertRecord(db, st));
+            stock.push_back(tx.insert(st));
         }
         for (std::size_t i = 0; i < n; ++i) {
             TOrmJob j;
@@ -549,7 +546,7 @@ void addBulkData(Store& store, std::size_t n) {
             j.Notes = text("Notes", i, 60);
             j.CreatedOn = j.EditedOn = now;
             j.CreatedBy = j.EditedBy = "bulk";
-            jobs.push_back(insertRecord(db, j));
+            jobs.push_back(tx.insert(j));
         }
         for (std::size_t i = 0; i < 3 * n; ++i) {
             TOrmJobItem it;
@@ -563,11 +560,13 @@ void addBulkData(Store& store, std::size_t n) {
             it.Quantity = double(1 + i % 3);
             it.CreatedOn = it.EditedOn = now;
             it.CreatedBy = it.EditedBy = "bulk";
-            insertRecord(db, it);
+            tx.insert(it);
         }
         addBulkSites(db, n, stock, now);
         return true;
     });
+    // The planner's statistics for the new sizes.
+    store.analyze();
 }
 
 } // namespace vantorly::server

@@ -113,7 +113,7 @@ Answer Dispatcher::call(const Entry& e, std::string& body) const {
     } catch (const wire::WireError&) {
         // The body is not a JSON array of parameters.
         return {406, "application/json", errorBody(406, name + " failed parsing input JSON")};
-    } catch (const DbError& x) {
+    } catch (const StorageError& x) {
         return failure("EDatabaseError", x.what());
     } catch (const std::bad_alloc&) {
         return failure("EOutOfMemory", "out of memory in " + name);

@@ -7,41 +7,28 @@ namespace vantorly::server {
 
 namespace {
 
-template <class Doc> struct DocTables;
-template <> struct DocTables<TOrmJobDoc> {
-    static constexpr std::string_view ownerColumn = "JobID";
-    static constexpr const char* ownerExists = "SELECT 1 FROM \"Job\" WHERE \"ID\"=?1";
-    static constexpr const char* putContent =
-        "INSERT INTO \"JobDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
-    static constexpr const char* getContent = "SELECT \"Content\" FROM \"JobDocContent\" WHERE \"DocID\"=?1";
-    static constexpr const char* dropContent = "DELETE FROM \"JobDocContent\" WHERE \"DocID\"=?1";
-    static std::int64_t owner(const TOrmJobDoc& d) { return d.JobID; }
+template <class Doc> struct DocOwner;
+template <> struct DocOwner<TOrmJobDoc> {
+    using Owner = TOrmJob;
+    static constexpr std::string_view column = "JobID";
+    static std::int64_t of(const TOrmJobDoc& d) { return d.JobID; }
 };
-template <> struct DocTables<TOrmStockDoc> {
-    static constexpr std::string_view ownerColumn = "StockID";
-    static constexpr const char* ownerExists = "SELECT 1 FROM \"Stock\" WHERE \"ID\"=?1";
-    static constexpr const char* putContent =
-        "INSERT INTO \"StockDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
-    static constexpr const char* getContent =
-        "SELECT \"Content\" FROM \"StockDocContent\" WHERE \"DocID\"=?1";
-    static constexpr const char* dropContent = "DELETE FROM \"StockDocContent\" WHERE \"DocID\"=?1";
-    static std::int64_t owner(const TOrmStockDoc& d) { return d.StockID; }
+template <> struct DocOwner<TOrmStockDoc> {
+    using Owner = TOrmStock;
+    static constexpr std::string_view column = "StockID";
+    static std::int64_t of(const TOrmStockDoc& d) { return d.StockID; }
 };
-template <> struct DocTables<TOrmSiteDoc> {
-    static constexpr std::string_view ownerColumn = "SiteID";
-    static constexpr const char* ownerExists = "SELECT 1 FROM \"Site\" WHERE \"ID\"=?1";
-    static constexpr const char* putContent =
-        "INSERT INTO \"SiteDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)";
-    static constexpr const char* getContent = "SELECT \"Content\" FROM \"SiteDocContent\" WHERE \"DocID\"=?1";
-    static constexpr const char* dropContent = "DELETE FROM \"SiteDocContent\" WHERE \"DocID\"=?1";
-    static std::int64_t owner(const TOrmSiteDoc& d) { return d.SiteID; }
+template <> struct DocOwner<TOrmSiteDoc> {
+    using Owner = TOrmSite;
+    static constexpr std::string_view column = "SiteID";
+    static std::int64_t of(const TOrmSiteDoc& d) { return d.SiteID; }
 };
 
 } // namespace
 
 template <class Contract, class Doc>
 bool DocServiceImpl<Contract, Doc>::ListDocs(const TIDDynArray& aJobIDArray, std::vector<Doc>& Data) {
-    return listByOwners(store_, DocTables<Doc>::ownerColumn, aJobIDArray, Data);
+    return listByOwners(store_, DocOwner<Doc>::column, aJobIDArray, Data);
 }
 
 // The limit is on the content received, not on the FileSize the record declares.
@@ -49,15 +36,10 @@ template <class Contract, class Doc>
 bool DocServiceImpl<Contract, Doc>::SaveDoc(const Doc& aDocRec, const RawBlob& aData) {
     if (aData.bytes.size() > settings_.maxDocumentBytes) return false;
     Doc rec = forInsert(aDocRec);
-    return store_.write([&](Connection& db) {
-        Statement& owner = db.prepare(DocTables<Doc>::ownerExists);
-        owner.bind(1, DocTables<Doc>::owner(rec));
-        if (!owner.step()) return false;
-        TID id = insertRecord(db, rec);
-        Statement& put = db.prepare(DocTables<Doc>::putContent);
-        put.bind(1, std::int64_t(id));
-        put.bindBlob(2, aData.bytes);
-        put.run();
+    return store_.write([&](Tx& tx) {
+        if (!tx.exists<typename DocOwner<Doc>::Owner>(DocOwner<Doc>::of(rec))) return false;
+        TID id = tx.insert(rec);
+        tx.putContent<Doc>(id, aData.bytes);
         return true;
     });
 }
@@ -65,29 +47,20 @@ bool DocServiceImpl<Contract, Doc>::SaveDoc(const Doc& aDocRec, const RawBlob& a
 template <class Contract, class Doc>
 bool DocServiceImpl<Contract, Doc>::GetDoc(std::int64_t aDocID, RawBlob& aData) {
     aData.bytes.clear();
-    return store_.read([&](Connection& db) {
-        Statement& st = db.prepare(DocTables<Doc>::getContent);
-        st.bind(1, aDocID);
-        if (!st.step()) return false;
-        aData.bytes.assign(st.blob(0));
-        st.reset();
-        return true;
-    });
+    return store_.read([&](Tx& tx) { return tx.getContent<Doc>(aDocID, aData.bytes); });
 }
 
 template <class Contract, class Doc> bool DocServiceImpl<Contract, Doc>::DeleteDoc(std::int64_t aDocID) {
-    return store_.write([&](Connection& db) {
-        if (!deleteRecord<Doc>(db, aDocID)) return false;
-        Statement& st = db.prepare(DocTables<Doc>::dropContent);
-        st.bind(1, aDocID);
-        st.run();
+    return store_.write([&](Tx& tx) {
+        if (!tx.remove<Doc>(aDocID)) return false;
+        tx.removeContent<Doc>(aDocID);
         return true;
     });
 }
 
 template <class Contract, class Doc>
 bool DocServiceImpl<Contract, Doc>::FetchDocTypes(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts(tableName<Doc>(), "DocType"), Data);
+    return pickList<Doc>(store_, "DocType", false, Data);
 }
 
 template class DocServiceImpl<IJobDocService, TOrmJobDoc>;

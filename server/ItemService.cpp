@@ -13,61 +13,48 @@ namespace {
 
 template <class Item> struct LineOwner;
 template <> struct LineOwner<TOrmJobItem> {
-    static constexpr const char* exists = "SELECT 1 FROM \"Job\" WHERE \"ID\"=?1";
-    static constexpr const char* nextLine =
-        "SELECT COALESCE(MAX(\"LineNo\"),0)+1 FROM \"JobItem\" WHERE \"JobID\"=?1";
-    static std::int64_t owner(const TOrmJobItem& i) { return i.JobID; }
+    using Owner = TOrmJob;
+    static constexpr std::string_view column = "JobID";
+    static std::int64_t of(const TOrmJobItem& i) { return i.JobID; }
 };
 template <> struct LineOwner<TOrmSiteItem> {
-    static constexpr const char* exists = "SELECT 1 FROM \"Site\" WHERE \"ID\"=?1";
-    static constexpr const char* nextLine =
-        "SELECT COALESCE(MAX(\"LineNo\"),0)+1 FROM \"SiteItem\" WHERE \"SiteID\"=?1";
-    static std::int64_t owner(const TOrmSiteItem& i) { return i.SiteID; }
+    using Owner = TOrmSite;
+    static constexpr std::string_view column = "SiteID";
+    static std::int64_t of(const TOrmSiteItem& i) { return i.SiteID; }
 };
 
-void setStockLevel(Connection& db, const TOrmStock& stock, const char* sql, double value) {
-    Statement& st = db.prepare(sql);
-    st.bind(1, value);
-    st.bind(2, std::int64_t(stock.ID));
-    st.run();
-}
-
 // delta < 0 takes the quantity out of stock, delta > 0 puts it back.
-void moveStockLevel(Connection& db, const TOrmStock& stock, double delta) {
+void moveStockLevel(Tx& tx, const TOrmStock& stock, double delta) {
     if (stock.StockType == stGeneral)
-        setStockLevel(db, stock, "UPDATE \"Stock\" SET \"LevelCurr\"=\"LevelCurr\"+?1 WHERE \"ID\"=?2",
-                      delta);
+        tx.addToNumber<TOrmStock>(stock.ID, "LevelCurr", delta);
     else if (stock.StockType == stSerialized && delta != 0)
-        setStockLevel(db, stock, "UPDATE \"Stock\" SET \"LevelCurr\"=?1 WHERE \"ID\"=?2",
-                      delta < 0 ? 0.0 : 1.0);
+        tx.setNumber<TOrmStock>(stock.ID, "LevelCurr", delta < 0 ? 0.0 : 1.0);
 }
 
 // The owner and the stock item must exist; the line gets the owner's next
-// line number and the stock item's manufacturer.
+// line number and the stock item's manufacturer. The owner is held for the
+// call, so concurrent bookings on it get distinct line numbers, and the stock
+// item too, so no level move is lost.
 template <class Item> TID bookLine(Store& store, const Item& in) {
     if (!std::isfinite(in.Quantity)) return 0;
     Item line = forInsert(in);
-    return store.write([&](Connection& db) -> TID {
-        Statement& owner = db.prepare(LineOwner<Item>::exists);
-        owner.bind(1, LineOwner<Item>::owner(line));
-        if (!owner.step()) return 0;
-        auto stock = findById<TOrmStock>(db, line.StockID);
+    return store.write([&](Tx& tx) -> TID {
+        if (!tx.exists<typename LineOwner<Item>::Owner>(LineOwner<Item>::of(line))) return 0;
+        auto stock = tx.read<TOrmStock>(line.StockID);
         if (!stock) return 0;
-        Statement& next = db.prepare(LineOwner<Item>::nextLine);
-        next.bind(1, LineOwner<Item>::owner(line));
-        line.LineNo = next.step() ? next.int64(0) : 1;
+        line.LineNo = tx.nextLineNo<Item>(LineOwner<Item>::column, LineOwner<Item>::of(line));
         line.Manufact = stock->Manufact;
-        moveStockLevel(db, *stock, -line.Quantity);
-        return insertRecord(db, line);
+        moveStockLevel(tx, *stock, -line.Quantity);
+        return tx.insert(line);
     });
 }
 
 // Removes the line as stored (the client's copy only names it) and restores the level.
 template <class Item> bool returnLine(Store& store, TID id) {
-    return store.write([&](Connection& db) {
-        auto line = findById<Item>(db, id);
-        if (!line || !deleteRecord<Item>(db, id)) return false;
-        if (auto stock = findById<TOrmStock>(db, line->StockID)) moveStockLevel(db, *stock, line->Quantity);
+    return store.write([&](Tx& tx) {
+        auto line = tx.read<Item>(id);
+        if (!line || !tx.remove<Item>(id)) return false;
+        if (auto stock = tx.read<TOrmStock>(line->StockID)) moveStockLevel(tx, *stock, line->Quantity);
         return true;
     });
 }
@@ -83,9 +70,7 @@ bool JobItemServiceImpl::ReadJobItem(std::int64_t aID, TOrmJobItem& Data) {
 }
 bool JobItemServiceImpl::UpdateJobItem(const TOrmJobItem& Data) { return updateExisting(store_, Data); }
 // Deletes the line without touching the stock (ReturnJobItem puts it back).
-bool JobItemServiceImpl::DeleteJobItem(std::int64_t& aID) {
-    return store_.write([&](Connection& db) { return deleteRecord<TOrmJobItem>(db, aID); });
-}
+bool JobItemServiceImpl::DeleteJobItem(std::int64_t& aID) { return removeRecord<TOrmJobItem>(store_, aID); }
 bool JobItemServiceImpl::ReturnJobItem(const TOrmJobItem& Data) {
     return returnLine<TOrmJobItem>(store_, Data.ID);
 }

@@ -12,27 +12,35 @@ namespace {
 // sets the status and the step's date in local wall-clock time.
 bool workflowStep(Store& store, TID id, const std::string& usr, TJobStatus from, TJobStatus to,
                   TDateTime TOrmJob::*date) {
-    return store.write([&](Connection& db) {
-        auto job = findById<TOrmJob>(db, id);
+    return store.write([&](Tx& tx) {
+        auto job = tx.read<TOrmJob>(id);
         if (!job || job->JobStatus != from) return false;
         if (from == to && ((*job).*date).value != 0) return false; // started already
         job->JobStatus = to;
         (*job).*date = DateTimeNowLocal();
         job->EditedBy = usr;
         job->EditedOn = TimeLogNowUtc();
-        return updateRecord(db, *job);
+        return tx.update(*job);
     });
 }
 
 } // namespace
 
 bool JobServiceImpl::ListJobsByStatus(TJobStatusSet StatusSet, TOrmJobObjArray& Data) {
-    return listWhere(store_, "WHERE ((1<<\"JobStatus\") & ?1)<>0 ORDER BY \"ID\"", StatusSet.bits(), Data);
+    ListFilter filter;
+    filter.statusColumn = "JobStatus";
+    filter.statusBits = StatusSet.bits();
+    return listFiltered(store_, filter, Data);
 }
 
 // "Active only" means the jobs still in the Active state.
 bool JobServiceImpl::ListJobs(bool aActiveOnly, TOrmJobObjArray& Data) {
-    return listWhere(store_, "WHERE (?1=0 OR \"JobStatus\"=0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
+    ListFilter filter;
+    if (aActiveOnly) {
+        filter.equalColumn = "JobStatus";
+        filter.equalValue = std::int64_t(jsActive);
+    }
+    return listFiltered(store_, filter, Data);
 }
 
 void JobServiceImpl::ListJobsJSON(bool aActiveOnly, RawJson& Data) {
@@ -49,16 +57,11 @@ bool JobServiceImpl::UpdateJob(const TOrmJob& Data) { return updateExisting(stor
 
 // A job goes with its lines and documents.
 bool JobServiceImpl::DeleteJob(std::int64_t aID) {
-    return store_.write([&](Connection& db) {
-        if (!deleteRecord<TOrmJob>(db, aID)) return false;
-        for (const char* sql :
-             {"DELETE FROM \"JobDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" FROM \"JobDoc\" WHERE "
-              "\"JobID\"=?1)",
-              "DELETE FROM \"JobDoc\" WHERE \"JobID\"=?1", "DELETE FROM \"JobItem\" WHERE \"JobID\"=?1"}) {
-            Statement& st = db.prepare(sql);
-            st.bind(1, std::int64_t(aID));
-            st.run();
-        }
+    return store_.write([&](Tx& tx) {
+        if (!tx.remove<TOrmJob>(aID)) return false;
+        tx.removeContentsOf<TOrmJobDoc>("JobID", aID);
+        tx.removeByOwner<TOrmJobDoc>("JobID", aID);
+        tx.removeByOwner<TOrmJobItem>("JobID", aID);
         return true;
     });
 }
@@ -77,7 +80,7 @@ bool JobServiceImpl::FinaliseJob(std::int64_t aID, const std::string& Usr) {
 }
 
 bool JobServiceImpl::ListFaults(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Job", "FaultDescr"), Data);
+    return pickList<TOrmJob>(store_, "FaultDescr", false, Data);
 }
 
 } // namespace vantorly::server

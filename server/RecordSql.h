@@ -1,45 +1,123 @@
 #pragma once
 // The SQL mapping of the records, driven by their field tables: one table per
-// record class (named after the class without "TOrm"), the column "ID" and one
-// column per field. Every SQL text here is built from those tables, never from
-// anything that arrived over the wire.
-#include "Sqlite.h"
-
-#include "Records.h"
-#include "SharedArrays.h"
+// record class, the column "ID" and one column per field. Every SQL text here
+// is built from those tables and our own literals, never from anything that
+// arrived over the wire; values always go in as bound parameters. The two
+// engines differ only in the few places a Dialect names.
+#include "Store.h"
 
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace vantorly::server {
 
-template <class R> std::string_view tableName() {
-    std::string_view n = RecordClassName<R>;
-    return n.substr(4); // "TOrmStock" -> "Stock"
-}
+struct Dialect {
+    bool postgres = false;
 
-inline bool isAuditField(std::string_view name) {
-    return name == "CreatedOn" || name == "CreatedBy" || name == "EditedOn" || name == "EditedBy";
-}
-
-inline std::string_view sqlType(FieldKind kind) {
-    switch (kind) {
-    case FieldKind::Text:
-        return "TEXT NOT NULL DEFAULT ''";
-    case FieldKind::Double:
-    case FieldKind::DateTime:
-        return "REAL";
-    default:
-        return "INTEGER NOT NULL DEFAULT 0";
+    // Parameter i (from 1).
+    std::string param(int i) const { return (postgres ? "$" : "?") + std::to_string(i); }
+    std::string_view idColumn() const {
+        return postgres ? "\"ID\" BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY"
+                        : "\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT";
     }
-}
+    std::string_view columnType(FieldKind kind) const {
+        switch (kind) {
+        case FieldKind::Text:
+            return "TEXT NOT NULL DEFAULT ''";
+        case FieldKind::Double:
+        case FieldKind::DateTime:
+            return postgres ? "DOUBLE PRECISION" : "REAL";
+        default:
+            return postgres ? "BIGINT NOT NULL DEFAULT 0" : "INTEGER NOT NULL DEFAULT 0";
+        }
+    }
+    std::string_view blobType() const { return postgres ? "BYTEA" : "BLOB"; }
+    // `column` is one of the IDs in the list bound at parameter p (an array
+    // on PostgreSQL, JSON array text on SQLite).
+    std::string inList(std::string_view column, int p) const {
+        return postgres ? std::string(column) + " = ANY(" + param(p) + ")"
+                        : std::string(column) + " IN (SELECT value FROM json_each(" + param(p) + "))";
+    }
+    // The status ordinal in `column` is a bit of the integer at parameter p.
+    std::string bitTest(std::string_view column, int p) const {
+        return postgres ? "((1::BIGINT<<" + std::string(column) + ")&" + param(p) + ")<>0"
+                        : "((1<<" + std::string(column) + ")&" + param(p) + ")<>0";
+    }
+    // Text compared and sorted by bytes.
+    std::string_view byteOrder() const { return postgres ? " COLLATE \"C\"" : ""; }
+    // A text expression with ASCII letters lower-cased (and nothing else changed).
+    static std::string asciiLower(std::string_view expr) {
+        return "translate(" + std::string(expr) +
+               ",'ABCDEFGHIJKLMNOPQRSTUVWXYZ','abcdefghijklmnopqrstuvwxyz')";
+    }
+    // The text column equals parameter p without regard to ASCII case (on
+    // PostgreSQL the index on the column's asciiLower() serves it).
+    std::string equalsNoCase(std::string_view column, int p) const {
+        return postgres ? asciiLower(column) + "=" + asciiLower(param(p))
+                        : std::string(column) + "=" + param(p) + " COLLATE NOCASE";
+    }
+};
+
+inline std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
+
+// SQL texts of one record type.
+struct RecordSql {
+    const RecordType& t;
+    const Dialect& d;
+
+    std::string table() const { return quoted(t.table); }
+    std::string columns() const {
+        std::string c = "\"ID\"";
+        for (const FieldInfo& f : t.fields)
+            c += "," + quoted(f.name);
+        return c;
+    }
+    // SELECT ID, fields... FROM table (add WHERE/ORDER BY text of our own).
+    std::string select() const { return "SELECT " + columns() + " FROM " + table() + " "; }
+    std::string insert(bool withId) const {
+        std::string names, values;
+        int i = 1;
+        if (withId) {
+            names = "\"ID\"";
+            values = d.param(i++);
+        }
+        for (const FieldInfo& f : t.fields) {
+            if (!names.empty()) {
+                names += ',';
+                values += ',';
+            }
+            names += quoted(f.name);
+            values += d.param(i++);
+        }
+        return "INSERT INTO " + table() + "(" + names + ")" +
+               (withId && d.postgres ? " OVERRIDING SYSTEM VALUE" : "") + " VALUES(" + values + ")" +
+               (withId ? "" : " RETURNING \"ID\"");
+    }
+    static bool isCreationStamp(const FieldInfo& f) { return f.name == "CreatedOn" || f.name == "CreatedBy"; }
+    // Every field except the creation stamps, which stay as inserted; the ID is the last parameter.
+    std::string update() const {
+        std::string sets;
+        int i = 1;
+        for (const FieldInfo& f : t.fields) {
+            if (isCreationStamp(f)) continue;
+            if (!sets.empty()) sets += ',';
+            sets += quoted(f.name) + "=" + d.param(i++);
+        }
+        return "UPDATE " + table() + " SET " + sets + " WHERE \"ID\"=" + d.param(i);
+    }
+    std::string createTable() const {
+        std::string c = "CREATE TABLE IF NOT EXISTS " + table() + "(" + std::string(d.idColumn());
+        for (const FieldInfo& f : t.fields)
+            c += "," + quoted(f.name) + " " + std::string(d.columnType(f.kind));
+        return c + ")";
+    }
+    std::string contentTable() const { return quoted(std::string(t.table) + "Content"); }
+};
 
 // Binds one field of a record to parameter `index`.
-inline void bindField(Statement& st, int index, const FieldInfo& f, const void* rec) {
+template <class St> void bindField(St& st, int index, const FieldInfo& f, const void* rec) {
     switch (f.kind) {
     case FieldKind::Text:
         st.bindText(index, f.ref<std::string>(rec));
@@ -54,7 +132,7 @@ inline void bindField(Statement& st, int index, const FieldInfo& f, const void* 
         st.bind(index, f.ref<Currency>(rec).raw());
         break;
     case FieldKind::Double: {
-        // SQLite stores NaN as NULL; NULL reads back as NaN.
+        // NaN is stored as NULL; NULL reads back as NaN.
         double d = f.ref<double>(rec);
         if (std::isnan(d))
             st.bindNull(index);
@@ -74,7 +152,7 @@ inline void bindField(Statement& st, int index, const FieldInfo& f, const void* 
     }
 }
 
-inline void readField(const Statement& st, int column, const FieldInfo& f, void* rec) {
+template <class St> void readField(const St& st, int column, const FieldInfo& f, void* rec) {
     switch (f.kind) {
     case FieldKind::Text:
         f.ref<std::string>(rec).assign(st.text(column));
@@ -92,7 +170,7 @@ inline void readField(const Statement& st, int column, const FieldInfo& f, void*
         f.ref<double>(rec) = st.isNull(column) ? std::numeric_limits<double>::quiet_NaN() : st.real(column);
         break;
     case FieldKind::DateTime:
-        f.ref<TDateTime>(rec).value = st.real(column);
+        f.ref<TDateTime>(rec).value = st.isNull(column) ? 0 : st.real(column);
         break;
     case FieldKind::TimeLog:
         f.ref<TTimeLog>(rec).value = st.int64(column);
@@ -106,142 +184,21 @@ inline void readField(const Statement& st, int column, const FieldInfo& f, void*
     }
 }
 
-template <class R> struct Sql {
-    static const std::string& columns() {
-        static const std::string s = [] {
-            std::string c = "\"ID\"";
-            for (const FieldInfo& f : fieldsOf<R>())
-                c += ",\"" + std::string(f.name) + "\"";
-            return c;
-        }();
-        return s;
-    }
-    // SELECT ID, fields... FROM table (add WHERE/ORDER BY text of our own).
-    static const std::string& select() {
-        static const std::string s = "SELECT " + columns() + " FROM \"" + std::string(tableName<R>()) + "\" ";
-        return s;
-    }
-    static const std::string& insert() {
-        static const std::string s = [] {
-            std::string names, values;
-            int i = 1;
-            for (const FieldInfo& f : fieldsOf<R>()) {
-                if (i > 1) {
-                    names += ',';
-                    values += ',';
-                }
-                names += "\"" + std::string(f.name) + "\"";
-                values += "?" + std::to_string(i++);
-            }
-            return "INSERT INTO \"" + std::string(tableName<R>()) + "\"(" + names + ") VALUES(" + values +
-                   ")";
-        }();
-        return s;
-    }
-    // Every field except the creation stamps, which stay as inserted; the ID is the last parameter.
-    static const std::string& update() {
-        static const std::string s = [] {
-            std::string sets;
-            int i = 1;
-            for (const FieldInfo& f : fieldsOf<R>()) {
-                if (f.name == "CreatedOn" || f.name == "CreatedBy") continue;
-                if (!sets.empty()) sets += ',';
-                sets += "\"" + std::string(f.name) + "\"=?" + std::to_string(i++);
-            }
-            return "UPDATE \"" + std::string(tableName<R>()) + "\" SET " + sets + " WHERE \"ID\"=?" +
-                   std::to_string(i);
-        }();
-        return s;
-    }
-    static const std::string& remove() {
-        static const std::string s = "DELETE FROM \"" + std::string(tableName<R>()) + "\" WHERE \"ID\"=?1";
-        return s;
-    }
-    static const std::string& byId() {
-        static const std::string s = select() + "WHERE \"ID\"=?1";
-        return s;
-    }
-    static const std::string& createTable() {
-        static const std::string s = [] {
-            std::string c = "CREATE TABLE IF NOT EXISTS \"" + std::string(tableName<R>()) +
-                            "\"(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT";
-            for (const FieldInfo& f : fieldsOf<R>())
-                c += ",\"" + std::string(f.name) + "\" " + std::string(sqlType(f.kind));
-            return c + ")";
-        }();
-        return s;
-    }
-};
-
-template <class R> void readRow(const Statement& st, R& rec) {
-    rec.ID = st.int64(0);
+// Reads the row of a RecordSql::select() into a record.
+template <class St> void readRow(const St& st, const RecordType& t, void* rec) {
+    t.id(rec) = st.int64(0);
     int col = 1;
-    for (const FieldInfo& f : fieldsOf<R>())
-        readField(st, col++, f, &rec);
+    for (const FieldInfo& f : t.fields)
+        readField(st, col++, f, rec);
 }
 
-// Runs a prepared SELECT of Sql<R>::select() and collects the rows.
-template <class R> void collect(Statement& st, std::vector<R>& out) {
-    out.clear();
-    while (st.step())
-        readRow(st, out.emplace_back());
-}
-
-template <class R> std::optional<R> findById(Connection& db, TID id) {
-    Statement& st = db.prepare(Sql<R>::byId());
-    st.bind(1, std::int64_t(id));
-    if (!st.step()) return std::nullopt;
-    R rec;
-    readRow(st, rec);
-    return rec;
-}
-
-// Inserts the record under a new ID (the client's ID is ignored) and returns it.
-template <class R> TID insertRecord(Connection& db, const R& rec) {
-    Statement& st = db.prepare(Sql<R>::insert());
-    int i = 1;
-    for (const FieldInfo& f : fieldsOf<R>())
-        bindField(st, i++, f, &rec);
-    st.run();
-    return db.lastInsertId();
-}
-
-// Updates every field but the creation stamps; false for an unknown ID.
-template <class R> bool updateRecord(Connection& db, const R& rec) {
-    Statement& st = db.prepare(Sql<R>::update());
-    int i = 1;
-    for (const FieldInfo& f : fieldsOf<R>()) {
-        if (f.name == "CreatedOn" || f.name == "CreatedBy") continue;
-        bindField(st, i++, f, &rec);
+template <class St>
+void bindRecord(St& st, const RecordType& t, const void* rec, int first, bool withStamps) {
+    int i = first;
+    for (const FieldInfo& f : t.fields) {
+        if (!withStamps && RecordSql::isCreationStamp(f)) continue;
+        bindField(st, i++, f, rec);
     }
-    st.bind(i, std::int64_t(rec.ID));
-    st.run();
-    return db.changes() > 0;
-}
-
-template <class R> bool deleteRecord(Connection& db, TID id) {
-    Statement& st = db.prepare(Sql<R>::remove());
-    st.bind(1, std::int64_t(id));
-    st.run();
-    return db.changes() > 0;
-}
-
-// A list of IDs as the JSON array text that json_each() reads, so an IN list
-// is one prepared statement whatever its length.
-inline std::string idListJson(const TIDDynArray& ids) {
-    std::string s = "[";
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        if (i) s += ',';
-        s += std::to_string(ids[i]);
-    }
-    return s + "]";
-}
-
-// Distinct non-empty texts of one column, sorted (byte order).
-inline void collectTexts(Statement& st, TRawUtf8DynArray& out) {
-    out.clear();
-    while (st.step())
-        out.emplace_back(st.text(0));
 }
 
 } // namespace vantorly::server

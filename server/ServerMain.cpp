@@ -106,7 +106,7 @@ int runServer(int argc, char** argv) {
         std::cerr << "vantorly-server: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
         server.stop();
         return 0;
-    } catch (const DbError& e) {
+    } catch (const StorageError& e) {
         std::cerr << "vantorly-server: database error: " << e.what() << "\n";
         return 1;
     } catch (const std::exception& e) {

@@ -1,9 +1,6 @@
 #pragma once
 // Small pieces shared by the service implementations.
-#include "RecordSql.h"
 #include "Store.h"
-
-#include <algorithm>
 
 namespace vantorly::server {
 
@@ -24,11 +21,11 @@ template <class R> R forUpdate(const R& in) {
 
 template <class R> TID createRecord(Store& store, const R& in) {
     R rec = forInsert(in);
-    return store.write([&](Connection& db) { return insertRecord(db, rec); });
+    return store.write([&](Tx& tx) { return tx.insert(rec); });
 }
 
 template <class R> bool readRecordInto(Store& store, TID id, R& out) {
-    auto found = store.read([&](Connection& db) { return findById<R>(db, id); });
+    auto found = store.read([&](Tx& tx) { return tx.read<R>(id); });
     if (!found) return false;
     out = std::move(*found);
     return true;
@@ -37,54 +34,48 @@ template <class R> bool readRecordInto(Store& store, TID id, R& out) {
 template <class R> bool updateExisting(Store& store, const R& in) {
     if (in.ID <= 0) return false;
     R rec = forUpdate(in);
-    return store.write([&](Connection& db) { return updateRecord(db, rec); });
+    return store.write([&](Tx& tx) { return tx.update(rec); });
 }
 
-// Lists the records matching a WHERE/ORDER BY text of our own with one bound integer.
-template <class R>
-bool listWhere(Store& store, std::string_view where, std::int64_t param, std::vector<R>& out) {
-    const std::string sql = Sql<R>::select() + std::string(where);
-    store.read([&](Connection& db) {
-        Statement& st = db.prepare(sql);
-        st.bind(1, param);
-        collect(st, out);
+template <class R> bool removeRecord(Store& store, TID id) {
+    return store.write([&](Tx& tx) { return tx.remove<R>(id); });
+}
+
+template <class R> bool listFiltered(Store& store, const ListFilter& filter, std::vector<R>& out) {
+    store.read([&](Tx& tx) {
+        tx.list(filter, out);
         return true;
     });
     return true;
 }
 
-// Records whose owner column is in the list, ordered by ID.
+// All records, or with activeOnly those whose IsActive is set.
+template <class R> bool listActive(Store& store, bool activeOnly, std::vector<R>& out) {
+    ListFilter filter;
+    filter.activeOnly = activeOnly;
+    return listFiltered(store, filter, out);
+}
+
+// Records whose owner column is in the list, ordered by ID; an empty list gives none.
 template <class R>
 bool listByOwners(Store& store, std::string_view ownerColumn, const TIDDynArray& ids, std::vector<R>& out) {
     out.clear();
     if (ids.empty()) return true;
-    const std::string sql = Sql<R>::select() + "WHERE \"" + std::string(ownerColumn) +
-                            "\" IN (SELECT value FROM json_each(?1)) ORDER BY \"ID\"";
-    std::string list = idListJson(ids);
-    store.read([&](Connection& db) {
-        Statement& st = db.prepare(sql);
-        st.bindText(1, list);
-        collect(st, out);
+    store.read([&](Tx& tx) {
+        tx.listByOwners(ownerColumn, ids, out);
         return true;
     });
     return true;
 }
 
-// Runs a pick-list query (ours) that yields one text column.
-inline bool pickList(Store& store, const std::string& sql, TRawUtf8DynArray& out) {
-    store.read([&](Connection& db) {
-        Statement& st = db.prepare(sql);
-        collectTexts(st, out);
+// Distinct non-empty texts of a column, sorted by bytes.
+template <class R>
+bool pickList(Store& store, std::string_view column, bool activeOnly, TRawUtf8DynArray& out) {
+    store.read([&](Tx& tx) {
+        tx.distinctTexts<R>(column, activeOnly, out);
         return true;
     });
     return true;
-}
-
-// SELECT DISTINCT of a text column of a table (both names ours), non-empty, sorted.
-inline std::string distinctTexts(std::string_view table, std::string_view column,
-                                 std::string_view extraWhere = {}) {
-    return "SELECT DISTINCT \"" + std::string(column) + "\" FROM \"" + std::string(table) + "\" WHERE \"" +
-           std::string(column) + "\"<>''" + std::string(extraWhere) + " ORDER BY 1";
 }
 
 } // namespace vantorly::server

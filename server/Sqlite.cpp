@@ -9,7 +9,7 @@ namespace vantorly::server {
 
 namespace {
 [[noreturn]] void throwDb(sqlite3* db, std::string_view what) {
-    throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    throw StorageError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 } // namespace
 
@@ -24,7 +24,7 @@ Connection::Connection(const std::string& path, bool create) {
             "cannot open database " + path + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
         sqlite3_close(db_);
         db_ = nullptr;
-        throw DbError(msg);
+        throw StorageError(msg);
     }
     cache_ = new Cache;
     try {
@@ -60,7 +60,7 @@ void Connection::exec(std::string_view sql) {
     if (sqlite3_exec(db_, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = std::string(text) + ": " + (err ? err : sqlite3_errmsg(db_));
         sqlite3_free(err);
-        throw DbError(msg);
+        throw StorageError(msg);
     }
 }
 
@@ -110,6 +110,18 @@ void Statement::bindBlob(int index, std::string_view bytes) {
 void Statement::bindNull(int index) {
     if (sqlite3_bind_null(stmt_, index) != SQLITE_OK) fail("bind");
 }
+
+void Statement::bindIds(int index, std::span<const TID> ids) {
+    ids_ = "[";
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i) ids_ += ',';
+        ids_ += std::to_string(ids[i]);
+    }
+    ids_ += ']';
+    bindText(index, ids_);
+}
+
+int Statement::changes() const { return sqlite3_changes(db_); }
 
 bool Statement::step() {
     int rc = sqlite3_step(stmt_);

@@ -1,8 +1,10 @@
 #pragma once
 // A thin RAII layer over SQLite: a connection, prepared statements with bound
-// parameters and a unit of work. Every failure throws DbError with SQLite's text.
+// parameters and a unit of work. Every failure throws StorageError with SQLite's text.
+#include "Store.h"
+
 #include <cstdint>
-#include <stdexcept>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -10,11 +12,6 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 namespace vantorly::server {
-
-class DbError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class Statement;
 
@@ -57,6 +54,9 @@ public:
     void bindText(int index, std::string_view value);
     void bindBlob(int index, std::string_view bytes);
     void bindNull(int index);
+    // A list of IDs as the JSON array text that json_each() reads, so an IN
+    // list is one prepared statement whatever its length.
+    void bindIds(int index, std::span<const TID> ids);
 
     // True while there is a row.
     bool step();
@@ -69,11 +69,14 @@ public:
     std::string_view text(int column) const;
     std::string_view blob(int column) const;
     bool isNull(int column) const;
+    // Rows changed by the last run.
+    int changes() const;
 
 private:
     [[noreturn]] void fail(const char* what) const;
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    std::string ids_; // the text bound by bindIds
 };
 
 // One unit of work: BEGIN (IMMEDIATE for writers) on construction, commit()

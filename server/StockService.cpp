@@ -31,61 +31,41 @@ bool setStockField(Store& store, const TIDDynArray& ids, const FieldInfo& field,
                    const std::string& usr) {
     if (ids.empty()) return false;
     std::set<TID> unique(ids.begin(), ids.end());
-    std::string list = idListJson(TIDDynArray(unique.begin(), unique.end()));
-    const std::string sql =
-        "UPDATE \"Stock\" SET \"" + std::string(field.name) +
-        "\"=?1,\"EditedBy\"=?2,\"EditedOn\"=?3 WHERE \"ID\" IN (SELECT value FROM json_each(?4))";
+    const TIDDynArray list(unique.begin(), unique.end());
+    FieldValue value;
+    switch (field.kind) {
+    case FieldKind::Text:
+        value = val;
+        break;
+    case FieldKind::Currency: {
+        auto c = Currency::parse(val);
+        if (!c) return false;
+        value = *c;
+        break;
+    }
+    case FieldKind::Double: {
+        auto d = wire::parseDouble(val);
+        if (!d) return false;
+        value = *d;
+        break;
+    }
+    default:
+        return false;
+    }
     TTimeLog now = TimeLogNowUtc();
-    return store.write([&](Connection& db) {
-        Statement& st = db.prepare(sql);
-        switch (field.kind) {
-        case FieldKind::Text:
-            st.bindText(1, val);
-            break;
-        case FieldKind::Currency: {
-            auto c = Currency::parse(val);
-            if (!c) return false;
-            st.bind(1, c->raw());
-            break;
-        }
-        case FieldKind::Double: {
-            auto d = wire::parseDouble(val);
-            if (!d) return false;
-            if (std::isnan(*d))
-                st.bindNull(1);
-            else
-                st.bind(1, *d);
-            break;
-        }
-        default:
-            return false;
-        }
-        st.bindText(2, usr);
-        st.bind(3, now.value);
-        st.bindText(4, list);
-        st.run();
-        return std::size_t(db.changes()) == unique.size();
-    });
+    return store.write(
+        [&](Tx& tx) { return tx.setField<TOrmStock>(list, field, value, usr, now) == list.size(); });
 }
 
 std::int64_t countStockNaming(Store& store, std::string_view column, const std::string& name) {
     if (name.empty()) return 0;
-    const std::string sql = "SELECT COUNT(*) FROM \"Stock\" WHERE \"" + std::string(column) + "\"=?1";
-    return store.read([&](Connection& db) {
-        Statement& st = db.prepare(sql);
-        st.bindText(1, name);
-        return st.step() ? st.int64(0) : std::int64_t(0);
-    });
+    return store.read([&](Tx& tx) { return tx.countEqual<TOrmStock>(column, name); });
 }
 
 // Rewrites (or with an empty new name clears) a bin or supplier name in the stock.
-void renameInStock(Connection& db, std::string_view column, const std::string& from, const std::string& to) {
+void renameInStock(Tx& tx, std::string_view column, const std::string& from, const std::string& to) {
     if (from.empty() || from == to) return;
-    Statement& st = db.prepare("UPDATE \"Stock\" SET \"" + std::string(column) + "\"=?1 WHERE \"" +
-                               std::string(column) + "\"=?2");
-    st.bindText(1, to);
-    st.bindText(2, from);
-    st.run();
+    tx.replaceText<TOrmStock>(column, from, to);
 }
 
 } // namespace
@@ -93,16 +73,14 @@ void renameInStock(Connection& db, std::string_view column, const std::string& f
 // ---- stock -----------------------------------------------------------------
 
 bool StockServiceImpl::ListStock(TStockStatusSet StatusSet, TStockType aStockType, TOrmStockObjArray& Data) {
-    const std::string sql = Sql<TOrmStock>::select() +
-                            "WHERE ((1<<\"Status\") & ?1)<>0 AND (?2=2 OR \"StockType\"=?2) ORDER BY \"ID\"";
-    store_.read([&](Connection& db) {
-        Statement& st = db.prepare(sql);
-        st.bind(1, std::int64_t(StatusSet.bits()));
-        st.bind(2, std::int64_t(aStockType));
-        collect(st, Data);
-        return true;
-    });
-    return true;
+    ListFilter filter;
+    filter.statusColumn = "Status";
+    filter.statusBits = StatusSet.bits();
+    if (aStockType != stAll) {
+        filter.equalColumn = "StockType";
+        filter.equalValue = std::int64_t(aStockType);
+    }
+    return listFiltered(store_, filter, Data);
 }
 
 std::int64_t StockServiceImpl::CreateStock(const TOrmStock& Data) { return createRecord(store_, Data); }
@@ -112,15 +90,10 @@ bool StockServiceImpl::ReadStock(std::int64_t aID, TOrmStock& Data) {
 bool StockServiceImpl::UpdateStock(const TOrmStock& Data) { return updateExisting(store_, Data); }
 
 bool StockServiceImpl::DeleteStock(std::int64_t aID) {
-    return store_.write([&](Connection& db) {
-        if (!deleteRecord<TOrmStock>(db, aID)) return false;
-        Statement& content = db.prepare("DELETE FROM \"StockDocContent\" WHERE \"DocID\" IN (SELECT \"ID\" "
-                                        "FROM \"StockDoc\" WHERE \"StockID\"=?1)");
-        content.bind(1, std::int64_t(aID));
-        content.run();
-        Statement& docs = db.prepare("DELETE FROM \"StockDoc\" WHERE \"StockID\"=?1");
-        docs.bind(1, std::int64_t(aID));
-        docs.run();
+    return store_.write([&](Tx& tx) {
+        if (!tx.remove<TOrmStock>(aID)) return false;
+        tx.removeContentsOf<TOrmStockDoc>("StockID", aID);
+        tx.removeByOwner<TOrmStockDoc>("StockID", aID);
         return true;
     });
 }
@@ -135,22 +108,22 @@ bool StockServiceImpl::CountSupplierUsage(const std::string& Supplier, std::int6
 }
 
 bool StockServiceImpl::FetchBins(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Stock", "Bin"), Data);
+    return pickList<TOrmStock>(store_, "Bin", false, Data);
 }
 bool StockServiceImpl::FetchCategories(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Stock", "Category"), Data);
+    return pickList<TOrmStock>(store_, "Category", false, Data);
 }
 bool StockServiceImpl::FetchSuppliers(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Stock", "Supplier"), Data);
+    return pickList<TOrmStock>(store_, "Supplier", false, Data);
 }
 bool StockServiceImpl::FetchManfacturers(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Stock", "Manufact"), Data);
+    return pickList<TOrmStock>(store_, "Manufact", false, Data);
 }
 bool StockServiceImpl::FetchModelNos(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Stock", "ModelNo"), Data);
+    return pickList<TOrmStock>(store_, "ModelNo", false, Data);
 }
 bool StockServiceImpl::FetchUnits(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Stock", "StockUnit"), Data);
+    return pickList<TOrmStock>(store_, "StockUnit", false, Data);
 }
 
 bool StockServiceImpl::UpdateBins(const TIDDynArray& IDArray, const std::string& Val,
@@ -186,18 +159,18 @@ bool StockServiceImpl::FetchField(const std::string& Field, TRawUtf8DynArray& Da
     Data.clear();
     const FieldInfo* f = batchField(Field);
     if (!f) return false;
-    if (f->kind == FieldKind::Text) return pickList(store_, distinctTexts("Stock", f->name), Data);
-    const std::string sql = "SELECT DISTINCT \"" + std::string(f->name) + "\" FROM \"Stock\" ORDER BY 1";
-    store_.read([&](Connection& db) {
-        Statement& st = db.prepare(sql);
-        while (st.step()) {
-            if (f->kind == FieldKind::Currency)
-                Data.push_back(Currency::fromRaw(st.int64(0)).toText());
-            else
-                Data.push_back(wire::doubleText(st.isNull(0) ? std::nan("") : st.real(0)));
-        }
+    if (f->kind == FieldKind::Text) return pickList<TOrmStock>(store_, f->name, false, Data);
+    std::vector<FieldValue> values;
+    store_.read([&](Tx& tx) {
+        tx.distinctNumbers<TOrmStock>(f->name, values);
         return true;
     });
+    for (const FieldValue& v : values) {
+        if (auto* c = std::get_if<Currency>(&v))
+            Data.push_back(c->toText());
+        else
+            Data.push_back(wire::doubleText(std::get<double>(v)));
+    }
     return true;
 }
 
@@ -211,7 +184,7 @@ bool StockServiceImpl::UpdateField(const TIDDynArray& IDArray, const std::string
 // ---- bins --------------------------------------------------------------------
 
 bool BinServiceImpl::ListBins(bool aActiveOnly, TOrmBinObjArray& Data) {
-    return listWhere(store_, "WHERE (?1=0 OR \"IsActive\"<>0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
+    return listActive(store_, aActiveOnly, Data);
 }
 std::int64_t BinServiceImpl::CreateBin(const TOrmBin& Data) { return createRecord(store_, Data); }
 namespace {
@@ -223,21 +196,21 @@ bool updateNamedInStock(Store& store, const std::string& oldName, const R& data,
                         const char* stockColumn) {
     if (data.ID <= 0) return false;
     R rec = forUpdate(data);
-    return store.write([&](Connection& db) {
-        auto stored = findById<R>(db, rec.ID);
+    return store.write([&](Tx& tx) {
+        auto stored = tx.read<R>(rec.ID);
         if (!stored || (*stored).*name != oldName) return false;
-        if (!updateRecord(db, rec)) return false;
-        renameInStock(db, stockColumn, (*stored).*name, rec.*name);
+        if (!tx.update(rec)) return false;
+        renameInStock(tx, stockColumn, (*stored).*name, rec.*name);
         return true;
     });
 }
 
 template <class R>
 bool deleteNamedInStock(Store& store, const R& data, std::string R::*name, const char* stockColumn) {
-    return store.write([&](Connection& db) {
-        auto stored = findById<R>(db, data.ID);
-        if (!stored || !deleteRecord<R>(db, data.ID)) return false;
-        renameInStock(db, stockColumn, (*stored).*name, "");
+    return store.write([&](Tx& tx) {
+        auto stored = tx.read<R>(data.ID);
+        if (!stored || !tx.remove<R>(data.ID)) return false;
+        renameInStock(tx, stockColumn, (*stored).*name, "");
         return true;
     });
 }
@@ -254,13 +227,13 @@ bool BinServiceImpl::DeleteBin(const TOrmBin& Data) {
 }
 
 bool BinServiceImpl::FetchBinNames(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Bin", "Bin", " AND \"IsActive\"<>0"), Data);
+    return pickList<TOrmBin>(store_, "Bin", true, Data);
 }
 
 // ---- suppliers -------------------------------------------------------------
 
 bool SupplierServiceImpl::ListSuppliers(bool aActiveOnly, TOrmSupplierObjArray& Data) {
-    return listWhere(store_, "WHERE (?1=0 OR \"IsActive\"<>0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
+    return listActive(store_, aActiveOnly, Data);
 }
 std::int64_t SupplierServiceImpl::CreateSupplier(const TOrmSupplier& Data) {
     return createRecord(store_, Data);
@@ -278,7 +251,7 @@ bool SupplierServiceImpl::DeleteSupplier(const TOrmSupplier& Data) {
 }
 
 bool SupplierServiceImpl::FetchSupplierNames(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("Supplier", "Name", " AND \"IsActive\"<>0"), Data);
+    return pickList<TOrmSupplier>(store_, "Name", true, Data);
 }
 
 } // namespace vantorly::server

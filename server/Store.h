@@ -1,50 +1,282 @@
 #pragma once
-// The server's storage: one SQLite file in WAL mode. Readers run in parallel,
-// each on a connection of its own from a pool; writers take one lock, so
-// write transactions never wait on each other inside SQLite. Every call runs
-// in exactly one transaction, so a call that fails changes nothing.
-#include "Sqlite.h"
+// The server's storage behind one interface. The services say what they need
+// in named, typed operations (read by ID, list by owner IDs, list by status
+// set, distinct values of a field, set one field of many IDs, the next line
+// number, a document's content, a password hash, ...); an engine turns them
+// into its own SQL. Two engines: SQLite (a file; the default) and PostgreSQL
+// (a postgresql:// URL). Every service call runs in exactly one transaction,
+// so a call that fails changes nothing.
+#include "Records.h"
+#include "SharedArrays.h"
 
-#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <variant>
 #include <vector>
 
 namespace vantorly::server {
+
+// Every failure of the database, whichever engine, reaches the dispatcher as this.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A record class as the engines see it: its table, its field table and how to
+// reach the ID and append to a list of it. The table is named after the class
+// without "TOrm".
+struct RecordType {
+    std::string_view table;
+    std::span<const FieldInfo> fields;
+    TID& (*id)(void* record);
+    void* (*append)(void* vector); // std::vector<R>*: appends a default record, returns it
+    void (*clear)(void* vector);
+
+    // The field of that name; throws std::logic_error for a name the table lacks
+    // (column names in the services are ours, never taken from a request).
+    const FieldInfo& field(std::string_view name) const;
+};
+
+template <class R> const RecordType& recordType() {
+    static const RecordType type{
+        RecordClassName<R>.substr(4),
+        fieldsOf<R>(),
+        [](void* r) -> TID& { return static_cast<R*>(r)->ID; },
+        [](void* v) -> void* { return &static_cast<std::vector<R>*>(v)->emplace_back(); },
+        [](void* v) { static_cast<std::vector<R>*>(v)->clear(); },
+    };
+    return type;
+}
+
+template <class R> std::string_view tableName() { return recordType<R>().table; }
+
+inline bool isAuditField(std::string_view name) {
+    return name == "CreatedOn" || name == "CreatedBy" || name == "EditedOn" || name == "EditedBy";
+}
+
+// Which rows a list holds; they always come ordered by ID.
+struct ListFilter {
+    bool activeOnly = false;       // only rows whose "IsActive" is set
+    std::string_view statusColumn; // when set: rows whose status ordinal is in statusBits
+    std::uint64_t statusBits = 0;
+    std::string_view equalColumn; // when set: rows whose integer column equals equalValue
+    std::int64_t equalValue = 0;
+};
+
+// A value for one field of a batch edit.
+using FieldValue = std::variant<std::string, Currency, double>;
+
+// The operations one call can use, all inside the call's transaction. In a
+// writing call, read() and exists() also hold the record against other
+// writers until the call ends (on an engine whose writers run in parallel),
+// so a check and the change it allows see the same record.
+class Tx {
+public:
+    virtual ~Tx() = default;
+
+    // ---- records -----------------------------------------------------------
+    template <class R> std::optional<R> read(TID id) {
+        std::optional<R> rec(std::in_place);
+        if (!readRecord(recordType<R>(), id, &*rec)) rec.reset();
+        return rec;
+    }
+    template <class R> bool exists(TID id) { return recordExists(recordType<R>(), id); }
+    // Stores the record under a new ID (the record's own ID is ignored) and returns it.
+    template <class R> TID insert(const R& rec) { return insertRecord(recordType<R>(), &rec); }
+    // Stores the record under the ID it carries (moving data with its IDs).
+    template <class R> void insertWithId(const R& rec) { insertRecordWithId(recordType<R>(), &rec); }
+    // Every field but the creation stamps; false for an unknown ID.
+    template <class R> bool update(const R& rec) { return updateRecord(recordType<R>(), &rec); }
+    template <class R> bool remove(TID id) { return removeRecord(recordType<R>(), id); }
+    // Removes the listed records (IDs distinct); returns how many there were.
+    template <class R> std::size_t removeMany(std::span<const TID> ids) {
+        return removeRecords(recordType<R>(), ids);
+    }
+    // Removes the records whose owner column holds `owner`.
+    template <class R> void removeByOwner(std::string_view ownerColumn, TID owner) {
+        const RecordType& t = recordType<R>();
+        removeOwned(t, t.field(ownerColumn), owner);
+    }
+    template <class R> std::size_t count() { return countRecords(recordType<R>()); }
+
+    // ---- lists (ordered by ID) -----------------------------------------------
+    template <class R> void list(const ListFilter& filter, std::vector<R>& out) {
+        listRecords(recordType<R>(), filter, &out);
+    }
+    template <class R>
+    void listByOwners(std::string_view ownerColumn, std::span<const TID> owners, std::vector<R>& out) {
+        const RecordType& t = recordType<R>();
+        listOwned(t, t.field(ownerColumn), owners, &out);
+    }
+    // The newest first; limit <= 0: all.
+    template <class R> void listNewest(std::int64_t limit, std::vector<R>& out) {
+        listNewestRecords(recordType<R>(), limit, &out);
+    }
+
+    // ---- fields --------------------------------------------------------------
+    // Distinct non-empty texts of a column, sorted by bytes.
+    template <class R> void distinctTexts(std::string_view column, bool activeOnly, TRawUtf8DynArray& out) {
+        const RecordType& t = recordType<R>();
+        distinctTextValues(t, t.field(column), activeOnly, out);
+    }
+    // Distinct values of a Currency or Double column, ascending.
+    template <class R> void distinctNumbers(std::string_view column, std::vector<FieldValue>& out) {
+        const RecordType& t = recordType<R>();
+        distinctNumberValues(t, t.field(column), out);
+    }
+    template <class R> std::int64_t countEqual(std::string_view column, const std::string& text) {
+        const RecordType& t = recordType<R>();
+        return countTextEqual(t, t.field(column), text);
+    }
+    // Rewrites the text `from` to `to` in a column, wherever it occurs.
+    template <class R>
+    void replaceText(std::string_view column, const std::string& from, const std::string& to) {
+        const RecordType& t = recordType<R>();
+        replaceTextValue(t, t.field(column), from, to);
+    }
+    // Sets one field, EditedBy and EditedOn on the listed records (IDs
+    // distinct); returns how many were changed.
+    template <class R>
+    std::size_t setField(std::span<const TID> ids, const FieldInfo& field, const FieldValue& value,
+                         const std::string& usr, TTimeLog now) {
+        return setFieldOfMany(recordType<R>(), field, ids, value, usr, now);
+    }
+    // Adds delta to a Double column of one record (no audit fields change).
+    template <class R> void addToNumber(TID id, std::string_view column, double delta) {
+        const RecordType& t = recordType<R>();
+        addToDouble(t, t.field(column), id, delta);
+    }
+    // Sets a Double column of one record (no audit fields change).
+    template <class R> void setNumber(TID id, std::string_view column, double value) {
+        const RecordType& t = recordType<R>();
+        setDouble(t, t.field(column), id, value);
+    }
+    // Sets EditedOn only; false for an unknown ID.
+    template <class R> bool touch(TID id, TTimeLog now) { return touchRecord(recordType<R>(), id, now); }
+
+    // ---- lines ---------------------------------------------------------------
+    // The owner's next line number: the highest stored plus one (1 for none).
+    template <class Item> std::int64_t nextLineNo(std::string_view ownerColumn, TID owner) {
+        const RecordType& t = recordType<Item>();
+        return nextLine(t, t.field(ownerColumn), owner);
+    }
+
+    // ---- document contents (kept apart from the document records) ------------
+    template <class Doc> void putContent(TID doc, std::string_view bytes) {
+        putDocContent(recordType<Doc>(), doc, bytes);
+    }
+    template <class Doc> bool getContent(TID doc, std::string& out) {
+        return getDocContent(recordType<Doc>(), doc, out);
+    }
+    template <class Doc> void removeContent(TID doc) { removeDocContent(recordType<Doc>(), doc); }
+    // The contents of every document whose owner column holds `owner`.
+    template <class Doc> void removeContentsOf(std::string_view ownerColumn, TID owner) {
+        const RecordType& t = recordType<Doc>();
+        removeOwnedContents(t, t.field(ownerColumn), owner);
+    }
+
+    // ---- users and password hashes (kept apart from the user records) --------
+    // True when another user (not exceptId) has this name without regard to
+    // ASCII case. In a writing call the names stay as seen until the call ends.
+    virtual bool userNameTaken(const std::string& name, TID exceptId) = 0;
+    // The first active user of that name without regard to ASCII case.
+    virtual std::optional<TOrmUser> activeUserByName(const std::string& name) = 0;
+    virtual std::optional<std::string> passwordHash(TID user) = 0;
+    virtual void setPasswordHash(TID user, const std::string& hash) = 0;
+    virtual void removePasswordHash(TID user) = 0;
+    // "First Surname" of the active clients: distinct, non-empty, sorted by bytes.
+    virtual void activeClientNames(TRawUtf8DynArray& out) = 0;
+
+protected:
+    virtual bool readRecord(const RecordType& t, TID id, void* rec) = 0;
+    virtual bool recordExists(const RecordType& t, TID id) = 0;
+    virtual TID insertRecord(const RecordType& t, const void* rec) = 0;
+    virtual void insertRecordWithId(const RecordType& t, const void* rec) = 0;
+    virtual bool updateRecord(const RecordType& t, const void* rec) = 0;
+    virtual bool removeRecord(const RecordType& t, TID id) = 0;
+    virtual std::size_t removeRecords(const RecordType& t, std::span<const TID> ids) = 0;
+    virtual void removeOwned(const RecordType& t, const FieldInfo& owner, TID id) = 0;
+    virtual std::size_t countRecords(const RecordType& t) = 0;
+    virtual void listRecords(const RecordType& t, const ListFilter& filter, void* out) = 0;
+    virtual void listOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
+                           void* out) = 0;
+    virtual void listNewestRecords(const RecordType& t, std::int64_t limit, void* out) = 0;
+    virtual void distinctTextValues(const RecordType& t, const FieldInfo& f, bool activeOnly,
+                                    TRawUtf8DynArray& out) = 0;
+    virtual void distinctNumberValues(const RecordType& t, const FieldInfo& f,
+                                      std::vector<FieldValue>& out) = 0;
+    virtual std::int64_t countTextEqual(const RecordType& t, const FieldInfo& f, const std::string& text) = 0;
+    virtual void replaceTextValue(const RecordType& t, const FieldInfo& f, const std::string& from,
+                                  const std::string& to) = 0;
+    virtual std::size_t setFieldOfMany(const RecordType& t, const FieldInfo& f, std::span<const TID> ids,
+                                       const FieldValue& value, const std::string& usr, TTimeLog now) = 0;
+    virtual void addToDouble(const RecordType& t, const FieldInfo& f, TID id, double delta) = 0;
+    virtual void setDouble(const RecordType& t, const FieldInfo& f, TID id, double value) = 0;
+    virtual bool touchRecord(const RecordType& t, TID id, TTimeLog now) = 0;
+    virtual std::int64_t nextLine(const RecordType& t, const FieldInfo& owner, TID id) = 0;
+    virtual void putDocContent(const RecordType& t, TID doc, std::string_view bytes) = 0;
+    virtual bool getDocContent(const RecordType& t, TID doc, std::string& out) = 0;
+    virtual void removeDocContent(const RecordType& t, TID doc) = 0;
+    virtual void removeOwnedContents(const RecordType& t, const FieldInfo& owner, TID id) = 0;
+};
+
+// One database engine: runs a call's operations in a transaction of its own.
+class Engine {
+public:
+    virtual ~Engine() = default;
+    virtual void read(const std::function<void(Tx&)>& call) = 0;
+    // Commits when the call returns true, else rolls it back.
+    virtual void write(const std::function<bool(Tx&)>& call) = 0;
+    // Refreshes the planner's statistics (after a bulk load).
+    virtual void analyze() = 0;
+    // The engine's name for messages ("SQLite", "PostgreSQL").
+    virtual std::string_view name() const = 0;
+};
+
+// SQLite on a file (created when missing) / PostgreSQL at a connection URL.
+std::unique_ptr<Engine> openSqliteEngine(const std::string& path);
+std::unique_ptr<Engine> openPostgresEngine(const std::string& url);
+
+// True for a PostgreSQL connection URL (postgresql:// or postgres://).
+bool isPostgresUrl(std::string_view db);
 
 class Store {
 public:
     static constexpr int SchemaVersion = 1;
 
-    // Opens (creating it when missing) and brings the schema up to date.
-    // Throws DbError for a file that cannot be opened or is not a database.
-    explicit Store(std::string path);
+    // A postgresql:// URL opens PostgreSQL, anything else is a SQLite file.
+    // Opens (creating the schema when missing) and brings the schema up to
+    // date; throws StorageError for a database that cannot be used.
+    explicit Store(std::string db);
     ~Store();
 
-    const std::string& path() const { return path_; }
+    // The --db text as given (a URL never carries a password: see README.md).
+    const std::string& path() const { return db_; }
+    bool isPostgres() const { return isPostgresUrl(db_); }
+    Engine& engine() { return *engine_; }
 
-    // Runs f(Connection&) inside a read transaction (committed) and returns its result.
+    // Runs f(Tx&) in a read transaction and returns its result.
     template <class F> auto read(F&& f) {
-        Lease lease(*this);
-        Transaction tx(*lease.db, Transaction::Kind::Read);
-        auto result = f(*lease.db);
-        tx.commit();
-        return result;
+        using R = decltype(f(std::declval<Tx&>()));
+        std::optional<R> result;
+        engine_->read([&](Tx& tx) { result.emplace(f(tx)); });
+        return std::move(*result);
     }
-    // Runs f(Connection&) inside a write transaction. f returns something
-    // whose truth says whether to commit (bool, or an ID above 0); otherwise
-    // the transaction is rolled back, so a call that answers false changes nothing.
-    // Writes go through one connection, one batch at a time: calls that
-    // arrive while a batch commits wait and then share the next transaction,
-    // each inside a savepoint of its own, so one call's failure rolls back
-    // only that call. A call's answer is given only after its batch committed.
+    // Runs f(Tx&) in a write transaction. f returns something whose truth says
+    // whether to commit (bool, or an ID above 0); otherwise the transaction is
+    // rolled back, so a call that answers false changes nothing. The answer is
+    // given only after the commit.
     template <class F> auto write(F&& f) {
-        using R = decltype(f(std::declval<Connection&>()));
+        using R = decltype(f(std::declval<Tx&>()));
         R result{};
-        runWrite([&](Connection& db) {
-            result = f(db);
+        engine_->write([&](Tx& tx) {
+            result = f(tx);
             return succeeded(result);
         });
         return result;
@@ -52,37 +284,14 @@ public:
 
     // True when the tables hold no record at all (the demo data fills only an empty store).
     bool isEmpty();
+    void analyze() { engine_->analyze(); }
 
 private:
     static bool succeeded(bool ok) { return ok; }
     static bool succeeded(std::int64_t id) { return id > 0; }
 
-    struct Lease {
-        explicit Lease(Store& s) : store(s), db(s.acquire()) {}
-        ~Lease() { store.release(std::move(db)); }
-        Store& store;
-        std::unique_ptr<Connection> db;
-    };
-    std::unique_ptr<Connection> acquire();
-    void release(std::unique_ptr<Connection> db);
-    void migrate(Connection& db);
-    void runWrite(const std::function<bool(Connection&)>& call);
-
-    struct PendingWrite {
-        const std::function<bool(Connection&)>* call;
-        bool done = false;
-        std::exception_ptr error;
-    };
-    void runBatch(std::vector<PendingWrite*>& batch);
-
-    std::string path_;
-    std::mutex poolMutex_;
-    std::vector<std::unique_ptr<Connection>> idle_;
-    std::mutex writeMutex_; // guards the queue below
-    std::condition_variable written_;
-    std::vector<PendingWrite*> queue_;
-    bool batchRunning_ = false;
-    std::unique_ptr<Connection> writer_;
+    std::string db_;
+    std::unique_ptr<Engine> engine_;
 };
 
 } // namespace vantorly::server

@@ -9,30 +9,8 @@
 
 namespace vantorly::server {
 
-namespace {
-
-bool nameTaken(Connection& db, const std::string& name, TID exceptId) {
-    Statement& st =
-        db.prepare("SELECT 1 FROM \"User\" WHERE \"UserName\"=?1 COLLATE NOCASE AND \"ID\"<>?2 LIMIT 1");
-    st.bindText(1, name);
-    st.bind(2, std::int64_t(exceptId));
-    bool taken = st.step();
-    st.reset();
-    return taken;
-}
-
-void storeHash(Connection& db, TID userId, const std::string& hash) {
-    Statement& st = db.prepare("INSERT INTO \"UserPassword\"(\"UserID\",\"Hash\") VALUES(?1,?2) "
-                               "ON CONFLICT(\"UserID\") DO UPDATE SET \"Hash\"=excluded.\"Hash\"");
-    st.bind(1, std::int64_t(userId));
-    st.bindText(2, hash);
-    st.run();
-}
-
-} // namespace
-
 bool UserServiceImpl::ListUsers(bool aActiveOnly, TOrmUserObjArray& Data) {
-    listWhere(store_, "WHERE (?1=0 OR \"IsActive\"<>0) ORDER BY \"ID\"", aActiveOnly ? 1 : 0, Data);
+    listActive(store_, aActiveOnly, Data);
     for (TOrmUser& u : Data)
         u.UserPass.clear();
     return true;
@@ -46,10 +24,10 @@ std::int64_t UserServiceImpl::CreateUser(TOrmUser& Data) {
     std::string hash = Data.UserPass.empty() ? std::string() : hashPassword(Data.UserPass);
     TOrmUser rec = forInsert(Data);
     rec.UserPass.clear();
-    TID id = store_.write([&](Connection& db) -> TID {
-        if (nameTaken(db, rec.UserName, 0)) return 0;
-        TID newId = insertRecord(db, rec);
-        if (!hash.empty()) storeHash(db, newId, hash);
+    TID id = store_.write([&](Tx& tx) -> TID {
+        if (tx.userNameTaken(rec.UserName, 0)) return 0;
+        TID newId = tx.insert(rec);
+        if (!hash.empty()) tx.setPasswordHash(newId, hash);
         return newId;
     });
     Data.UserPass.clear();
@@ -72,9 +50,9 @@ bool UserServiceImpl::UpdateUser(TOrmUser& Data) {
     if (Data.ID <= 0 || Data.UserName.empty()) return false;
     TOrmUser rec = forUpdate(Data);
     std::optional<TOrmUser> stored;
-    bool ok = store_.write([&](Connection& db) {
-        if (nameTaken(db, rec.UserName, rec.ID) || !updateRecord(db, rec)) return false;
-        stored = findById<TOrmUser>(db, rec.ID);
+    bool ok = store_.write([&](Tx& tx) {
+        if (tx.userNameTaken(rec.UserName, rec.ID) || !tx.update(rec)) return false;
+        stored = tx.read<TOrmUser>(rec.ID);
         return stored.has_value();
     });
     if (ok) {
@@ -85,30 +63,24 @@ bool UserServiceImpl::UpdateUser(TOrmUser& Data) {
 }
 
 bool UserServiceImpl::DeleteUser(std::int64_t aID) {
-    return store_.write([&](Connection& db) {
-        if (!deleteRecord<TOrmUser>(db, aID)) return false;
-        Statement& st = db.prepare("DELETE FROM \"UserPassword\" WHERE \"UserID\"=?1");
-        st.bind(1, aID);
-        st.run();
+    return store_.write([&](Tx& tx) {
+        if (!tx.remove<TOrmUser>(aID)) return false;
+        tx.removePasswordHash(aID);
         return true;
     });
 }
 
 bool UserServiceImpl::ListTechs(TRawUtf8DynArray& Data) {
-    return pickList(store_, distinctTexts("User", "UserName", " AND \"IsActive\"<>0"), Data);
+    return pickList<TOrmUser>(store_, "UserName", true, Data);
 }
 
 bool UserServiceImpl::ChangePassword(TID UserID, const std::string& NewPass) {
     if (UserID <= 0 || NewPass.empty()) return false;
     std::string hash = hashPassword(NewPass);
     TTimeLog now = TimeLogNowUtc();
-    return store_.write([&](Connection& db) {
-        Statement& touch = db.prepare("UPDATE \"User\" SET \"EditedOn\"=?1 WHERE \"ID\"=?2");
-        touch.bind(1, now.value);
-        touch.bind(2, std::int64_t(UserID));
-        touch.run();
-        if (db.changes() == 0) return false;
-        storeHash(db, UserID, hash);
+    return store_.write([&](Tx& tx) {
+        if (!tx.touch<TOrmUser>(UserID, now)) return false;
+        tx.setPasswordHash(UserID, hash);
         return true;
     });
 }
@@ -122,19 +94,10 @@ bool UserServiceImpl::GetUser(const std::string& UserName, const std::string& Us
         TOrmUser user;
         std::string hash;
     };
-    auto found = store_.read([&](Connection& db) -> std::optional<Found> {
-        Statement& st =
-            db.prepare(Sql<TOrmUser>::select() +
-                       "WHERE \"UserName\"=?1 COLLATE NOCASE AND \"IsActive\"<>0 ORDER BY \"ID\" LIMIT 1");
-        st.bindText(1, UserName);
-        if (!st.step()) return std::nullopt;
-        Found f;
-        readRow(st, f.user);
-        st.reset();
-        Statement& h = db.prepare("SELECT \"Hash\" FROM \"UserPassword\" WHERE \"UserID\"=?1");
-        h.bind(1, std::int64_t(f.user.ID));
-        if (h.step()) f.hash.assign(h.text(0));
-        h.reset();
+    auto found = store_.read([&](Tx& tx) -> std::optional<Found> {
+        auto user = tx.activeUserByName(UserName);
+        if (!user) return std::nullopt;
+        Found f{std::move(*user), tx.passwordHash(user->ID).value_or(std::string())};
         return f;
     });
     if (!found || UserName.empty()) {
@@ -151,12 +114,16 @@ bool UserServiceImpl::GetUser(const std::string& UserName, const std::string& Us
 
 // The newest entries first; a limit of 0 or below means all of them.
 bool UserLogsServiceImpl::ListUserLogs(std::int64_t aLimit, TOrmUserLogsObjArray& Data) {
-    return listWhere(store_, "ORDER BY \"ID\" DESC LIMIT ?1", aLimit > 0 ? aLimit : -1, Data);
+    store_.read([&](Tx& tx) {
+        tx.listNewest(aLimit, Data);
+        return true;
+    });
+    return true;
 }
 
 std::int64_t UserLogsServiceImpl::CreateEntry(TOrmUserLogs& Data) {
     TOrmUserLogs rec = forInsert(Data);
-    TID id = store_.write([&](Connection& db) { return insertRecord(db, rec); });
+    TID id = store_.write([&](Tx& tx) { return tx.insert(rec); });
     if (id > 0) {
         rec.ID = id;
         Data = rec;
@@ -167,14 +134,8 @@ std::int64_t UserLogsServiceImpl::CreateEntry(TOrmUserLogs& Data) {
 bool UserLogsServiceImpl::DeleteUserLogs(const TIDDynArray& aIDArray) {
     if (aIDArray.empty()) return false;
     std::set<TID> unique(aIDArray.begin(), aIDArray.end());
-    std::string list = idListJson(TIDDynArray(unique.begin(), unique.end()));
-    return store_.write([&](Connection& db) {
-        Statement& st =
-            db.prepare("DELETE FROM \"UserLogs\" WHERE \"ID\" IN (SELECT value FROM json_each(?1))");
-        st.bindText(1, list);
-        st.run();
-        return std::size_t(db.changes()) == unique.size();
-    });
+    const TIDDynArray list(unique.begin(), unique.end());
+    return store_.write([&](Tx& tx) { return tx.removeMany<TOrmUserLogs>(list) == list.size(); });
 }
 
 } // namespace vantorly::server

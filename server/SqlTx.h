@@ -1,0 +1,285 @@
+#pragma once
+// The named operations of Tx in SQL, once for both engines. `Db` is an
+// engine's connection: prepare(sql) hands out a cached prepared statement
+// (reset, without bindings) with bind/bindText/bindBlob/bindNull/bindIds,
+// step/run, changes() and the column getters int64/real/text/blob/isNull.
+#include "RecordSql.h"
+
+namespace vantorly::server {
+
+// The ID lists the operations bind are sorted and distinct.
+inline std::vector<TID> distinctIds(std::span<const TID> ids) {
+    std::vector<TID> v(ids.begin(), ids.end());
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+template <class Db> class SqlTx final : public Tx {
+public:
+    // `writing`: the call may change data (and on PostgreSQL holds what it reads).
+    SqlTx(Db& db, const Dialect& dialect, bool writing) : db_(db), d_(dialect), writing_(writing) {}
+
+    bool userNameTaken(const std::string& name, TID exceptId) override {
+        // On PostgreSQL writers run in parallel: a writing call that checks a
+        // name holds every other writer's check until it ends, so two calls
+        // cannot both find the same new name free.
+        if (writing_ && d_.postgres) db_.prepare("SELECT pg_advisory_xact_lock(7401100201)").run();
+        auto& st = db_.prepare("SELECT 1 FROM \"User\" WHERE " + d_.equalsNoCase("\"UserName\"", 1) +
+                               " AND \"ID\"<>" + d_.param(2) + " LIMIT 1");
+        st.bindText(1, name);
+        st.bind(2, std::int64_t(exceptId));
+        return st.step();
+    }
+    std::optional<TOrmUser> activeUserByName(const std::string& name) override {
+        const RecordType& t = recordType<TOrmUser>();
+        auto& st = db_.prepare(sql(t).select() + "WHERE " + d_.equalsNoCase("\"UserName\"", 1) +
+                               " AND \"IsActive\"<>0 ORDER BY \"ID\" LIMIT 1");
+        st.bindText(1, name);
+        if (!st.step()) return std::nullopt;
+        TOrmUser u;
+        readRow(st, t, &u);
+        return u;
+    }
+    std::optional<std::string> passwordHash(TID user) override {
+        auto& st = db_.prepare("SELECT \"Hash\" FROM \"UserPassword\" WHERE \"UserID\"=" + d_.param(1));
+        st.bind(1, std::int64_t(user));
+        if (!st.step()) return std::nullopt;
+        return std::string(st.text(0));
+    }
+    void setPasswordHash(TID user, const std::string& hash) override {
+        auto& st =
+            db_.prepare("INSERT INTO \"UserPassword\"(\"UserID\",\"Hash\") VALUES(" + d_.param(1) + "," +
+                        d_.param(2) + ") ON CONFLICT(\"UserID\") DO UPDATE SET \"Hash\"=excluded.\"Hash\"");
+        st.bind(1, std::int64_t(user));
+        st.bindText(2, hash);
+        st.run();
+    }
+    void removePasswordHash(TID user) override {
+        auto& st = db_.prepare("DELETE FROM \"UserPassword\" WHERE \"UserID\"=" + d_.param(1));
+        st.bind(1, std::int64_t(user));
+        st.run();
+    }
+    void activeClientNames(TRawUtf8DynArray& out) override {
+        const std::string name = "TRIM(\"FirstName\"||' '||\"Surname\")";
+        auto& st = db_.prepare("SELECT DISTINCT " + name + std::string(d_.byteOrder()) +
+                               " FROM \"Client\" WHERE \"IsActive\"<>0 AND " + name + "<>'' ORDER BY 1");
+        collectTexts(st, out);
+    }
+
+protected:
+    bool readRecord(const RecordType& t, TID id, void* rec) override {
+        auto& st = db_.prepare(sql(t).select() + "WHERE \"ID\"=" + d_.param(1) + lockSuffix());
+        st.bind(1, std::int64_t(id));
+        if (!st.step()) return false;
+        readRow(st, t, rec);
+        return true;
+    }
+    bool recordExists(const RecordType& t, TID id) override {
+        auto& st =
+            db_.prepare("SELECT 1 FROM " + sql(t).table() + " WHERE \"ID\"=" + d_.param(1) + lockSuffix());
+        st.bind(1, std::int64_t(id));
+        return st.step();
+    }
+    TID insertRecord(const RecordType& t, const void* rec) override {
+        auto& st = db_.prepare(sql(t).insert(false));
+        bindRecord(st, t, rec, 1, true);
+        if (!st.step()) throw StorageError("no ID for the new row of " + std::string(t.table));
+        return st.int64(0);
+    }
+    void insertRecordWithId(const RecordType& t, const void* rec) override {
+        auto& st = db_.prepare(sql(t).insert(true));
+        st.bind(1, std::int64_t(t.id(const_cast<void*>(rec))));
+        bindRecord(st, t, rec, 2, true);
+        st.run();
+    }
+    bool updateRecord(const RecordType& t, const void* rec) override {
+        auto& st = db_.prepare(sql(t).update());
+        bindRecord(st, t, rec, 1, false);
+        int last = 1;
+        for (const FieldInfo& f : t.fields)
+            if (!RecordSql::isCreationStamp(f)) ++last;
+        st.bind(last, std::int64_t(t.id(const_cast<void*>(rec))));
+        st.run();
+        return st.changes() > 0;
+    }
+    bool removeRecord(const RecordType& t, TID id) override {
+        auto& st = db_.prepare("DELETE FROM " + sql(t).table() + " WHERE \"ID\"=" + d_.param(1));
+        st.bind(1, std::int64_t(id));
+        st.run();
+        return st.changes() > 0;
+    }
+    std::size_t removeRecords(const RecordType& t, std::span<const TID> ids) override {
+        auto& st = db_.prepare("DELETE FROM " + sql(t).table() + " WHERE " + d_.inList("\"ID\"", 1));
+        st.bindIds(1, ids);
+        st.run();
+        return std::size_t(st.changes());
+    }
+    void removeOwned(const RecordType& t, const FieldInfo& owner, TID id) override {
+        auto& st =
+            db_.prepare("DELETE FROM " + sql(t).table() + " WHERE " + quoted(owner.name) + "=" + d_.param(1));
+        st.bind(1, std::int64_t(id));
+        st.run();
+    }
+    std::size_t countRecords(const RecordType& t) override {
+        auto& st = db_.prepare("SELECT COUNT(*) FROM " + sql(t).table());
+        return st.step() ? std::size_t(st.int64(0)) : 0;
+    }
+    void listRecords(const RecordType& t, const ListFilter& filter, void* out) override {
+        std::string where;
+        int p = 1;
+        auto add = [&](const std::string& cond) { where += (where.empty() ? "WHERE " : " AND ") + cond; };
+        if (filter.activeOnly) add("\"IsActive\"<>0");
+        if (!filter.statusColumn.empty()) add(d_.bitTest(quoted(t.field(filter.statusColumn).name), p++));
+        if (!filter.equalColumn.empty()) add(quoted(t.field(filter.equalColumn).name) + "=" + d_.param(p++));
+        auto& st = db_.prepare(sql(t).select() + where + " ORDER BY \"ID\"");
+        p = 1;
+        if (!filter.statusColumn.empty()) st.bind(p++, std::int64_t(filter.statusBits));
+        if (!filter.equalColumn.empty()) st.bind(p++, filter.equalValue);
+        collect(st, t, out);
+    }
+    void listOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
+                   void* out) override {
+        t.clear(out);
+        if (ids.empty()) return;
+        auto& st =
+            db_.prepare(sql(t).select() + "WHERE " + d_.inList(quoted(owner.name), 1) + " ORDER BY \"ID\"");
+        st.bindIds(1, distinctIds(ids));
+        collect(st, t, out);
+    }
+    void listNewestRecords(const RecordType& t, std::int64_t limit, void* out) override {
+        auto& st = db_.prepare(sql(t).select() + "ORDER BY \"ID\" DESC" +
+                               (limit > 0 ? " LIMIT " + d_.param(1) : ""));
+        if (limit > 0) st.bind(1, limit);
+        collect(st, t, out);
+    }
+    void distinctTextValues(const RecordType& t, const FieldInfo& f, bool activeOnly,
+                            TRawUtf8DynArray& out) override {
+        const std::string c = quoted(f.name);
+        auto& st =
+            db_.prepare("SELECT DISTINCT " + c + std::string(d_.byteOrder()) + " FROM " + sql(t).table() +
+                        " WHERE " + c + "<>''" + (activeOnly ? " AND \"IsActive\"<>0" : "") + " ORDER BY 1");
+        collectTexts(st, out);
+    }
+    void distinctNumberValues(const RecordType& t, const FieldInfo& f,
+                              std::vector<FieldValue>& out) override {
+        out.clear();
+        auto& st = db_.prepare("SELECT DISTINCT " + quoted(f.name) + " FROM " + sql(t).table() +
+                               " ORDER BY 1" + (d_.postgres ? " NULLS FIRST" : ""));
+        while (st.step()) {
+            if (f.kind == FieldKind::Currency)
+                out.emplace_back(Currency::fromRaw(st.int64(0)));
+            else
+                out.emplace_back(st.isNull(0) ? std::numeric_limits<double>::quiet_NaN() : st.real(0));
+        }
+    }
+    std::int64_t countTextEqual(const RecordType& t, const FieldInfo& f, const std::string& text) override {
+        auto& st = db_.prepare("SELECT COUNT(*) FROM " + sql(t).table() + " WHERE " + quoted(f.name) + "=" +
+                               d_.param(1));
+        st.bindText(1, text);
+        return st.step() ? st.int64(0) : 0;
+    }
+    void replaceTextValue(const RecordType& t, const FieldInfo& f, const std::string& from,
+                          const std::string& to) override {
+        auto& st = db_.prepare("UPDATE " + sql(t).table() + " SET " + quoted(f.name) + "=" + d_.param(1) +
+                               " WHERE " + quoted(f.name) + "=" + d_.param(2));
+        st.bindText(1, to);
+        st.bindText(2, from);
+        st.run();
+    }
+    std::size_t setFieldOfMany(const RecordType& t, const FieldInfo& f, std::span<const TID> ids,
+                               const FieldValue& value, const std::string& usr, TTimeLog now) override {
+        auto& st = db_.prepare("UPDATE " + sql(t).table() + " SET " + quoted(f.name) + "=" + d_.param(1) +
+                               ",\"EditedBy\"=" + d_.param(2) + ",\"EditedOn\"=" + d_.param(3) + " WHERE " +
+                               d_.inList("\"ID\"", 4));
+        if (auto* s = std::get_if<std::string>(&value))
+            st.bindText(1, *s);
+        else if (auto* c = std::get_if<Currency>(&value))
+            st.bind(1, c->raw());
+        else if (double v = std::get<double>(value); std::isnan(v))
+            st.bindNull(1);
+        else
+            st.bind(1, v);
+        st.bindText(2, usr);
+        st.bind(3, now.value);
+        st.bindIds(4, ids);
+        st.run();
+        return std::size_t(st.changes());
+    }
+    void addToDouble(const RecordType& t, const FieldInfo& f, TID id, double delta) override {
+        auto& st = db_.prepare("UPDATE " + sql(t).table() + " SET " + quoted(f.name) + "=" + quoted(f.name) +
+                               "+" + d_.param(1) + " WHERE \"ID\"=" + d_.param(2));
+        st.bind(1, delta);
+        st.bind(2, std::int64_t(id));
+        st.run();
+    }
+    void setDouble(const RecordType& t, const FieldInfo& f, TID id, double value) override {
+        auto& st = db_.prepare("UPDATE " + sql(t).table() + " SET " + quoted(f.name) + "=" + d_.param(1) +
+                               " WHERE \"ID\"=" + d_.param(2));
+        st.bind(1, value);
+        st.bind(2, std::int64_t(id));
+        st.run();
+    }
+    bool touchRecord(const RecordType& t, TID id, TTimeLog now) override {
+        auto& st = db_.prepare("UPDATE " + sql(t).table() + " SET \"EditedOn\"=" + d_.param(1) +
+                               " WHERE \"ID\"=" + d_.param(2));
+        st.bind(1, now.value);
+        st.bind(2, std::int64_t(id));
+        st.run();
+        return st.changes() > 0;
+    }
+    std::int64_t nextLine(const RecordType& t, const FieldInfo& owner, TID id) override {
+        auto& st = db_.prepare("SELECT COALESCE(MAX(\"LineNo\"),0)+1 FROM " + sql(t).table() + " WHERE " +
+                               quoted(owner.name) + "=" + d_.param(1));
+        st.bind(1, std::int64_t(id));
+        return st.step() ? st.int64(0) : 1;
+    }
+    void putDocContent(const RecordType& t, TID doc, std::string_view bytes) override {
+        auto& st = db_.prepare("INSERT INTO " + sql(t).contentTable() + "(\"DocID\",\"Content\") VALUES(" +
+                               d_.param(1) + "," + d_.param(2) + ")");
+        st.bind(1, std::int64_t(doc));
+        st.bindBlob(2, bytes);
+        st.run();
+    }
+    bool getDocContent(const RecordType& t, TID doc, std::string& out) override {
+        auto& st = db_.prepare("SELECT \"Content\" FROM " + sql(t).contentTable() +
+                               " WHERE \"DocID\"=" + d_.param(1));
+        st.bind(1, std::int64_t(doc));
+        if (!st.step()) return false;
+        out.assign(st.blob(0));
+        return true;
+    }
+    void removeDocContent(const RecordType& t, TID doc) override {
+        auto& st = db_.prepare("DELETE FROM " + sql(t).contentTable() + " WHERE \"DocID\"=" + d_.param(1));
+        st.bind(1, std::int64_t(doc));
+        st.run();
+    }
+    void removeOwnedContents(const RecordType& t, const FieldInfo& owner, TID id) override {
+        auto& st =
+            db_.prepare("DELETE FROM " + sql(t).contentTable() + " WHERE \"DocID\" IN (SELECT \"ID\" FROM " +
+                        sql(t).table() + " WHERE " + quoted(owner.name) + "=" + d_.param(1) + ")");
+        st.bind(1, std::int64_t(id));
+        st.run();
+    }
+
+private:
+    RecordSql sql(const RecordType& t) const { return RecordSql{t, d_}; }
+    std::string lockSuffix() const { return writing_ && d_.postgres ? " FOR UPDATE" : ""; }
+
+    template <class St> static void collect(St& st, const RecordType& t, void* out) {
+        t.clear(out);
+        while (st.step())
+            readRow(st, t, t.append(out));
+    }
+    template <class St> static void collectTexts(St& st, TRawUtf8DynArray& out) {
+        out.clear();
+        while (st.step())
+            out.emplace_back(st.text(0));
+    }
+
+    Db& db_;
+    const Dialect& d_;
+    bool writing_;
+};
+
+} // namespace vantorly::server
