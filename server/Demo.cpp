@@ -435,7 +435,7 @@ namespace {
 
 // n/10 sites (at least one), n site lines spread ten to a site and one
 // document per site, all sharing one small stored file.
-void addBulkSites(Connection& db, std::size_t n, const std::vector<TID>& stock, TTimeLog now) {
+void addBulkSites(Tx& tx, std::size_t n, const std::vector<TID>& stock, TTimeLog now) {
     const std::size_t siteCount = (n + 9) / 10;
     std::vector<TID> sites;
     sites.reserve(siteCount);
@@ -446,7 +446,7 @@ void addBulkSites(Connection& db, std::size_t n, const std::vector<TID>& stock, 
         site.IsActive = i % 25 != 24;
         site.CreatedOn = site.EditedOn = now;
         site.CreatedBy = site.EditedBy = "bulk";
-        sites.push_back(insertRecord(db, site));
+        sites.push_back(tx.insert(site));
     }
     for (std::size_t i = 0; i < n; ++i) {
         const std::size_t s = (i * 13) % n;
@@ -462,7 +462,7 @@ void addBulkSites(Connection& db, std::size_t n, const std::vector<TID>& stock, 
         it.Quantity = i % 7 == 3 ? 0.5 : double(1 + i % 4);
         it.CreatedOn = it.EditedOn = now;
         it.CreatedBy = it.EditedBy = "bulk";
-        insertRecord(db, it);
+        tx.insert(it);
     }
     const std::string content = demoPdf("Site survey");
     const std::string checkSum = sha256Hex(content);
@@ -477,11 +477,8 @@ void addBulkSites(Connection& db, std::size_t n, const std::vector<TID>& stock, 
         d.CheckSum = checkSum;
         d.CreatedOn = d.EditedOn = now;
         d.CreatedBy = d.EditedBy = "bulk";
-        const TID id = insertRecord(db, d);
-        Statement& put = db.prepare("INSERT INTO \"SiteDocContent\"(\"DocID\",\"Content\") VALUES(?1,?2)");
-        put.bind(1, std::int64_t(id));
-        put.bindBlob(2, content);
-        put.run();
+        const TID id = tx.insert(d);
+        tx.putContent<TOrmSiteDoc>(id, content);
     }
 }
 
@@ -562,7 +559,7 @@ void addBulkData(Store& store, std::size_t n) {
             it.CreatedBy = it.EditedBy = "bulk";
             tx.insert(it);
         }
-        addBulkSites(db, n, stock, now);
+        addBulkSites(tx, n, stock, now);
         return true;
     });
     // The planner's statistics for the new sizes.
