@@ -178,8 +178,9 @@ void TMainForm::createActions() {
     connect(act_OpenSuppliers, &QAction::triggered, this,
             [this] { Guarded([this] { act_OpenSuppliersExecute(); }); });
 
-    // The sites data is reached through the "Sites" tab page; this item does nothing.
     act_OpenSites = makeAction("act_OpenSites", QStringLiteral("Sites"), -1);
+    connect(act_OpenSites, &QAction::triggered, this,
+            [this] { Guarded([this] { act_OpenSitesExecute(); }); });
 
     act_Jobs_ShowHidden =
         makeAction("act_Jobs_ShowHidden", QStringLiteral("Show Hidden Jobs (Finalized)"), -1);
@@ -290,6 +291,8 @@ void TMainForm::act_OpenSuppliersExecute() {
     TSuppliersMain::OpenWindow(this);
     Refresh();
 }
+
+void TMainForm::act_OpenSitesExecute() { PageControl1->setCurrentIndex(int(TTabView::Sites)); }
 
 void TMainForm::act_Users_ChangePasswordExecute() { TUsers_ChangePassword::Execute(this); }
 

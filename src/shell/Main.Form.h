@@ -51,6 +51,8 @@ public:
     void act_AboutExecute();
     void act_OpenBinsExecute();
     void act_OpenSuppliersExecute();
+    // The sites are kept on their tab page: the menu item shows it.
+    void act_OpenSitesExecute();
     void act_Users_ChangePasswordExecute();
     void act_OpenUsersExecute();
     void act_OpenUserLoginsExecute();

@@ -2,6 +2,7 @@
 // created here in one line; until then its case returns null.
 #include "Main.Form.h"
 
+#include "Clients.Form.h"
 #include "GenStock.Form.h"
 #include "Jobs.Form.h"
 #include "SerStock.Form.h"
@@ -18,7 +19,7 @@ TViewForm* CreateTabView(TTabView view, QWidget* page) {
     case TTabView::SerStock:
         return new TSerStockForm(page);
     case TTabView::Clients:
-        return nullptr;
+        return new TClientsForm(page);
     case TTabView::Sites:
         return nullptr;
     }

@@ -287,10 +287,13 @@ void tst_shell_mainform::menusAndActions() {
              QStringList({"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden"}));
     QCOMPARE(items[3], QStringList({"act_About"}));
 
-    // The Sites item does nothing (the data is on the "Sites" tab): no reload, no page change.
+    // The Sites item shows the "Sites" tab page, which reloads as any page shown;
+    // on that page already, it changes nothing.
     f.action("act_OpenSites")->trigger();
-    QCOMPARE(f.pages()->currentIndex(), 0);
-    QCOMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 0}));
+    QCOMPARE(f.pages()->currentIndex(), int(TTabView::Sites));
+    QCOMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 1}));
+    f.action("act_OpenSites")->trigger();
+    QCOMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 1}));
 }
 
 void tst_shell_mainform::usersItemForAdministratorOnly_data() {

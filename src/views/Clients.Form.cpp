@@ -1,0 +1,163 @@
+#include "Clients.Form.h"
+
+#include "Client.AddEditDelete.h"
+#include "Jobs.AddEditDelete.h"
+#include "uActions.h"
+#include "uMessages.h"
+#include "uModalResult.h"
+#include "uProgramState.h"
+#include "uResources.h"
+#include "uServiceAccess.h"
+#include "uVirtualList.h"
+
+#include "Display.h"
+
+#include <QAction>
+#include <QMenu>
+
+namespace vantorly {
+
+// ---- column table -------------------------------------------------------------
+
+std::vector<TColumnDef<TOrmClient>> TClientsForm::ClientColumns() {
+    using R = TOrmClient;
+    auto text = [](std::string R::*m) { return TextOf<R>(m); };
+    auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
+    // Time stamps compare by their texts: the pattern sorts chronologically.
+    auto stamp = [](std::string (R::*t)() const) {
+        return TColumnCompare<R>(CompareStringsOn<R>([t](const R& r) { return (r.*t)(); }));
+    };
+    return {
+        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"Account No", 0, true, text(&R::AccNo), str(&R::AccNo)},
+        {"Name", 250, true, text(&R::FirstName), str(&R::FirstName)},
+        {"Surname", 0, true, text(&R::Surname), str(&R::Surname)},
+        {"Company", 0, true, text(&R::Company), str(&R::Company)},
+        {"Vat No", 0, true, text(&R::VatNo), str(&R::VatNo)},
+        {"Email", 0, true, text(&R::Email), str(&R::Email)},
+        {"Address", 0, true, text(&R::Address), str(&R::Address)},
+        {"Cell No", 0, true, text(&R::CellNo), str(&R::CellNo)},
+        {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
+        {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
+        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText)},
+        {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
+        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText)},
+        {"Active", 0, true, [](const R& r) { return std::string(YesNoText(r.IsActive)); },
+         CompareFlagsOn<R>(&R::IsActive)},
+    };
+}
+
+std::optional<QColor> TClientsForm::vstClientBeforeCellPaint(const TOrmClient& client) {
+    const QColor c = client.IsActive ? RowColourGreen : RowColourGrey;
+    if (!c.isValid()) return std::nullopt; // colours not set yet (no main window)
+    return c;
+}
+
+// ---- creation ---------------------------------------------------------------------
+
+TClientsForm::TClientsForm(QWidget* parent, services::Session& session)
+    : TViewBase(parent), session_(session),
+      clients_(this, {QStringLiteral("vstClient"), QStringLiteral("vstClients")}, ClientColumns()) {
+    setObjectName(QStringLiteral("ClientsForm"));
+    vstClient = clients_.Tree();
+    buildActions();
+    BuildFrame(vstClient, {}); // one status text, no panels
+
+    clients_.SetRowColour(vstClientBeforeCellPaint);
+    clients_.onChange = [this](int node) { vstClientChange(node); };
+    clients_.onPopup = [this](const QPoint& pos) { vstClientGetPopupMenu(pos); };
+    clients_.onDoubleClick = [this](int) { act_Edit->trigger(); };
+    AddList(clients_, true);
+    // No data until the tab page is shown.
+}
+
+TClientsForm::~TClientsForm() = default;
+
+void TClientsForm::buildActions() {
+    auto action = [this](const char* name, const QString& caption, int image,
+                         void (TClientsForm::*handler)()) {
+        return MakeAction(this, name, caption, image, [this, handler] { (this->*handler)(); });
+    };
+    act_Add = action("act_Add", "&Add", ImageIndex::Add, &TClientsForm::act_AddExecute);
+    act_Edit = action("act_Edit", "&Edit", ImageIndex::Edit, &TClientsForm::act_EditExecute);
+    act_Delete = action("act_Delete", "&Delete", ImageIndex::Delete, &TClientsForm::act_DeleteExecute);
+    act_NewJob = action("act_NewJob", "Create Job ...", -1, &TClientsForm::act_NewJobExecute);
+
+    pum_Clients = new QMenu(this);
+    pum_Clients->setObjectName(QStringLiteral("pum_Clients"));
+    pum_Clients->addActions({act_Add, act_Edit, act_Delete});
+    pum_Clients->addSeparator();
+    pum_Clients->addAction(act_NewJob);
+}
+
+// ---- loading -------------------------------------------------------------------------
+
+void TClientsForm::FetchAll() {
+    clients_.Fetch([&](auto& a) { return Need(session_.ClientService).ListClients(activeOnly_, a); },
+                   QStringLiteral("Error retrieving Clients"), this);
+}
+
+void TClientsForm::ShowFetched() {
+    clients_.Fill();
+    edt_FilterChange();
+    RestoreSelection();
+}
+
+void TClientsForm::SetActiveOnly(bool activeOnly) {
+    if (activeOnly == activeOnly_) return;
+    activeOnly_ = activeOnly;
+    Reload();
+}
+
+void TClientsForm::RestoreSelection() {
+    clients_.List().RestoreSelection(rememberedClientID_, currentClientID_);
+}
+
+void TClientsForm::edt_FilterChange() {
+    TViewBase::edt_FilterChange();
+    // All rows, the hidden ones included.
+    SetPanel(0, QStringLiteral("Client Records = %1").arg(vstClient->NodeCount()));
+}
+
+void TClientsForm::vstClientChange(int node) {
+    if (node < 0) return;
+    if (const TOrmClient* client = clients_.Record(node)) rememberedClientID_ = currentClientID_ = client->ID;
+}
+
+// ---- menu and actions ---------------------------------------------------------------
+
+void TClientsForm::vstClientGetPopupMenu(const QPoint& globalPos) {
+    act_Add->setEnabled(true);
+    const bool one = clients_.SelectedCount() == 1;
+    act_Edit->setEnabled(one);
+    act_Delete->setEnabled(one);
+    pum_Clients->popup(globalPos);
+}
+
+TOrmClient* TClientsForm::selectedClientOrSay() {
+    TOrmClient* client = clients_.SelectedRecord();
+    if (!client) ShowMessage(QStringLiteral("Please select a record first"), this);
+    return client;
+}
+
+void TClientsForm::act_AddExecute() {
+    if (TClient_AddEditDelete::Add(this, session_) == mrOk) Reload();
+}
+
+void TClientsForm::act_EditExecute() {
+    if (TOrmClient* client = selectedClientOrSay())
+        if (TClient_AddEditDelete::Edit(*client, this, session_) == mrOk) Reload();
+}
+
+void TClientsForm::act_DeleteExecute() {
+    if (const TOrmClient* client = selectedClientOrSay())
+        if (TClient_AddEditDelete::Delete(*client, this, session_) == mrOk) Reload();
+}
+
+void TClientsForm::act_NewJobExecute() {
+    // The new job is listed by the jobs view from its next reload on.
+    if (const TOrmClient* client = selectedClientOrSay())
+        if (TJob_AddEditDelete::NewForClient(*client, this, session_) == mrOk) Reload();
+}
+
+} // namespace vantorly
