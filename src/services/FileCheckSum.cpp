@@ -3,16 +3,33 @@
 #include <QCryptographicHash>
 #include <QFile>
 
+#include <algorithm>
 #include <vector>
 
 namespace vantorly {
 
+namespace {
+constexpr qint64 BlockSize = qint64(1) << 20;
+
+FileAccessRefusal& refusal() {
+    static FileAccessRefusal r;
+    return r;
+}
+
+QString hexOf(QCryptographicHash& hash) { return QString::fromLatin1(hash.result().toHex()); }
+} // namespace
+
+void SetFileAccessRefusal(FileAccessRefusal r) { refusal() = std::move(r); }
+
+bool FileAccessRefused(TFileOp op, const QString& path) { return refusal() && refusal()(op, path); }
+
 QString FileCheckSum(const QString& fileName) {
+    if (FileAccessRefused(TFileOp::Read, fileName)) return {};
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 expected = file.size();
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> block(std::size_t(1) << 20);
+    std::vector<char> block(static_cast<std::size_t>(BlockSize));
     qint64 total = 0;
     for (;;) {
         const qint64 n = file.read(block.data(), qint64(block.size()));
@@ -22,7 +39,46 @@ QString FileCheckSum(const QString& fileName) {
         total += n;
     }
     if (total < expected) return {};
-    return QString::fromLatin1(hash.result().toHex());
+    return hexOf(hash);
+}
+
+QString CheckSumOf(std::string_view bytes) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return hexOf(hash);
+}
+
+bool SameCheckSum(const QString& a, const QString& b) {
+    return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+std::optional<TFileContent> ReadFileAndHash(const QString& fileName, const ReadProgress& progress) {
+    if (FileAccessRefused(TFileOp::Read, fileName)) return std::nullopt;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const qint64 expected = file.size();
+    TFileContent content;
+    // Room for what the file holds now; a file that grows while it is read
+    // is read to its end all the same, and what was read is what is hashed.
+    content.bytes.reserve(std::size_t(expected) + 4096); // the end-of-file probe needs no new buffer
+    content.bytes.resize(std::size_t(expected));
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    qint64 total = 0;
+    for (;;) {
+        // Only a file that grew since it was opened needs more room.
+        if (std::size_t(total) == content.bytes.size()) content.bytes.resize(content.bytes.size() + 4096);
+        char* at = content.bytes.data() + total;
+        const qint64 n = file.read(at, std::min<qint64>(BlockSize, qint64(content.bytes.size()) - total));
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        hash.addData(QByteArrayView(at, n));
+        total += n;
+        if (progress) progress(total, std::max(expected, total));
+    }
+    if (total < expected) return std::nullopt;
+    content.bytes.resize(std::size_t(total));
+    content.checkSum = hexOf(hash);
+    return content;
 }
 
 } // namespace vantorly

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 
@@ -85,6 +86,27 @@ std::string errorTextOf(const std::string& body) {
 }
 } // namespace
 
+// The request body is handed out in blocks, so that its sending can be
+// reported; the answer's reading is reported by the client's own progress.
+void HttpTransport::reportProgress(httplib::Request& req) const {
+    auto body = std::make_shared<std::string>(std::move(req.body));
+    req.body.clear();
+    req.content_length_ = body->size();
+    const Progress progress = progress_;
+    req.content_provider_ = [body, progress](std::size_t offset, std::size_t length,
+                                             httplib::DataSink& sink) {
+        constexpr std::size_t Block = std::size_t(1) << 20;
+        const std::size_t n = std::min(length, Block);
+        if (!sink.write(body->data() + offset, n)) return false;
+        progress(true, offset + n, body->size());
+        return true;
+    };
+    req.progress = [progress](std::uint64_t done, std::uint64_t total) {
+        progress(false, done, total);
+        return true;
+    };
+}
+
 std::string HttpTransport::post(std::string_view path, std::string body, std::string_view what) {
     std::lock_guard lock(d->mutex);
     httplib::Request req;
@@ -108,6 +130,7 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
         received.append(data, length);
         return true;
     };
+    if (progress_) reportProgress(req);
     auto res = d->client.send(req);
     if (!res) {
         throw UnreachableError(std::string(what) + ": server not reachable at " + endpoint_.text() + " (" +

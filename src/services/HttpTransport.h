@@ -3,8 +3,14 @@
 #include "RemoteService.h"
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+namespace httplib {
+struct Request;
+}
 
 namespace vantorly::services {
 
@@ -40,12 +46,21 @@ public:
 
     const Endpoint& endpoint() const { return endpoint_; }
 
+    // Progress of the calls made while it is set: the bytes of the request
+    // sent (sending) and of the answer received, each against its whole
+    // size (0 when the answer's size is not known). Runs on the calling
+    // thread, inside call(); empty: no reports.
+    using Progress = std::function<void(bool sending, std::uint64_t done, std::uint64_t total)>;
+    void setProgress(Progress progress) { progress_ = std::move(progress); }
+
 private:
     std::string post(std::string_view path, std::string body, std::string_view what);
+    void reportProgress(httplib::Request& req) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;
     Endpoint endpoint_;
+    Progress progress_;
 };
 
 } // namespace vantorly::services

@@ -2,7 +2,9 @@
 
 #include "uDocumentColumns.h"
 
+#include "Doc.AddEditDelete.h"
 #include "Jobs.AddEditDelete.h"
+#include "uDocumentActions.h"
 #include "uActions.h"
 #include "uApplication.h"
 #include "uMessages.h"
@@ -148,6 +150,7 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
     jobs_.onDoubleClick = [this](int) { act_JobEdit->trigger(); };
     items_.onPopup = [this](const QPoint& pos) { vstItemsGetPopupMenu(pos); };
     docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
+    docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
 
     AddList(jobs_, true);
     AddList(docs_);
@@ -172,9 +175,8 @@ void TJobsForm::buildActions() {
     act_JobFinalise = action("act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
     // What a job card holds and how it is printed is not settled yet.
     act_JobCardPrint = action("act_JobCardPrint", "Print Job Card", nullptr);
-    // Attaching and deleting documents come with the document dialogs.
-    act_DocAdd = action("act_DocAdd", "Add Doc", nullptr);
-    act_DocDelete = action("act_DocDelete", "Delete Doc", nullptr);
+    act_DocAdd = action("act_DocAdd", "Add Doc", &TJobsForm::act_DocAddExecute);
+    act_DocDelete = action("act_DocDelete", "Delete Doc", &TJobsForm::act_DocDeleteExecute);
     act_Item_Return = action("act_Item_Return", "Return Item", &TJobsForm::act_Item_ReturnExecute);
 
     pum_Jobs = new QMenu(this);
@@ -300,7 +302,9 @@ void TJobsForm::vstItemsGetPopupMenu(const QPoint& globalPos) {
     pum_Items->popup(globalPos);
 }
 
-void TJobsForm::vstDocsGetPopupMenu(const QPoint& globalPos) { pum_Docs->popup(globalPos); }
+void TJobsForm::vstDocsGetPopupMenu(const QPoint& globalPos) {
+    ShowDocumentsMenu(pum_Docs, act_DocAdd, act_DocDelete, docs_.SelectedCount(), globalPos);
+}
 
 // ---- actions -------------------------------------------------------------------
 
@@ -341,6 +345,21 @@ void TJobsForm::act_JobStartExecute() { runWorkflowStep(&IJobService::StartJob);
 void TJobsForm::act_JobDoneExecute() { runWorkflowStep(&IJobService::FinishJob); }
 void TJobsForm::act_JobInvoiceExecute() { runWorkflowStep(&IJobService::InvoiceJob); }
 void TJobsForm::act_JobFinaliseExecute() { runWorkflowStep(&IJobService::FinaliseJob); }
+
+// The selected job's ID, 0 when none: what the server does with owner 0 is
+// its own rule.
+void TJobsForm::act_DocAddExecute() {
+    if (TJob_Doc_AddEditDelete::Add(jobs_.SelectedID(), this, session_) == mrOk) Reload();
+}
+
+void TJobsForm::act_DocDeleteExecute() {
+    if (const TOrmJobDoc* doc = docs_.SelectedRecord())
+        if (TJob_Doc_AddEditDelete::Delete(*doc, this, session_) == mrOk) Reload();
+}
+
+void TJobsForm::vstDocsNodeDblClick() {
+    OpenNamedDocument(TDocOwnerKind::Job, docs_.SelectedRecord(), this, session_);
+}
 
 void TJobsForm::act_Item_ReturnExecute() {
     const TOrmJobItem* item = items_.SelectedRecord();

@@ -69,6 +69,7 @@ public:
     void vstJobsGetPopupMenu(const QPoint& globalPos);
     void vstItemsGetPopupMenu(const QPoint& globalPos);
     void vstDocsGetPopupMenu(const QPoint& globalPos);
+    void vstDocsNodeDblClick();
 
     void act_JobAddExecute();
     void act_JobEditExecute();
@@ -78,6 +79,8 @@ public:
     void act_JobInvoiceExecute();
     void act_JobFinaliseExecute();
     void act_Item_ReturnExecute();
+    void act_DocAddExecute();
+    void act_DocDeleteExecute();
 
     // ---- widgets (object names as in the form) ---------------------------
     TVirtualList* vstJobs = nullptr;

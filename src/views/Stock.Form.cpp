@@ -2,7 +2,12 @@
 
 #include "uDocumentColumns.h"
 
+#include "Doc.AddEditDelete.h"
+#include "uDocumentActions.h"
+#include "uPictureBox.h"
+
 #include "uActions.h"
+#include "uApplication.h"
 #include "uMessages.h"
 #include "uModalResult.h"
 #include "uProgramState.h"
@@ -99,6 +104,10 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
     stock_.onPopup = [this](const QPoint& pos) { vstStockGetPopupMenu(pos); };
     stock_.onDoubleClick = [this](int) { act_Stock_Edit->trigger(); };
     docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
+    docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
+    connect(vstDocs, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        Guarded([&] { vstDocsNodeClick(index.isValid() ? vstDocs->NodeOfRow(index.row()) : -1); });
+    });
 
     AddList(stock_, true);
     AddList(docs_);
@@ -126,10 +135,10 @@ void TStockForm::buildActions() {
         a->setToolTip(QString::fromLatin1(hint));
         a->setStatusTip(QString::fromLatin1(hint));
     }
-    // Attaching and deleting documents come with the document dialogs, batch
-    // edits and add-to-job with their dialogs.
-    act_Doc_Add = action("act_Doc_Add", "Add Document", nullptr, ImageIndex::Add);
-    act_Doc_Delete = action("act_Doc_Delete", "Delete Document", nullptr, ImageIndex::Delete);
+    act_Doc_Add = action("act_Doc_Add", "Add Document", &TStockForm::act_Doc_AddExecute, ImageIndex::Add);
+    act_Doc_Delete =
+        action("act_Doc_Delete", "Delete Document", &TStockForm::act_Doc_DeleteExecute, ImageIndex::Delete);
+    // Batch edits and add-to-job come with their dialogs.
     act_Batch_Bin = action("act_Batch_Bin", "Bins", nullptr);
     act_Batch_Category = action("act_Batch_Category", "Categories", nullptr);
     act_Batch_Manufact = action("act_Batch_Manufact", "Manufacturers", nullptr);
@@ -176,7 +185,7 @@ void TStockForm::buildForm() {
     auto* imageLayout = new QVBoxLayout(pnl_Image);
     const int border = config_.imageBorder;
     imageLayout->setContentsMargins(border, border, border, border);
-    Image1 = new QLabel(pnl_Image);
+    Image1 = new TPictureBox(pnl_Image);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(config_.imageCentred ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
     Image1->setMinimumSize(1, 1); // a picture never widens the pane
@@ -260,7 +269,17 @@ void TStockForm::ShowStockDocs(TID stockID) {
     RefreshPreview();
 }
 
-void TStockForm::RefreshPreview() { Image1->clear(); }
+void TStockForm::RefreshPreview() { vantorly::RefreshPreview(Image1, docs_); }
+
+void TStockForm::vstDocsNodeClick(int node) {
+    if (node >= 0) PreviewClickedDocument(Image1, docs_.Record(node), this, session_);
+}
+
+void TStockForm::vstDocsNodeDblClick() {
+    // The general view checks that the service resolves before it fetches.
+    if (const TOrmStockDoc* doc = docs_.SelectedRecord())
+        OpenStockDocument(DocInfoOf(*doc), config_.stockType == stGeneral, this, session_);
+}
 
 void TStockForm::showCounts() {
     SetPanel(0, QStringLiteral("Stock Records = %1").arg(vstStock->NodeCount()));
@@ -277,8 +296,9 @@ void TStockForm::vstStockGetPopupMenu(const QPoint& globalPos) {
     pum_Stock->popup(globalPos);
 }
 
-// The document actions keep their state until the document dialogs exist.
-void TStockForm::vstDocsGetPopupMenu(const QPoint& globalPos) { pum_Docs->popup(globalPos); }
+void TStockForm::vstDocsGetPopupMenu(const QPoint& globalPos) {
+    ShowDocumentsMenu(pum_Docs, act_Doc_Add, act_Doc_Delete, docs_.SelectedCount(), globalPos);
+}
 
 // ---- actions -------------------------------------------------------------------------
 
@@ -302,6 +322,32 @@ void TStockForm::act_Stock_EditExecute() {
 void TStockForm::act_Stock_DeleteExecute() {
     if (const TOrmStock* stock = selectedStockOrSay())
         if (config_.remove(*stock, this, session_) == mrOk) Reload();
+}
+
+// The two views take the owner and word their messages differently: the
+// general view the first selected stock row, the serialised view the item
+// whose documents are shown.
+void TStockForm::act_Doc_AddExecute() {
+    const bool general = config_.stockType == stGeneral;
+    const TID stockID = general ? stock_.SelectedID() : currentStockID_;
+    if (stockID <= 0) {
+        ShowMessage(general ? QStringLiteral("Invalid Stock ID")
+                            : QStringLiteral("Error getting stock stock record"),
+                    this);
+        return;
+    }
+    if (TStockDocAddEditDelete::Add(stockID, this, session_) == mrOk) Reload();
+}
+
+void TStockForm::act_Doc_DeleteExecute() {
+    const TOrmStockDoc* doc = docs_.SelectedRecord();
+    if (!doc) {
+        ShowMessage(config_.stockType == stGeneral ? QStringLiteral("Error getting selected stock document")
+                                                   : QStringLiteral("Error getting selected document record"),
+                    this);
+        return;
+    }
+    if (TStockDocAddEditDelete::Delete(*doc, this, session_) == mrOk) Reload();
 }
 
 void TStockForm::act_ResetStockColumnsExecute() {

@@ -27,6 +27,8 @@ class QSplitter;
 
 namespace vantorly {
 
+class TPictureBox;
+
 // What tells the general view from the serialised one.
 struct TStockViewConfig {
     const char* objectName;
@@ -70,8 +72,8 @@ public:
     // ---- view operations -------------------------------------------------
     void RestoreSelection();
     void ShowStockDocs(TID stockID);
-    // Clears the picture pane; which picture it shows comes with document
-    // viewing.
+    // The picture pane after the document list changed: the first shown
+    // picture document already in the cache, or nothing; no server call.
     void RefreshPreview();
 
     const TStockViewConfig& ViewConfig() const { return config_; }
@@ -91,11 +93,15 @@ public:
     void vstStockChange(int node);
     void vstStockGetPopupMenu(const QPoint& globalPos);
     void vstDocsGetPopupMenu(const QPoint& globalPos);
+    void vstDocsNodeClick(int node);
+    void vstDocsNodeDblClick();
 
     void act_Stock_AddExecute();
     void act_Stock_EditExecute();
     void act_Stock_DeleteExecute();
     void act_ResetStockColumnsExecute();
+    void act_Doc_AddExecute();
+    void act_Doc_DeleteExecute();
 
     // ---- widgets (object names as in the form) ---------------------------
     TVirtualList* vstStock = nullptr;
@@ -103,7 +109,7 @@ public:
     QSplitter* spl_Stock = nullptr;
     QSplitter* spl_Docs = nullptr;
     QFrame* pnl_Image = nullptr;
-    QLabel* Image1 = nullptr;
+    TPictureBox* Image1 = nullptr;
 
     QAction* act_Stock_Add = nullptr;
     QAction* act_Stock_Edit = nullptr;

@@ -344,11 +344,12 @@ private slots:
         v.form.vstItemsGetPopupMenu(QPoint(10, 10));
         QVERIFY(v.form.act_Item_Return->isEnabled());
         v.form.pum_Items->hide();
-        // Documents: attaching and deleting are not offered yet.
+        // Documents: Add always, Delete with one document row selected.
         v.form.vstDocsGetPopupMenu(QPoint(10, 10));
         QCOMPARE(v.form.act_DocAdd->text(), QString("Add Doc"));
         QCOMPARE(v.form.act_DocDelete->text(), QString("Delete Doc"));
-        QVERIFY(!v.form.act_DocAdd->isEnabled() && !v.form.act_DocDelete->isEnabled());
+        QVERIFY(v.form.act_DocAdd->isEnabled());
+        QCOMPARE(v.form.act_DocDelete->isEnabled(), v.form.vstDocs->SelectedCount() == 1);
         v.form.pum_Docs->hide();
     }
 

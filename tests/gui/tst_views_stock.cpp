@@ -178,9 +178,9 @@ private slots:
         QCOMPARE(bool(image->alignment() & Qt::AlignHCenter), !serial);
 
         // Actions whose dialogs are not here yet stand disabled.
-        for (const char* name : {"act_Doc_Add", "act_Doc_Delete", "act_Batch_Bin", "act_Batch_Category",
-                                 "act_Batch_Manufact", "act_Batch_ModelNo", "act_Batch_Notes",
-                                 "act_Batch_Supplier", "act_Batch_Unit", "act_AddToJob"}) {
+        for (const char* name :
+             {"act_Batch_Bin", "act_Batch_Category", "act_Batch_Manufact", "act_Batch_ModelNo",
+              "act_Batch_Notes", "act_Batch_Supplier", "act_Batch_Unit", "act_AddToJob"}) {
             auto* a = v->findChild<QAction*>(name);
             QVERIFY2(a && !a->isEnabled(), name);
         }
