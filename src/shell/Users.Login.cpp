@@ -6,6 +6,7 @@
 #include "uMessages.h"
 #include "uModalResult.h"
 #include "uResources.h"
+#include "uUpdate.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -92,8 +93,9 @@ TUsers_Login::TUsers_Login(QWidget* parent) : QDialog(parent), version_(TfrmVers
     layout->addWidget(Image1, 0, Qt::AlignTop);
     layout->addLayout(fields, 1);
 
-    // The online update check runs here, when the dialog is created and
-    // before it shows; it may set UpdateStarted (see uProgram.h).
+    // The online update runs when the dialog is created, before it shows;
+    // it sets UpdateStarted when it started an installer.
+    RunUpdate();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

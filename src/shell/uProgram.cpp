@@ -8,6 +8,7 @@
 #include "uMessages.h"
 #include "uModalResult.h"
 #include "uResources.h"
+#include "uUpdate.h"
 
 namespace vantorly {
 
@@ -35,6 +36,8 @@ std::unique_ptr<TMainForm> StartUp() {
 
 int RunProgram(int argc, char** argv) {
     PrepareApplication();
+    // Before the application object takes its own options out of argv.
+    SetProgramArguments(argc, argv);
     TApplication app(argc, argv);
     services::TheSession().setEndpoint(services::resolveEndpoint(argc, argv));
     std::unique_ptr<TMainForm> mainForm;

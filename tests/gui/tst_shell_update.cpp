@@ -1,0 +1,587 @@
+// The online update against a local HTTPS server with a test CA: which
+// releases are offered, trust in the server's certificate, failed and refused
+// downloads (each told in one message), the progress dialog and Cancel on a
+// stalled or running transfer, and the good case where a verified installer
+// starts with the client's arguments and none of its descriptors.
+#include "FileCheckSum.h"
+#include "GuiTest.h"
+#include "HttpDownloader.h"
+#include "HttpsGet.h"
+#include "HttpsTestServer.h"
+#include "Main.Form.h"
+#include "Session.h"
+#include "UpdateRelease.h"
+#include "Users.Login.h"
+#include "uConfig.h"
+#include "uProgram.h"
+#include "uUpdate.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace vantorly;
+using vantorly::testing::HttpsTestServer;
+using vantorly::testing::MessageRecorder;
+using vantorly::testing::TestSigningKey;
+
+Q_DECLARE_METATYPE(HttpsTestServer::Mode)
+
+namespace {
+
+const std::string InfoPath(services::ReleaseInfoPath);
+const std::string SetupName = "vantorly-setup.sh";
+const std::string SetupPath = std::string(services::InstallerPathPrefix) + SetupName;
+
+std::string sha256(const std::string& data) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// A release information file as the update server publishes it (CR LF lines).
+std::string releaseIni(int major, int revision, const std::string& section = "Linux64",
+                       const std::string& fileName = SetupName, const std::string& checksum = {},
+                       const std::string& signature = {}) {
+    std::string s = "[VersInfo]\r\nMajor=" + std::to_string(major) +
+                    "\r\nMinor=2\r\nRevision=" + std::to_string(revision) + "\r\nBuild=0\r\n\r\n[" + section +
+                    "]\r\nFileName=" + fileName + "\r\n";
+    if (!checksum.empty()) s += "Checksum=" + checksum + "\r\n";
+    if (!signature.empty()) s += "Signature=" + signature + "\r\n";
+    s += "FileSize=123\r\n";
+    return s;
+}
+
+QString updateFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/Vantorly/Update");
+}
+
+int modeOf(const QString& path) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return -1;
+    return int(st.st_mode & 0777);
+}
+
+// An installer that writes its arguments, one a line, and whether the
+// client's descriptor 77 reached it.
+std::string installerScript(const QString& out) {
+    const std::string o = QFile::encodeName(out).toStdString();
+    return "#!/bin/sh\n"
+           "out='" +
+           o +
+           "'\n"
+           ": > \"$out.tmp\"\n"
+           "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$out.tmp\"; done\n"
+           "if [ -e /proc/$$/fd/77 ]; then echo 'descriptor 77 inherited' >> \"$out.tmp\"; fi\n"
+           "mv \"$out.tmp\" \"$out\"\n";
+}
+
+QString releaseText(int major, int revision) {
+    const TVersRec own = TfrmVersionInfo::GetVersion();
+    return QStringLiteral("New version found.\r\nYour version = %1.%2.%3\r\nNew version = %4.2.%5\r\n\r\n"
+                          "New version will be downloaded and\r\nthe Setup will begin")
+        .arg(own.Major)
+        .arg(own.Minor)
+        .arg(own.Revision)
+        .arg(major)
+        .arg(revision);
+}
+
+// Waits (running the event loop) until `done` holds or 5 s passed.
+template <class F> bool waitFor(F done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000)
+        QTest::qWait(10);
+    return done();
+}
+
+} // namespace
+
+class tst_shell_update : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void localNames_data();
+    void localNames();
+    void checksums_data();
+    void checksums();
+    void releaseFile();
+    void privateFolder_data();
+    void privateFolder();
+    void notOffered_data();
+    void notOffered();
+    void trust_data();
+    void trust();
+    void failedDownload_data();
+    void failedDownload();
+    void progressAndCancel_data();
+    void progressAndCancel();
+    void readTimeout();
+    void goodUpdateStartsInstaller();
+
+private:
+    int own_ = TfrmVersionInfo::GetVersion().Revision;
+    std::unique_ptr<HttpsTestServer> server_;
+    std::unique_ptr<TConfig> config_;
+};
+
+void tst_shell_update::initTestCase() {
+    const QString pki = vantorly::testing::guiEnvironment()->scratch() + QStringLiteral("/pki");
+    QVERIFY(QDir().mkpath(pki));
+    server_ = std::make_unique<HttpsTestServer>(pki);
+    QVERIFY2(server_->start(), qPrintable(server_->error()));
+    CreateProgramFolders();
+    config_ = std::make_unique<TConfig>(SettingsFolder(), QStringLiteral("Config.json"));
+    qunsetenv("VANTORLY_CA_FILE");
+}
+
+void tst_shell_update::init() {
+    server_->clearAnswers();
+    config_->UpdateHost = "127.0.0.1:" + std::to_string(server_->port());
+    config_->CAFile = QFile::encodeName(server_->caFile()).toStdString();
+    config_->UpdatePublicKey.clear();
+    SetConfig(config_.get());
+    UpdateStarted = false;
+    QDir(updateFolder()).removeRecursively();
+}
+
+void tst_shell_update::cleanup() {
+    server_->releaseStalls();
+    qunsetenv("VANTORLY_CA_FILE");
+    SetConfig(nullptr);
+}
+
+void tst_shell_update::localNames_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("local"); // null: no usable name
+    QTest::newRow("plain") << "vantorly-1.2.95.run"
+                           << "vantorly-1.2.95.run";
+    // The name must never place the file outside the private folder.
+    QTest::newRow("parent part") << "../x.sh"
+                                 << "x.sh";
+    QTest::newRow("sub folder") << "a/b"
+                                << "b";
+    QTest::newRow("backslashes") << "..\\..\\setup.exe"
+                                 << "setup.exe";
+    QTest::newRow("ends in a separator") << "dir/" << QString();
+    QTest::newRow("only a parent") << "a/.." << QString();
+    QTest::newRow("empty") << "" << QString();
+    QTest::newRow("control character") << "x\ty" << QString();
+}
+
+void tst_shell_update::localNames() {
+    QFETCH(QString, fileName);
+    QFETCH(QString, local);
+    const std::optional<QString> got = services::InstallerLocalName(fileName.toStdString());
+    QCOMPARE(got.has_value(), !local.isNull());
+    if (got) QCOMPARE(*got, local);
+}
+
+void tst_shell_update::checksums_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<bool>("matches");
+    const QString sum = QString::fromStdString(sha256("x"));
+    QTest::newRow("equal") << sum << sum << true;
+    QTest::newRow("upper-case release") << sum << sum.toUpper() << false;
+    // An unreadable download (empty checksum) against a release without one.
+    QTest::newRow("both empty") << QString() << QString() << false;
+    QTest::newRow("release without checksum") << sum << QString() << false;
+}
+
+void tst_shell_update::checksums() {
+    QFETCH(QString, file);
+    QFETCH(QString, release);
+    QFETCH(bool, matches);
+    QCOMPARE(services::ChecksumMatches(file, release.toStdString()), matches);
+}
+
+void tst_shell_update::releaseFile() {
+    // Names in any letter case, blanks around values, comments, the first
+    // occurrence of a key, numbers that are not numbers read as 0.
+    const std::string text =
+        "; published by the release script\r\n"
+        "[versinfo]\r\n MAJOR = 3 \r\nMinor=x\r\nRevision=96\r\nRevision=97\r\n"
+        "[Win64]\r\nFileName=setup.exe\r\n"
+        "[LINUX64]\r\nfilename = vantorly.run \r\nChecksum=abc\r\nFileSize=12345678901\r\n";
+    const services::TReleaseInfo r = services::ParseReleaseInfo(text);
+    QCOMPARE(r.Major, 3);
+    QCOMPARE(r.Minor, 0);
+    QCOMPARE(r.Revision, 96);
+    QCOMPARE(r.FileName, std::string("vantorly.run"));
+    QCOMPARE(r.Checksum, std::string("abc"));
+    QCOMPARE(r.FileSize, std::int64_t(12345678901));
+    QCOMPARE(services::ParseReleaseInfo(text, "Win64").FileName, std::string("setup.exe"));
+}
+
+void tst_shell_update::privateFolder_data() {
+    QTest::addColumn<QString>("planted"); // what is there before: "", "open folder", "link"
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("created") << "" << true;
+    QTest::newRow("existing folder open to others") << "open folder" << true;
+    QTest::newRow("a link planted in its place") << "link" << false;
+}
+
+void tst_shell_update::privateFolder() {
+    QFETCH(QString, planted);
+    QFETCH(bool, usable);
+    const QString folder = updateFolder();
+    QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+    const QString elsewhere = vantorly::testing::guiEnvironment()->scratch() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (planted == QLatin1String("open folder")) {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+    } else if (planted == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, folder));
+    }
+    std::string why;
+    const std::optional<QString> got = services::UpdateFolder(&why);
+    QCOMPARE(got.has_value(), usable);
+    if (usable) {
+        QCOMPARE(*got, folder);
+        QCOMPARE(modeOf(folder), 0700);
+    } else {
+        QVERIFY(!why.empty());
+        // Nothing is fetched into a folder that is not the user's own.
+        server_->setAnswer(InfoPath, {200, releaseIni(1, own_ + 1)});
+        MessageRecorder boxes;
+        RunUpdate();
+        QCOMPARE(server_->hits(InfoPath), 0);
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(QDir(elsewhere).isEmpty());
+        QFile::remove(folder);
+    }
+}
+
+void tst_shell_update::notOffered_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("revisionStep"); // added to this client's revision
+    QTest::newRow("same revision") << 200 << 1 << 0;
+    QTest::newRow("higher major, same revision") << 200 << 9 << 0;
+    QTest::newRow("lower revision") << 200 << 1 << -1;
+    QTest::newRow("newer release but status 404") << 404 << 1 << 1;
+    QTest::newRow("newer release but status 500") << 500 << 1 << 1;
+}
+
+void tst_shell_update::notOffered() {
+    QFETCH(int, status);
+    QFETCH(int, major);
+    QFETCH(int, revisionStep);
+    // A release file left from an earlier start, newer than anything: it must
+    // be replaced by the fetch, never read in its place.
+    QVERIFY(services::UpdateFolder());
+    const QString stalePath = updateFolder() + QStringLiteral("/VantorlyVersion.ini");
+    {
+        QFile stale(stalePath);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QByteArray::fromStdString(releaseIni(1, own_ + 50)));
+    }
+    server_->setAnswer(InfoPath, {status, releaseIni(major, own_ + revisionStep)});
+    server_->setAnswer(SetupPath, {200, installerScript(QStringLiteral("/nonexistent"))});
+    MessageRecorder boxes;
+    QVERIFY(!UpdateCheck());
+    RunUpdate();
+    QCOMPARE(server_->hits(InfoPath), 2);
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(server_->hits(SetupPath), 0);
+    QVERIFY(!UpdateStarted);
+    QCOMPARE(QFile::exists(stalePath), status == 200);
+}
+
+void tst_shell_update::trust_data() {
+    QTest::addColumn<bool>("untrustedServer");
+    QTest::addColumn<QString>("caSetting"); // "setting", "environment" or "none"
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("test CA in the settings") << false << "setting" << true;
+    QTest::newRow("test CA in the environment") << false << "environment" << true;
+    // The system's store alone does not know the test CA: verification is on.
+    QTest::newRow("system store only") << false << "none" << false;
+    QTest::newRow("certificate from another CA") << true << "setting" << false;
+}
+
+void tst_shell_update::trust() {
+    QFETCH(bool, untrustedServer);
+    QFETCH(QString, caSetting);
+    QFETCH(bool, offered);
+    std::unique_ptr<HttpsTestServer> other;
+    HttpsTestServer* server = server_.get();
+    if (untrustedServer) {
+        const QString pki = vantorly::testing::guiEnvironment()->scratch() + QStringLiteral("/pki-other");
+        QVERIFY(QDir().mkpath(pki));
+        other = std::make_unique<HttpsTestServer>(pki, true);
+        QVERIFY2(other->start(), qPrintable(other->error()));
+        server = other.get();
+        config_->UpdateHost = "127.0.0.1:" + std::to_string(server->port());
+    }
+    if (caSetting != QLatin1String("setting")) config_->CAFile.clear();
+    if (caSetting == QLatin1String("environment"))
+        qputenv("VANTORLY_CA_FILE", QFile::encodeName(server_->caFile()));
+    server->setAnswer(InfoPath, {200, releaseIni(1, own_ + 1)});
+    MessageRecorder boxes;
+    QCOMPARE(UpdateCheck(), offered);
+    // A TLS failure ends before any request reaches the server.
+    QCOMPARE(server->hits(InfoPath), offered ? 1 : 0);
+    QVERIFY(boxes.texts.isEmpty());
+}
+
+void tst_shell_update::failedDownload_data() {
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("checksum");  // "good", "upper", "none"
+    QTest::addColumn<QString>("signature"); // "good", "other", "none"
+    QTest::addColumn<QString>("key");       // "test", "malformed", "none"
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<int>("installerHits");
+    const QString name = QString::fromStdString(SetupName);
+    QTest::newRow("no Linux64 section") << "Win64" << name << 200 << "good"
+                                        << "none"
+                                        << "none"
+                                        << "the release information names no installer for Linux64" << 0;
+    QTest::newRow("no usable file name") << "Linux64"
+                                         << "dir/" << 200 << "good"
+                                         << "none"
+                                         << "none"
+                                         << "the installer's file name \"dir/\" cannot be used" << 0;
+    // The error page is the installer itself, checksum and all: only the
+    // status tells it apart.
+    QTest::newRow("error status") << "Linux64" << name << 500 << "good"
+                                  << "none"
+                                  << "none"
+                                  << "the update server answered with status 500" << 1;
+    QTest::newRow("upper-case checksum") << "Linux64" << name << 200 << "upper"
+                                         << "none"
+                                         << "none"
+                                         << "the download does not match the release's checksum" << 1;
+    QTest::newRow("no checksum") << "Linux64" << name << 200 << "none"
+                                 << "none"
+                                 << "none"
+                                 << "the download does not match the release's checksum" << 1;
+    QTest::newRow("unsigned with a key") << "Linux64" << name << 200 << "good"
+                                         << "none"
+                                         << "test"
+                                         << "the release carries no signature of the installer" << 1;
+    QTest::newRow("signature of other content") << "Linux64" << name << 200 << "good"
+                                                << "other"
+                                                << "test"
+                                                << "the installer's signature does not match" << 1;
+    QTest::newRow("malformed key") << "Linux64" << name << 200 << "good"
+                                   << "good"
+                                   << "malformed"
+                                   << "the update signing key is not a base64 Ed25519 public key" << 0;
+}
+
+void tst_shell_update::failedDownload() {
+    QFETCH(QString, section);
+    QFETCH(QString, fileName);
+    QFETCH(int, status);
+    QFETCH(QString, checksum);
+    QFETCH(QString, signature);
+    QFETCH(QString, key);
+    QFETCH(QString, why);
+    QFETCH(int, installerHits);
+    const QString out = vantorly::testing::guiEnvironment()->scratch() + QStringLiteral("/failed-ran");
+    QFile::remove(out);
+    const std::string script = installerScript(out);
+    TestSigningKey signer;
+    std::string sum = checksum == QLatin1String("none") ? std::string() : sha256(script);
+    if (checksum == QLatin1String("upper")) sum = QString::fromStdString(sum).toUpper().toStdString();
+    std::string sig;
+    if (signature == QLatin1String("good")) sig = signer.sign(script);
+    if (signature == QLatin1String("other")) sig = signer.sign(script + "#");
+    if (key == QLatin1String("test")) config_->UpdatePublicKey = signer.publicKeyBase64();
+    if (key == QLatin1String("malformed")) config_->UpdatePublicKey = "bm90IGEga2V5";
+    server_->setAnswer(
+        InfoPath, {200, releaseIni(1, own_ + 1, section.toStdString(), fileName.toStdString(), sum, sig)});
+    server_->setAnswer(SetupPath, {status, script});
+
+    MessageRecorder boxes;
+    RunUpdate();
+    QCOMPARE(boxes.texts.size(), 2);
+    QCOMPARE(boxes.texts[0], releaseText(1, own_ + 1));
+    QCOMPARE(boxes.texts[1], QStringLiteral("Update failed: %1. Carrying on with this version.").arg(why));
+    QCOMPARE(server_->hits(SetupPath), installerHits);
+    QVERIFY(!UpdateStarted);
+    // Nothing unverified is left under the installer's name or half-written.
+    QVERIFY(!QFile::exists(updateFolder() + QLatin1Char('/') + QString::fromStdString(SetupName)));
+    QVERIFY(!QFile::exists(updateFolder() + QLatin1Char('/') + QString::fromStdString(SetupName) + ".part"));
+    QTest::qWait(50);
+    QVERIFY(!QFile::exists(out));
+}
+
+void tst_shell_update::progressAndCancel_data() {
+    QTest::addColumn<HttpsTestServer::Mode>("mode");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("stallAfter");
+    QTest::addColumn<QString>("text"); // a pattern for the text shown before Cancel
+    QTest::addColumn<bool>("barShown");
+    QTest::addColumn<bool>("barMoving");
+    using M = HttpsTestServer::Mode;
+    QTest::newRow("stalled before the first block")
+        << M::Stall << 4096 << 0 << "^Waiting for connection$" << true << true;
+    QTest::newRow("stalled with a length")
+        << M::Stall << 4096 << 1024 << "^Download @ 25% \\(1024 of 4096 bytes\\)$" << true << false;
+    QTest::newRow("stalled without a length")
+        << M::NoLength << 4096 << 1000 << "^Downloaded 1000 bytes$" << false << false;
+    QTest::newRow("mid-transfer") << M::Trickle << (1 << 20) << 0
+                                  << "^Download @ \\d% \\([1-9]\\d* of 1048576 bytes\\)$" << true << false;
+}
+
+void tst_shell_update::progressAndCancel() {
+    QFETCH(HttpsTestServer::Mode, mode);
+    QFETCH(int, size);
+    QFETCH(int, stallAfter);
+    QFETCH(QString, text);
+    QFETCH(bool, barShown);
+    QFETCH(bool, barMoving);
+    HttpsTestServer::Answer installer;
+    installer.body = std::string(std::size_t(size), 'v');
+    installer.mode = mode;
+    installer.stallAfter = std::size_t(stallAfter);
+    installer.blockSize = mode == HttpsTestServer::Mode::NoLength ? 1000 : 1024;
+    server_->setAnswer(InfoPath,
+                       {200, releaseIni(1, own_ + 1, "Linux64", SetupName, sha256(installer.body))});
+    server_->setAnswer(SetupPath, installer);
+
+    struct Seen {
+        QString caption, text;
+        QSize size;
+        bool barShown = false, barMoving = false, cancelFound = false;
+    } seen;
+    QElapsedTimer sinceCancel;
+    const QRegularExpression pattern(text);
+    vantorly::testing::whenModal<THttpDownloader>([&](THttpDownloader* d) {
+        auto* label = d->findChild<QLabel*>(QStringLiteral("pnl_Text"));
+        auto* bar = d->findChild<QProgressBar*>(QStringLiteral("ProgressBar"));
+        auto* cancel = d->findChild<QPushButton*>(QStringLiteral("btn_Cancel"));
+        if (!label || !bar || !cancel) return;
+        seen.cancelFound = true;
+        seen.caption = d->windowTitle();
+        seen.size = d->size();
+        waitFor([&] { return pattern.match(label->text()).hasMatch(); });
+        // A stalled transfer stays where it is: nothing more arrives.
+        if (mode != HttpsTestServer::Mode::Trickle) QTest::qWait(100);
+        seen.text = label->text();
+        seen.barShown = bar->isVisible();
+        seen.barMoving = bar->minimum() == 0 && bar->maximum() == 0;
+        sinceCancel.start();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    MessageRecorder boxes;
+    RunUpdate();
+    const qint64 cancelToEnd = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+    QVERIFY(seen.cancelFound);
+    QCOMPARE(seen.caption, QStringLiteral("Downloading New Setup"));
+    QCOMPARE(seen.size, QSize(512, 128));
+    QVERIFY2(pattern.match(seen.text).hasMatch(), qPrintable(seen.text));
+    QCOMPARE(seen.barShown, barShown);
+    if (barShown) QCOMPARE(seen.barMoving, barMoving);
+    // The stalled transfer is ended, not waited for.
+    QVERIFY2(cancelToEnd >= 0 && cancelToEnd < 1000, qPrintable(QString::number(cancelToEnd)));
+    QCOMPARE(boxes.texts, QStringList{releaseText(1, own_ + 1)});
+    QVERIFY(!UpdateStarted);
+    QCOMPARE(QDir(updateFolder()).entryList(QDir::Files), QStringList{QStringLiteral("VantorlyVersion.ini")});
+}
+
+void tst_shell_update::readTimeout() {
+    // Without Cancel a stalled server ends the transfer after the read time-out.
+    HttpsTestServer::Answer stalled;
+    stalled.body = std::string(100, 'v');
+    stalled.mode = HttpsTestServer::Mode::Stall;
+    stalled.stallAfter = 10;
+    server_->setAnswer(SetupPath, stalled);
+    services::THttpsOptions options;
+    options.caFile = QFile::encodeName(server_->caFile()).toStdString();
+    options.readTimeout = std::chrono::milliseconds(300);
+    services::THttpsGet get(options);
+    std::size_t received = 0;
+    QElapsedTimer t;
+    t.start();
+    const std::string error =
+        get.Get(services::InstallerUrl(config_->UpdateHost, SetupName), {}, [&](const char*, std::size_t n) {
+            received += n;
+            return true;
+        });
+    const qint64 took = t.elapsed();
+    QCOMPARE(received, std::size_t(10));
+    QCOMPARE(error, std::string("the connection to the update server failed or timed out"));
+    QVERIFY2(took >= 250 && took < 3000, qPrintable(QString::number(took)));
+}
+
+void tst_shell_update::goodUpdateStartsInstaller() {
+    const QString out = vantorly::testing::guiEnvironment()->scratch() + QStringLiteral("/installer-ran");
+    QFile::remove(out);
+    const std::string script = installerScript(out);
+    TestSigningKey signer;
+    // Through program start, as a user sees it: the settings file names the
+    // update server, its CA and the signing key.
+    {
+        TConfig c(SettingsFolder(), QStringLiteral("Config.json"));
+        c.UpdateHost = config_->UpdateHost;
+        c.CAFile = config_->CAFile;
+        c.UpdatePublicKey = signer.publicKeyBase64();
+        QVERIFY(c.Save());
+    }
+    SetConfig(nullptr);
+    server_->setAnswer(
+        InfoPath, {200, releaseIni(1, own_ + 1, "Linux64", SetupName, sha256(script), signer.sign(script))});
+    // The installer's address redirects to where the file really is.
+    HttpsTestServer::Answer moved;
+    moved.status = 302;
+    moved.location = "/files/setup-build-7.sh";
+    server_->setAnswer(SetupPath, moved);
+    server_->setAnswer("/files/setup-build-7.sh", {200, script});
+
+    const QStringList args{QStringLiteral("--server"), QStringLiteral("10.1.2.3:22222"),
+                           QStringLiteral("two words"), QStringLiteral("-x")};
+    SetProgramArguments(args);
+    // A descriptor of the client's without close-on-exec: the installer must
+    // not get it.
+    const int devNull = ::open("/dev/null", O_RDONLY);
+    QVERIFY(devNull >= 0);
+    QVERIFY(::dup2(devNull, 77) == 77);
+    ::close(devNull);
+
+    bool loginShown = false;
+    vantorly::testing::whenModal<TUsers_Login>([&](TUsers_Login* d) {
+        loginShown = true;
+        QTest::mouseClick(d->findChild<QPushButton*>(QStringLiteral("btn_Cancel")), Qt::LeftButton);
+    });
+    MessageRecorder boxes;
+    std::unique_ptr<TMainForm> form = StartUp();
+    ::close(77);
+    QVERIFY(!form);
+    QVERIFY(loginShown);
+    QVERIFY(UpdateStarted);
+    // The announcement only: no failure, and no "Login Cancelled" after an
+    // installer was started.
+    QCOMPARE(boxes.texts, QStringList{releaseText(1, own_ + 1)});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 5000);
+    QFile ran(out);
+    QVERIFY(ran.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(ran.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts), args);
+    const QString installer = updateFolder() + QLatin1Char('/') + QString::fromStdString(SetupName);
+    QCOMPARE(modeOf(installer), 0700);
+    QCOMPARE(modeOf(updateFolder()), 0700);
+    QVERIFY(!QFile::exists(installer + ".part"));
+    QCOMPARE(FileCheckSum(installer).toStdString(), sha256(script));
+}
+
+VANTORLY_GUI_TEST_MAIN(tst_shell_update)
+#include "tst_shell_update.moc"
