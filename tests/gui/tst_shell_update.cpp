@@ -258,7 +258,7 @@ void tst_shell_update::privateFolder() {
     } else {
         QVERIFY(!why.empty());
         // Nothing is fetched into a folder that is not the user's own.
-        server_->setAnswer(InfoPath, {200, releaseIni(1, own_ + 1)});
+        server_->setAnswer(InfoPath, HttpsTestServer::Answer::Body(200, releaseIni(1, own_ + 1)));
         MessageRecorder boxes;
         RunUpdate();
         QCOMPARE(server_->hits(InfoPath), 0);
@@ -292,8 +292,10 @@ void tst_shell_update::notOffered() {
         QVERIFY(stale.open(QIODevice::WriteOnly));
         stale.write(QByteArray::fromStdString(releaseIni(1, own_ + 50)));
     }
-    server_->setAnswer(InfoPath, {status, releaseIni(major, own_ + revisionStep)});
-    server_->setAnswer(SetupPath, {200, installerScript(QStringLiteral("/nonexistent"))});
+    server_->setAnswer(InfoPath,
+                       HttpsTestServer::Answer::Body(status, releaseIni(major, own_ + revisionStep)));
+    server_->setAnswer(SetupPath,
+                       HttpsTestServer::Answer::Body(200, installerScript(QStringLiteral("/nonexistent"))));
     MessageRecorder boxes;
     QVERIFY(!UpdateCheck());
     RunUpdate();
@@ -332,7 +334,7 @@ void tst_shell_update::trust() {
     if (caSetting != QLatin1String("setting")) config_->CAFile.clear();
     if (caSetting == QLatin1String("environment"))
         qputenv("VANTORLY_CA_FILE", QFile::encodeName(server_->caFile()));
-    server->setAnswer(InfoPath, {200, releaseIni(1, own_ + 1)});
+    server->setAnswer(InfoPath, HttpsTestServer::Answer::Body(200, releaseIni(1, own_ + 1)));
     MessageRecorder boxes;
     QCOMPARE(UpdateCheck(), offered);
     // A TLS failure ends before any request reaches the server.
@@ -407,9 +409,10 @@ void tst_shell_update::failedDownload() {
     if (signature == QLatin1String("other")) sig = signer.sign(script + "#");
     if (key == QLatin1String("test")) config_->UpdatePublicKey = signer.publicKeyBase64();
     if (key == QLatin1String("malformed")) config_->UpdatePublicKey = "bm90IGEga2V5";
-    server_->setAnswer(
-        InfoPath, {200, releaseIni(1, own_ + 1, section.toStdString(), fileName.toStdString(), sum, sig)});
-    server_->setAnswer(SetupPath, {status, script});
+    server_->setAnswer(InfoPath,
+                       HttpsTestServer::Answer::Body(200, releaseIni(1, own_ + 1, section.toStdString(),
+                                                                     fileName.toStdString(), sum, sig)));
+    server_->setAnswer(SetupPath, HttpsTestServer::Answer::Body(status, script));
 
     MessageRecorder boxes;
     RunUpdate();
@@ -456,7 +459,8 @@ void tst_shell_update::progressAndCancel() {
     installer.stallAfter = std::size_t(stallAfter);
     installer.blockSize = mode == HttpsTestServer::Mode::NoLength ? 1000 : 1024;
     server_->setAnswer(InfoPath,
-                       {200, releaseIni(1, own_ + 1, "Linux64", SetupName, sha256(installer.body))});
+                       HttpsTestServer::Answer::Body(
+                           200, releaseIni(1, own_ + 1, "Linux64", SetupName, sha256(installer.body))));
     server_->setAnswer(SetupPath, installer);
 
     struct Seen {
@@ -539,14 +543,15 @@ void tst_shell_update::goodUpdateStartsInstaller() {
         QVERIFY(c.Save());
     }
     SetConfig(nullptr);
-    server_->setAnswer(
-        InfoPath, {200, releaseIni(1, own_ + 1, "Linux64", SetupName, sha256(script), signer.sign(script))});
+    server_->setAnswer(InfoPath,
+                       HttpsTestServer::Answer::Body(200, releaseIni(1, own_ + 1, "Linux64", SetupName,
+                                                                     sha256(script), signer.sign(script))));
     // The installer's address redirects to where the file really is.
     HttpsTestServer::Answer moved;
     moved.status = 302;
     moved.location = "/files/setup-build-7.sh";
     server_->setAnswer(SetupPath, moved);
-    server_->setAnswer("/files/setup-build-7.sh", {200, script});
+    server_->setAnswer("/files/setup-build-7.sh", HttpsTestServer::Answer::Body(200, script));
 
     const QStringList args{QStringLiteral("--server"), QStringLiteral("10.1.2.3:22222"),
                            QStringLiteral("two words"), QStringLiteral("-x")};

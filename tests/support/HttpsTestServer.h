@@ -28,6 +28,13 @@ public:
         std::size_t blockSize = 1024;
         std::chrono::milliseconds blockDelay{20};
         std::string location; // a Location header (redirects)
+
+        static Answer Body(int status, std::string body) {
+            Answer a;
+            a.status = status;
+            a.body = std::move(body);
+            return a;
+        }
     };
 
     // Certificates go into `dir`. With `untrusted`, the server's certificate
