@@ -1,9 +1,11 @@
 #pragma once
-// The bin and supplier dialogs are one design: a name, for bins a location,
-// notes and the active flag. Stock items refer to these records by name, so
-// an update passes the name as it was to the server (which rewrites it in
-// the stock) and a delete first says how many stock items use the record.
-// TNamedEditorTraits holds every difference of the two dialogs.
+// The bin, supplier and site dialogs are one design: a name, for bins a
+// location, notes and the active flag. Stock items refer to bins and
+// suppliers by name, so their update passes the name as it was to the server
+// (which rewrites it in the stock) and their delete first says how many stock
+// items use the record. Sites are not named in the stock: no usage check, and
+// the delete question is its first line alone. TNamedEditorTraits holds every
+// difference of the dialogs.
 #include "uEditorBase.h"
 
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
@@ -48,6 +50,7 @@ template <class R> struct TNamedEditorTraits {
     std::function<std::int64_t(services::Session&, const R&)> create;
     std::function<bool(services::Session&, const std::string& oldName, const R&)> update;
     std::function<bool(services::Session&, const R&)> erase;
+    // Null: no usage check before a delete.
     std::function<bool(services::Session&, const std::string& name, std::int64_t& count)> countUsage;
 };
 
@@ -59,16 +62,18 @@ public:
     // count cannot be had (nothing deleted, nothing asked).
     static int DeleteRecord(const TNamedEditorTraits<R>& traits, const R& record, QWidget* parent,
                             services::Session& session) {
-        std::int64_t count = 0;
-        if (!CallService([&] { return traits.countUsage(session, record.*traits.name, count); },
-                         QStringLiteral("Error checking usage in stock"), parent))
-            return mrAbort;
         QString first =
             QStringLiteral("%1 - %2").arg(traits.deleteCaption, QString::fromStdString(record.*traits.name));
         if (traits.location) first += QLatin1Char(' ') + QString::fromStdString(record.*traits.location);
         QStringList lines{first};
-        if (count > 0) lines << traits.usedLine.arg(count) << traits.clearLine;
-        lines << QStringLiteral("Do you want to continue?");
+        if (traits.countUsage) {
+            std::int64_t count = 0;
+            if (!CallService([&] { return traits.countUsage(session, record.*traits.name, count); },
+                             QStringLiteral("Error checking usage in stock"), parent))
+                return mrAbort;
+            if (count > 0) lines << traits.usedLine.arg(count) << traits.clearLine;
+            lines << QStringLiteral("Do you want to continue?");
+        }
         return TEditorBase::ConfirmAndCall(
             traits.deleteCaption, lines.join(QStringLiteral("\r\n")),
             [&] { return traits.erase(session, record); }, traits.deleteError, parent);

@@ -6,6 +6,7 @@
 #include "GenStock.Form.h"
 #include "Jobs.Form.h"
 #include "SerStock.Form.h"
+#include "Sites.Form.h"
 
 namespace vantorly {
 
@@ -21,7 +22,7 @@ TViewForm* CreateTabView(TTabView view, QWidget* page) {
     case TTabView::Clients:
         return new TClientsForm(page);
     case TTabView::Sites:
-        return nullptr;
+        return new TSitesForm(page);
     }
     return nullptr;
 }

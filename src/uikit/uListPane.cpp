@@ -61,7 +61,7 @@ void TListPaneBase::SaveLayout() {
 void TListPaneBase::HeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) {
     if (column < 0) return;
     if (button == Qt::RightButton) {
-        TColChooser::Execute(tree_, column);
+        if (options_.columnChooser) TColChooser::Execute(tree_, column);
         return;
     }
     if (button == Qt::LeftButton && options_.sortable) sortByHeader(column, button, modifiers);

@@ -36,6 +36,8 @@ struct TListOptions {
     // Several rows can be selected at once (Ctrl and Shift clicks); the
     // selected record is then that of the first selected row in list order.
     bool multiSelect = false;
+    // A right click on the header opens the column chooser.
+    bool columnChooser = true;
 };
 
 class TListPaneBase {
@@ -64,7 +66,8 @@ public:
     virtual void Empty() = 0;
     // Filters with an already upper-cased text.
     virtual void ApplyFilter(const std::string& upperText) = 0;
-    // The header rules every list shares; left clicks sort when sortable.
+    // The header rules every list shares; left clicks sort when sortable,
+    // right clicks open the column chooser when the list has one.
     void HeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
     int SelectedCount() const { return tree_->SelectedCount(); }

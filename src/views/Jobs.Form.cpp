@@ -1,6 +1,7 @@
 #include "Jobs.Form.h"
 
 #include "uDocumentColumns.h"
+#include "uItemColumns.h"
 
 #include "Doc.AddEditDelete.h"
 #include "Jobs.AddEditDelete.h"
@@ -69,25 +70,7 @@ std::vector<TColumnDef<TOrmJob>> TJobsForm::JobColumns() {
 }
 
 std::vector<TColumnDef<TOrmJobItem>> TJobsForm::ItemColumns() {
-    using R = TOrmJobItem;
-    auto text = [](std::string R::*m) { return TextOf<R>(m); };
-    return {
-        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, {}},
-        {"Model No", 100, true, text(&R::ModelNo), {}},
-        {"Description", 250, true, text(&R::Description), {}},
-        {"Manufacturer", 100, true, text(&R::Manufact), {}},
-        {"Serial No", 90, true, text(&R::SerialNo), {}},
-        {"Quant", 60, true, [](const R& r) { return GeneralNumberText(r.Quantity); }, {}},
-        {"Price", 100, true, [](const R& r) { return r.SalePriceText(); }, {}},
-        {"Line Total", 100, true, [](const R& r) { return r.LineTotalText(); }, {}},
-        {"Notes", 150, true, text(&R::Notes), {}},
-        {"Created By", 80, true, text(&R::CreatedBy), {}},
-        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, {}},
-        {"Edited By", 80, true, text(&R::EditedBy), {}},
-        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, {}},
-        {"Job ID", 70, false, DecimalOf<R>(&R::JobID), {}},
-        {"Stock ID", 70, false, DecimalOf<R>(&R::StockID), {}},
-    };
+    return vantorly::ItemColumns<TOrmJobItem>(&TOrmJobItem::JobID);
 }
 
 std::vector<TColumnDef<TOrmJobDoc>> TJobsForm::DocColumns() {

@@ -1,0 +1,251 @@
+#include "Sites.Form.h"
+
+#include "uDocumentColumns.h"
+#include "uItemColumns.h"
+
+#include "Site.AddEditDelete.h"
+#include "uActions.h"
+#include "uApplication.h"
+#include "uFilterStrip.h"
+#include "uMessages.h"
+#include "uModalResult.h"
+#include "uProgramState.h"
+#include "uResources.h"
+#include "uServiceAccess.h"
+#include "uTotalsPanel.h"
+#include "uVirtualList.h"
+
+#include "Display.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSplitter>
+#include <QTabWidget>
+
+namespace vantorly {
+
+// ---- column tables -----------------------------------------------------------
+
+std::vector<TColumnDef<TOrmSite>> TSitesForm::SiteColumns() {
+    using R = TOrmSite;
+    auto text = [](std::string R::*m) { return TextOf<R>(m); };
+    auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
+    // Time stamps compare by their texts: the pattern sorts chronologically.
+    auto stamp = [](std::string (R::*t)() const) {
+        return TColumnCompare<R>(CompareStringsOn<R>([t](const R& r) { return (r.*t)(); }));
+    };
+    return {
+        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"Name", 250, true, text(&R::Name), str(&R::Name)},
+        {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
+        {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
+        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText)},
+        {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
+        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText)},
+        {"Active", 0, true, [](const R& r) { return std::string(YesNoText(r.IsActive)); },
+         CompareFlagsOn<R>(&R::IsActive)},
+    };
+}
+
+std::vector<TColumnDef<TOrmSiteItem>> TSitesForm::ItemColumns() {
+    return vantorly::ItemColumns<TOrmSiteItem>(&TOrmSiteItem::SiteID);
+}
+
+std::vector<TColumnDef<TOrmSiteDoc>> TSitesForm::DocColumns() {
+    return DocumentColumns<TOrmSiteDoc>(QStringLiteral("Orig File Name"), QStringLiteral("Job ID"),
+                                        &TOrmSiteDoc::SiteID);
+}
+
+std::optional<QColor> TSitesForm::vstSitesBeforeCellPaint(const TOrmSite& site) {
+    const QColor c = site.IsActive ? RowColourGreen : RowColourRed;
+    if (!c.isValid()) return std::nullopt; // colours not set yet (no main window)
+    return c;
+}
+
+// ---- money -------------------------------------------------------------------
+
+Currency TSitesForm::SubTotal() const { return pnl_Totals->Shown().subTotal.value_or(Currency()); }
+Currency TSitesForm::VATAmount() const { return pnl_Totals->Shown().vat.value_or(Currency()); }
+Currency TSitesForm::Total() const { return pnl_Totals->Shown().total.value_or(Currency()); }
+
+// ---- creation ---------------------------------------------------------------------
+
+TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
+    : TViewBase(parent), session_(session),
+      sites_(this, {QStringLiteral("vstSites"), QStringLiteral("vstSites")}, SiteColumns()),
+      // The jobs view's layout files: the two views share them.
+      docs_(this,
+            {.objectName = QStringLiteral("vstDocs"),
+             .layoutName = QStringLiteral("vstJobDocs"),
+             .sortPictures = false},
+            DocColumns(), &TOrmSiteDoc::SiteID),
+      items_(this,
+             {.objectName = QStringLiteral("vstItems"),
+              .layoutName = QStringLiteral("vstJobItems"),
+              .sortable = false,
+              .columnChooser = false},
+             ItemColumns(), &TOrmSiteItem::SiteID) {
+    setObjectName(QStringLiteral("SitesForm"));
+    setWindowTitle(QStringLiteral("Sites"));
+    vstSites = sites_.Tree();
+    vstDocs = docs_.Tree();
+    vstItems = items_.Tree();
+    buildActions();
+    buildForm();
+
+    sites_.SetRowColour(vstSitesBeforeCellPaint);
+    sites_.onChange = [this](int node) { vstSitesChange(node); };
+    sites_.onPopup = [this](const QPoint& pos) { vstSitesGetPopupMenu(pos); };
+    sites_.onDoubleClick = [this](int) { act_Edit->trigger(); };
+    docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
+
+    AddList(sites_, true);
+    AddList(docs_);
+    AddList(items_);
+    // The first load belongs to the creation; an error of it (the server
+    // gone) is shown and the view stays, empty, for the next refresh.
+    Guarded([this] { Reload(); });
+}
+
+TSitesForm::~TSitesForm() = default;
+
+void TSitesForm::buildActions() {
+    auto action = [this](const char* name, const QString& caption, int image, void (TSitesForm::*handler)()) {
+        return MakeAction(this, name, caption, image,
+                          handler ? std::function<void()>([this, handler] { (this->*handler)(); })
+                                  : std::function<void()>());
+    };
+    act_Add = action("act_Add", "&Add", ImageIndex::Add, &TSitesForm::act_AddExecute);
+    act_Edit = action("act_Edit", "&Edit", ImageIndex::Edit, &TSitesForm::act_EditExecute);
+    act_Delete = action("act_Delete", "&Delete", ImageIndex::Delete, &TSitesForm::act_DeleteExecute);
+    act_DocAdd = action("act_DocAdd", "Add Doc", -1, nullptr);
+    act_DocDelete = action("act_DocDelete", "Delete Doc", -1, nullptr);
+
+    pum_Site = new QMenu(this);
+    pum_Site->setObjectName(QStringLiteral("pum_Site"));
+    pum_Site->addActions({act_Add, act_Edit, act_Delete});
+    pum_Docs = new QMenu(this);
+    pum_Docs->setObjectName(QStringLiteral("pum_Docs"));
+    pum_Docs->addActions({act_DocAdd, act_DocDelete});
+}
+
+void TSitesForm::buildForm() {
+    // Two stacked 5-pixel splitters in the form: one handle of their height.
+    spl_Sites = new QSplitter(Qt::Vertical, this);
+    spl_Sites->setObjectName(QStringLiteral("spl_Sites"));
+    spl_Sites->setHandleWidth(10);
+    spl_Sites->setChildrenCollapsible(false);
+    spl_Sites->addWidget(vstSites);
+
+    PageControl1 = new QTabWidget(spl_Sites);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    pnl_Totals = new TTotalsPanel;
+    lbl_SubTotal = pnl_Totals->lbl_SubTotal;
+    lbl_VAT = pnl_Totals->lbl_VAT;
+    lbl_Total = pnl_Totals->lbl_Total;
+    lbl_VAT_Label = pnl_Totals->lbl_VAT_Label;
+    tsItems = AddListTab(PageControl1, "tsItems", QStringLiteral("Items"), vstItems, pnl_Totals);
+    tsDocs = AddListTab(PageControl1, "tsDocs", QStringLiteral("Docs"), vstDocs);
+    PageControl1->setCurrentIndex(0);
+
+    spl_Sites->addWidget(PageControl1);
+    spl_Sites->setStretchFactor(0, 0);
+    spl_Sites->setStretchFactor(1, 1);
+    spl_Sites->setSizes({SiteListHeight, 300});
+    BuildFrame(spl_Sites, {200, 200, 200});
+    pnl_Filter->edt_Filter->setFixedWidth(FilterWidth);
+}
+
+// ---- loading -------------------------------------------------------------------
+
+void TSitesForm::FetchAll() {
+    TIDDynArray().swap(siteIDs_);
+    if (sites_.Fetch([&](auto& a) { return Need(session_.SiteService).ListSites(activeOnly_, a); },
+                     QStringLiteral("Error retrieving Sites"), this)) {
+        siteIDs_.reserve(sites_.RecordArray().size());
+        for (const TOrmSite& s : sites_.RecordArray())
+            siteIDs_.push_back(s.ID);
+    }
+    // Documents and items of every listed site (of none when the sites failed).
+    docs_.Fetch([&](auto& a) { return Need(session_.SiteDocService).ListDocs(siteIDs_, a); },
+                QStringLiteral("Error retrieving Site Documents"), this);
+    items_.Fetch([&](auto& a) { return Need(session_.SiteItemService).ListSiteItems(siteIDs_, a); },
+                 QStringLiteral("Error retrieving Site Item"), this);
+}
+
+void TSitesForm::ShowFetched() {
+    sites_.Fill();
+    docs_.Fill();
+    items_.Fill();
+    edt_FilterChange();
+    RestoreSelection();
+    ShowSiteDocs(currentSiteID_);
+    ShowSiteItems(currentSiteID_);
+    showCounts();
+}
+
+void TSitesForm::RestoreSelection() { sites_.List().RestoreSelection(rememberedSiteID_, currentSiteID_); }
+
+// ---- the lower lists follow the selected site --------------------------------------
+
+void TSitesForm::vstSitesChange(int node) {
+    if (node < 0) return;
+    const TOrmSite* site = sites_.Record(node);
+    if (!site) return;
+    rememberedSiteID_ = currentSiteID_ = site->ID;
+    ShowSiteDocs(site->ID);
+    ShowSiteItems(site->ID);
+    showCounts();
+}
+
+void TSitesForm::ShowSiteDocs(TID siteID) { docs_.ShowOwner(siteID); }
+
+void TSitesForm::ShowSiteItems(TID siteID) {
+    items_.ShowOwner(siteID);
+    TMoneySum subTotal;
+    items_.ForEachShown([&](const TOrmSiteItem& item) { subTotal.Add(item.LineTotal()); });
+    pnl_Totals->ShowTotals(subTotal, ConfiguredVATRate());
+}
+
+void TSitesForm::showCounts() {
+    SetPanel(0, QStringLiteral("Site Records = %1").arg(vstSites->NodeCount()));
+    SetPanel(1, QStringLiteral("Item Records = %1").arg(vstItems->VisibleCount()));
+    SetPanel(2, QStringLiteral("Doc Records = %1").arg(vstDocs->VisibleCount()));
+}
+
+// ---- menus -----------------------------------------------------------------------
+
+void TSitesForm::vstSitesGetPopupMenu(const QPoint& globalPos) {
+    act_Add->setEnabled(true);
+    const bool one = sites_.SelectedCount() == 1;
+    act_Edit->setEnabled(one);
+    act_Delete->setEnabled(one);
+    pum_Site->popup(globalPos);
+}
+
+void TSitesForm::vstDocsGetPopupMenu(const QPoint& globalPos) { pum_Docs->popup(globalPos); }
+
+// ---- actions -------------------------------------------------------------------
+
+TOrmSite* TSitesForm::selectedSiteOrSay() {
+    TOrmSite* site = sites_.SelectedRecord();
+    if (!site) ShowMessage(QStringLiteral("Please select a record first"), this);
+    return site;
+}
+
+void TSitesForm::act_AddExecute() {
+    if (Tfrm_Site_AddEditDelete::Add(this, session_) == mrOk) Reload();
+}
+
+void TSitesForm::act_EditExecute() {
+    if (TOrmSite* site = selectedSiteOrSay())
+        if (Tfrm_Site_AddEditDelete::Edit(*site, this, session_) == mrOk) Reload();
+}
+
+void TSitesForm::act_DeleteExecute() {
+    if (const TOrmSite* site = selectedSiteOrSay())
+        if (Tfrm_Site_AddEditDelete::Delete(*site, this, session_) == mrOk) Reload();
+}
+
+} // namespace vantorly

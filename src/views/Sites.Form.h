@@ -1,0 +1,115 @@
+#pragma once
+// The "Sites" tab: the customer sites the workshop serves. The site list on
+// top; for the selected site the items installed there with their money
+// totals, and the site's documents, below; a status bar with three counts.
+#include "uViewBase.h"
+
+#ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
+#include "Records.h"
+#include "Session.h"
+#include "SharedArrays.h"
+#include "uListPane.h"
+#endif
+
+#include <QColor>
+
+#include <optional>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QTabWidget;
+
+namespace vantorly {
+
+class TTotalsPanel;
+
+class TSitesForm : public TViewBase {
+    Q_OBJECT
+public:
+    static constexpr int SiteListHeight = 593;
+    static constexpr int FilterWidth = 225;
+
+    // Loads the sites at once (unlike the other tabs).
+    explicit TSitesForm(QWidget* parent = nullptr, services::Session& session = services::TheSession());
+    ~TSitesForm() override;
+
+    // ---- view operations -------------------------------------------------
+    void RestoreSelection();
+    // Show only the documents, or the items and their totals, of one site
+    // (none for 0), without a server call.
+    void ShowSiteDocs(TID siteID);
+    void ShowSiteItems(TID siteID);
+
+    bool ActiveOnly() const { return activeOnly_; }
+    TID RememberedSiteID() const { return rememberedSiteID_; }
+    TID CurrentSiteID() const { return currentSiteID_; }
+    const TIDDynArray& SiteIDs() const { return siteIDs_; }
+    TRecordList<TOrmSite>& SiteList() { return sites_.List(); }
+    TRecordList<TOrmSiteItem>& ItemList() { return items_.List(); }
+    TRecordList<TOrmSiteDoc>& DocList() { return docs_.List(); }
+    // The amounts shown; zero where the label shows that it is out of range.
+    Currency SubTotal() const;
+    Currency VATAmount() const;
+    Currency Total() const;
+
+    // ---- column tables and row colour ---------------------------------------
+    static std::vector<TColumnDef<TOrmSite>> SiteColumns();
+    static std::vector<TColumnDef<TOrmSiteItem>> ItemColumns();
+    static std::vector<TColumnDef<TOrmSiteDoc>> DocColumns();
+    static std::optional<QColor> vstSitesBeforeCellPaint(const TOrmSite& site);
+
+    // ---- event handlers --------------------------------------------------
+    void vstSitesChange(int node);
+    void vstSitesGetPopupMenu(const QPoint& globalPos);
+    void vstDocsGetPopupMenu(const QPoint& globalPos);
+    void act_AddExecute();
+    void act_EditExecute();
+    void act_DeleteExecute();
+
+    // ---- widgets (object names as in the form) ---------------------------
+    TVirtualList* vstSites = nullptr;
+    TVirtualList* vstItems = nullptr;
+    TVirtualList* vstDocs = nullptr;
+    QSplitter* spl_Sites = nullptr;
+    QTabWidget* PageControl1 = nullptr;
+    QWidget* tsItems = nullptr;
+    QWidget* tsDocs = nullptr;
+    TTotalsPanel* pnl_Totals = nullptr;
+    QLabel* lbl_SubTotal = nullptr;
+    QLabel* lbl_VAT = nullptr;
+    QLabel* lbl_Total = nullptr;
+    QLabel* lbl_VAT_Label = nullptr;
+
+    QAction* act_Add = nullptr;
+    QAction* act_Edit = nullptr;
+    QAction* act_Delete = nullptr;
+    QAction* act_DocAdd = nullptr;
+    QAction* act_DocDelete = nullptr;
+    QMenu* pum_Site = nullptr;
+    QMenu* pum_Docs = nullptr;
+
+protected:
+    void FetchAll() override;
+    void ShowFetched() override;
+
+private:
+    void buildActions();
+    void buildForm();
+    void showCounts();
+    TOrmSite* selectedSiteOrSay();
+
+    services::Session& session_;
+    // The view has no control for it: it always lists active sites.
+    const bool activeOnly_ = true;
+    TID rememberedSiteID_ = 0;
+    TID currentSiteID_ = 0;
+    TIDDynArray siteIDs_;
+    TListPane<TOrmSite> sites_;
+    TOwnerList<TOrmSiteDoc> docs_;
+    TOwnerList<TOrmSiteItem> items_;
+};
+
+} // namespace vantorly
