@@ -3,7 +3,9 @@
 #include "uDocumentColumns.h"
 #include "uItemColumns.h"
 
+#include "Doc.AddEditDelete.h"
 #include "Site.AddEditDelete.h"
+#include "uDocumentActions.h"
 #include "uActions.h"
 #include "uApplication.h"
 #include "uFilterStrip.h"
@@ -99,6 +101,7 @@ TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
     sites_.onPopup = [this](const QPoint& pos) { vstSitesGetPopupMenu(pos); };
     sites_.onDoubleClick = [this](int) { act_Edit->trigger(); };
     docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
+    docs_.onDoubleClick = [this](int node) { vstDocsNodeDblClick(node); };
 
     AddList(sites_, true);
     AddList(docs_);
@@ -119,8 +122,8 @@ void TSitesForm::buildActions() {
     act_Add = action("act_Add", "&Add", ImageIndex::Add, &TSitesForm::act_AddExecute);
     act_Edit = action("act_Edit", "&Edit", ImageIndex::Edit, &TSitesForm::act_EditExecute);
     act_Delete = action("act_Delete", "&Delete", ImageIndex::Delete, &TSitesForm::act_DeleteExecute);
-    act_DocAdd = action("act_DocAdd", "Add Doc", -1, nullptr);
-    act_DocDelete = action("act_DocDelete", "Delete Doc", -1, nullptr);
+    act_DocAdd = action("act_DocAdd", "Add Doc", -1, &TSitesForm::act_DocAddExecute);
+    act_DocDelete = action("act_DocDelete", "Delete Doc", -1, &TSitesForm::act_DocDeleteExecute);
 
     pum_Site = new QMenu(this);
     pum_Site->setObjectName(QStringLiteral("pum_Site"));
@@ -224,7 +227,13 @@ void TSitesForm::vstSitesGetPopupMenu(const QPoint& globalPos) {
     pum_Site->popup(globalPos);
 }
 
-void TSitesForm::vstDocsGetPopupMenu(const QPoint& globalPos) { pum_Docs->popup(globalPos); }
+void TSitesForm::vstDocsGetPopupMenu(const QPoint& globalPos) {
+    ShowDocumentsMenu(pum_Docs, act_DocAdd, act_DocDelete, docs_.SelectedCount(), globalPos);
+}
+
+void TSitesForm::vstDocsNodeDblClick(int node) {
+    OpenNamedDocument(TDocOwnerKind::Site, docs_.Record(node), this, session_);
+}
 
 // ---- actions -------------------------------------------------------------------
 
@@ -246,6 +255,17 @@ void TSitesForm::act_EditExecute() {
 void TSitesForm::act_DeleteExecute() {
     if (const TOrmSite* site = selectedSiteOrSay())
         if (Tfrm_Site_AddEditDelete::Delete(*site, this, session_) == mrOk) Reload();
+}
+
+// The site of the first selected row, 0 when none: the dialog takes it as it is.
+void TSitesForm::act_DocAddExecute() {
+    if (TSite_Doc_AddEditDelete::Add(sites_.SelectedID(), this, session_) == mrOk) Reload();
+}
+
+// Nothing to do without a selected document.
+void TSitesForm::act_DocDeleteExecute() {
+    if (const TOrmSiteDoc* doc = docs_.SelectedRecord())
+        if (TSite_Doc_AddEditDelete::Delete(*doc, this, session_) == mrOk) Reload();
 }
 
 } // namespace vantorly

@@ -65,9 +65,12 @@ public:
     void vstSitesChange(int node);
     void vstSitesGetPopupMenu(const QPoint& globalPos);
     void vstDocsGetPopupMenu(const QPoint& globalPos);
+    void vstDocsNodeDblClick(int node);
     void act_AddExecute();
     void act_EditExecute();
     void act_DeleteExecute();
+    void act_DocAddExecute();
+    void act_DocDeleteExecute();
 
     // ---- widgets (object names as in the form) ---------------------------
     TVirtualList* vstSites = nullptr;

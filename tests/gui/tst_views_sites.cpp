@@ -8,10 +8,13 @@
 #include "tst_sites_fakes.h"
 #include "tst_views_fakes.h"
 
+#include "Doc.AddEditDelete.h"
 #include "Jobs.Form.h"
 #include "Site.AddEditDelete.h"
 #include "Sites.Form.h"
 #include "uConfig.h"
+#include "uDocumentCache.h"
+#include "uFileNameEdit.h"
 #include "uFilterStrip.h"
 #include "uModalResult.h"
 #include "uPasswords.h"
@@ -22,6 +25,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -30,6 +34,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vantorly;
@@ -154,6 +159,14 @@ private slots:
         config_ = std::make_unique<TConfig>(scratch + "/settings/", "Config.json");
         SetConfig(config_.get());
         SetRowColours(false);
+        CreateProgramFolders(); // the document cache
+        server_ = std::make_unique<ServerProcess>(scratch + "/server");
+        QVERIFY2(server_->start(), qPrintable(server_->error()));
+        session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
+        QVERIFY(session_->Connect());
+        QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
+                                               PasswordDigest(ServerProcess::AdminPassword).toStdString(),
+                                               *session_->CurrentUser));
     }
     void cleanupTestCase() {
         if (session_) session_->Disconnect();
@@ -375,17 +388,6 @@ private slots:
 
     // ---- against the reference server ------------------------------------------
 
-    void startServer() {
-        const QString scratch = vantorly::testing::guiEnvironment()->scratch();
-        server_ = std::make_unique<ServerProcess>(scratch + "/server");
-        QVERIFY2(server_->start(), qPrintable(server_->error()));
-        session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
-        QVERIFY(session_->Connect());
-        QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
-                                               PasswordDigest(ServerProcess::AdminPassword).toStdString(),
-                                               *session_->CurrentUser));
-    }
-
     void demoSitesShowTheirLinesAndExactTotals() {
         QVERIFY(session_);
         TSitesForm form(nullptr, *session_);
@@ -474,6 +476,84 @@ private slots:
         }
         TOrmSite back;
         QVERIFY(session_->SiteService->ReadSite(id, back));
+    }
+
+    void siteDocumentsAddedOpenedAndDeleted() {
+        QVERIFY(session_);
+        TSitesForm form(nullptr, *session_);
+        form.resize(1400, 1000);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        clickRow(form.vstSites, 1);
+        const TID siteID = form.CurrentSiteID();
+        const int before = form.vstDocs->VisibleCount();
+        form.PageControl1->setCurrentWidget(form.tsDocs);
+
+        QTemporaryDir files;
+        const QString path = files.filePath("gate-keys.txt");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Keys at the security office");
+        }
+        form.vstDocsGetPopupMenu(QPoint(10, 10));
+        QVERIFY(form.act_DocAdd->isEnabled());
+        form.pum_Docs->hide();
+        struct Seen {
+            TID owner = -1;
+            QString caption;
+        } seen;
+        whenModal<TDocument_AddEditDelete>([&](TDocument_AddEditDelete* d) {
+            seen.owner = d->OwnerID();
+            seen.caption = d->windowTitle();
+            d->cb_DocType->setEditText("Access");
+            QTest::keyClicks(d->FileNameEdit1->edit, path);
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+        });
+        form.act_DocAdd->trigger();
+        QCOMPARE(seen.owner, siteID);
+        QCOMPARE(seen.caption, QString("New Site"));
+        QCOMPARE(form.CurrentSiteID(), siteID); // reloaded onto the same site
+        QCOMPARE(form.vstDocs->VisibleCount(), before + 1);
+        QCOMPARE(form.PanelText(2), QString("Doc Records = %1").arg(before + 1));
+        const TOrmSiteDoc* added = nullptr;
+        for (int node = 0; node < form.vstDocs->NodeCount(); ++node)
+            if (form.DocList().Record(node)->FileName == "gate-keys.txt") added = form.DocList().Record(node);
+        QVERIFY(added);
+        QCOMPARE(added->SiteID, siteID);
+
+        // A double click opens the fetched copy.
+        QStringList opened;
+        QByteArray content;
+        SetDocumentOpener([&](const QString& p) {
+            opened << p;
+            QFile f(p);
+            if (f.open(QIODevice::ReadOnly)) content = f.readAll();
+            return true;
+        });
+        const int row = form.vstDocs->RowOfNode(form.DocList().FindNode(added->ID));
+        DoubleClick(form.vstDocs->viewport(), rowCentre(form.vstDocs, row));
+        SetDocumentOpener({});
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(content, QByteArray("Keys at the security office"));
+
+        // Delete the selected document after Yes; the view reloads.
+        const std::string name = added->FileName;
+        form.vstDocs->ClearSelectionNodes();
+        form.vstDocs->SelectNode(form.DocList().FindNode(added->ID));
+        {
+            MessageRecorder yes(true);
+            form.act_DocDelete->trigger();
+            QCOMPARE(yes.captions, QStringList{"Delete Site Document"});
+            QCOMPARE(yes.texts, QStringList{"Delete Site Document - gate-keys.txt"});
+        }
+        QCOMPARE(form.vstDocs->VisibleCount(), before);
+        // No document selected: nothing happens, no question.
+        form.vstDocs->ClearSelectionNodes();
+        MessageRecorder none(true);
+        form.act_DocDelete->trigger();
+        QVERIFY(none.texts.isEmpty());
+        QCOMPARE(form.vstDocs->VisibleCount(), before);
     }
 
     void deletingTheSelectedSiteLeavesNoSelection() {
