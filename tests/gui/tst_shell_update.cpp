@@ -443,7 +443,7 @@ void tst_shell_update::progressAndCancel_data() {
     QTest::newRow("stalled without a length")
         << M::NoLength << 4096 << 1000 << "^Downloaded 1000 bytes$" << false << false;
     QTest::newRow("mid-transfer") << M::Trickle << (1 << 20) << 0
-                                  << "^Download @ \\d% \\([1-9]\\d* of 1048576 bytes\\)$" << true << false;
+                                  << "^Download @ \\d+% \\([1-9]\\d* of 1048576 bytes\\)$" << true << false;
 }
 
 void tst_shell_update::progressAndCancel() {
