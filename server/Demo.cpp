@@ -131,7 +131,9 @@ void createFirstAdministrator(ServiceSet& services, const std::string& digest) {
     admin.UserPass = digest;
     admin.CreatedBy = admin.EditedBy = "setup";
     admin.IsActive = true;
-    if (services.user.CreateUser(admin) <= 0) throw std::runtime_error("could not create the administrator");
+    // A second server starting at once on the same new database may have made it first.
+    if (services.user.CreateUser(admin) <= 0 && hasNoUsers(services.user.store()))
+        throw std::runtime_error("could not create the administrator");
 }
 
 void fillDemoData(ServiceSet& s, const std::string& digest) {

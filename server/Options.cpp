@@ -17,9 +17,14 @@ long long number(const std::string& option, const std::string& text, long long m
 } // namespace
 
 std::string usageText() {
-    return "usage: vantorly-server --db FILE [--listen ADDR] [--port N] [--demo] [--bulk N]\n"
+    return "usage: vantorly-server --db FILE|URL [--listen ADDR] [--port N] [--demo] [--bulk N]\n"
            "                       [--password-file FILE] [--max-doc-mib N] [--workers N]\n"
+           "       vantorly-server --copy-from FILE.db --db postgresql://USER@HOST[:PORT]/DBNAME\n"
            "  --db FILE             SQLite database (created with its schema when missing)\n"
+           "  --db URL              PostgreSQL database postgresql://USER@HOST[:PORT]/DBNAME; the\n"
+           "                        password comes from ~/.pgpass or PGPASSFILE, never the URL\n"
+           "  --copy-from FILE.db   copy a SQLite database into the empty --db, check the row\n"
+           "                        counts and end\n"
            "  --listen ADDR         address to listen on (default 127.0.0.1)\n"
            "  --port N              port (default 22222; 0 picks a free one)\n"
            "  --demo                fill an empty database with demo data\n"
@@ -44,6 +49,9 @@ Options parseOptions(const std::vector<std::string>& args) {
         if (a == "--db") {
             o.server.dbPath = value();
             haveDb = !o.server.dbPath.empty();
+        } else if (a == "--copy-from") {
+            o.copyFrom = value();
+            if (o.copyFrom.empty()) throw std::invalid_argument("--copy-from needs a file");
         } else if (a == "--listen") {
             o.server.listen = value();
             if (o.server.listen.empty()) throw std::invalid_argument("--listen needs an address");
@@ -67,6 +75,8 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
     }
     if (!haveDb) throw std::invalid_argument("--db FILE is required");
+    if (!o.copyFrom.empty() && !isPostgresUrl(o.server.dbPath))
+        throw std::invalid_argument("--copy-from copies into a PostgreSQL database: --db postgresql://...");
     return o;
 }
 

@@ -13,6 +13,8 @@ struct Options {
     bool demo = false;
     std::size_t bulk = 0;
     std::string passwordFile;
+    // --copy-from: a SQLite file whose data is copied into --db, then the program ends.
+    std::string copyFrom;
     bool help = false;
 };
 

@@ -42,7 +42,7 @@ struct Dialect {
     }
     // The status ordinal in `column` is a bit of the integer at parameter p.
     std::string bitTest(std::string_view column, int p) const {
-        return postgres ? "((1::BIGINT<<" + std::string(column) + ")&" + param(p) + ")<>0"
+        return postgres ? "((1::BIGINT<<" + std::string(column) + "::INTEGER)&" + param(p) + ")<>0"
                         : "((1<<" + std::string(column) + ")&" + param(p) + ")<>0";
     }
     // Text compared and sorted by bytes.

@@ -3,6 +3,7 @@
 #include "Demo.h"
 #include "Options.h"
 #include "Passwords.h"
+#include "StoreCopy.h"
 
 #include <csignal>
 #include <cstdio>
@@ -51,6 +52,26 @@ std::string initialPasswordDigest(const Options& o) {
     return passwordDigest(password);
 }
 
+// --copy-from: the SQLite file's data into the empty PostgreSQL database,
+// then the row counts of both, table by table.
+int copyDatabase(const Options& o) {
+    if (!std::filesystem::is_regular_file(o.copyFrom))
+        throw std::runtime_error("cannot copy from " + o.copyFrom + ": no such file");
+    Store from(o.copyFrom);
+    Store to(o.server.dbPath);
+    bool same = true;
+    for (const CopiedTable& t : copyStore(from, to)) {
+        std::cout << t.table << ": " << t.source << " -> " << t.target << "\n";
+        same = same && t.source == t.target;
+    }
+    if (!same) {
+        std::cerr << "vantorly-server: the row counts differ after the copy\n";
+        return 1;
+    }
+    std::cout << "copied " << o.copyFrom << " to " << o.server.dbPath << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int runServer(int argc, char** argv) {
@@ -76,11 +97,13 @@ int runServer(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
+        if (!o.copyFrom.empty()) return copyDatabase(o);
         initPasswords();
         // A new database needs the first password: ask before the file is
         // made, so a start that cannot get one leaves no empty database.
         std::optional<std::string> freshDigest;
-        if (!std::filesystem::exists(o.server.dbPath)) freshDigest = initialPasswordDigest(o);
+        if (!isPostgresUrl(o.server.dbPath) && !std::filesystem::exists(o.server.dbPath))
+            freshDigest = initialPasswordDigest(o);
         Server server(o.server);
         Store& store = server.store();
         const bool empty = store.isEmpty();

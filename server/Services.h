@@ -192,6 +192,8 @@ public:
     bool ChangePassword(TID UserID, const std::string& NewPass) override;
     bool GetUser(const std::string& UserName, const std::string& UserPass, TOrmUser& Data) override;
 
+    Store& store() { return store_; }
+
 private:
     Store& store_;
 };

@@ -60,6 +60,10 @@ public:
         st.bind(1, std::int64_t(user));
         st.run();
     }
+    std::size_t passwordHashCount() override {
+        auto& st = db_.prepare("SELECT COUNT(*) FROM \"UserPassword\"");
+        return st.step() ? std::size_t(st.int64(0)) : 0;
+    }
     void activeClientNames(TRawUtf8DynArray& out) override {
         const std::string name = "TRIM(\"FirstName\"||' '||\"Surname\")";
         auto& st = db_.prepare("SELECT DISTINCT " + name + std::string(d_.byteOrder()) +
@@ -123,6 +127,35 @@ protected:
     }
     std::size_t countRecords(const RecordType& t) override {
         auto& st = db_.prepare("SELECT COUNT(*) FROM " + sql(t).table());
+        return st.step() ? std::size_t(st.int64(0)) : 0;
+    }
+    TID highestId(const RecordType& t) override {
+        std::string given = "COALESCE((SELECT MAX(\"ID\") FROM " + sql(t).table() + "),0)";
+        if (!d_.postgres)
+            given = "MAX(" + given +
+                    ",COALESCE((SELECT \"seq\" FROM sqlite_sequence WHERE \"name\"=" + d_.param(1) + "),0))";
+        auto& st = db_.prepare("SELECT " + given);
+        if (!d_.postgres) st.bindText(1, t.table);
+        return st.step() ? st.int64(0) : 0;
+    }
+    void restartIdentity(const RecordType& t, TID highest) override {
+        if (d_.postgres) {
+            auto& st = db_.prepare("SELECT setval(pg_get_serial_sequence('" + sql(t).table() +
+                                   "','ID'),GREATEST(" + d_.param(1) + ",COALESCE((SELECT MAX(\"ID\") FROM " +
+                                   sql(t).table() + "),0))+1,false)");
+            st.bind(1, std::int64_t(highest));
+            st.run();
+            return;
+        }
+        // SQLite's AUTOINCREMENT follows explicit IDs by itself; a higher mark goes in its table.
+        auto& st = db_.prepare("UPDATE sqlite_sequence SET \"seq\"=MAX(\"seq\"," + d_.param(1) +
+                               ") WHERE \"name\"=" + d_.param(2));
+        st.bind(1, std::int64_t(highest));
+        st.bindText(2, t.table);
+        st.run();
+    }
+    std::size_t countDocContents(const RecordType& t) override {
+        auto& st = db_.prepare("SELECT COUNT(*) FROM " + sql(t).contentTable());
         return st.step() ? std::size_t(st.int64(0)) : 0;
     }
     void listRecords(const RecordType& t, const ListFilter& filter, void* out) override {

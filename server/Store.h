@@ -104,6 +104,12 @@ public:
         removeOwned(t, t.field(ownerColumn), owner);
     }
     template <class R> std::size_t count() { return countRecords(recordType<R>()); }
+    // The highest ID the table ever handed out (deleted rows included where
+    // the engine remembers them).
+    template <class R> TID highestIdGiven() { return highestId(recordType<R>()); }
+    // Makes the next new ID of a table follow both `highest` and every
+    // stored ID (after insertWithId).
+    template <class R> void restartIdsAfter(TID highest) { restartIdentity(recordType<R>(), highest); }
 
     // ---- lists (ordered by ID) -----------------------------------------------
     template <class R> void list(const ListFilter& filter, std::vector<R>& out) {
@@ -175,6 +181,7 @@ public:
         return getDocContent(recordType<Doc>(), doc, out);
     }
     template <class Doc> void removeContent(TID doc) { removeDocContent(recordType<Doc>(), doc); }
+    template <class Doc> std::size_t contentCount() { return countDocContents(recordType<Doc>()); }
     // The contents of every document whose owner column holds `owner`.
     template <class Doc> void removeContentsOf(std::string_view ownerColumn, TID owner) {
         const RecordType& t = recordType<Doc>();
@@ -190,6 +197,7 @@ public:
     virtual std::optional<std::string> passwordHash(TID user) = 0;
     virtual void setPasswordHash(TID user, const std::string& hash) = 0;
     virtual void removePasswordHash(TID user) = 0;
+    virtual std::size_t passwordHashCount() = 0;
     // "First Surname" of the active clients: distinct, non-empty, sorted by bytes.
     virtual void activeClientNames(TRawUtf8DynArray& out) = 0;
 
@@ -203,6 +211,9 @@ protected:
     virtual std::size_t removeRecords(const RecordType& t, std::span<const TID> ids) = 0;
     virtual void removeOwned(const RecordType& t, const FieldInfo& owner, TID id) = 0;
     virtual std::size_t countRecords(const RecordType& t) = 0;
+    virtual TID highestId(const RecordType& t) = 0;
+    virtual void restartIdentity(const RecordType& t, TID highest) = 0;
+    virtual std::size_t countDocContents(const RecordType& t) = 0;
     virtual void listRecords(const RecordType& t, const ListFilter& filter, void* out) = 0;
     virtual void listOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
                            void* out) = 0;

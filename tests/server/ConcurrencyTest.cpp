@@ -12,7 +12,7 @@ using namespace vantorly::testing;
 
 class ConcurrencyTest : public ServerTest {};
 
-TEST_F(ConcurrencyTest, ThirtyTwoKeptAliveClientsCreateAndListTogether) {
+TEST_P(ConcurrencyTest, ThirtyTwoKeptAliveClientsCreateAndListTogether) {
     constexpr int Clients = 32, Rounds = 15;
     std::vector<std::unique_ptr<Remotes>> remotes;
     for (int i = 0; i < Clients; ++i)
@@ -63,7 +63,7 @@ TEST_F(ConcurrencyTest, ThirtyTwoKeptAliveClientsCreateAndListTogether) {
     EXPECT_EQ(faults.size(), all.size());
 }
 
-TEST_F(ConcurrencyTest, ParallelLoginsAndLineBookings) {
+TEST_P(ConcurrencyTest, ParallelLoginsAndLineBookings) {
     constexpr int Clients = 32;
     TOrmUser u;
     u.UserName = "tech";
@@ -108,3 +108,5 @@ TEST_F(ConcurrencyTest, ParallelLoginsAndLineBookings) {
         lineNos.insert(l.LineNo);
     EXPECT_EQ(lineNos.size(), std::size_t(Clients * 5)) << "line numbers are never handed out twice";
 }
+
+VANTORLY_ON_EVERY_ENGINE(ConcurrencyTest);

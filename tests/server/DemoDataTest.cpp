@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(DemoDataTest, DemoSitesHoldSeveralPricedLinesAndDocuments) {
+TEST_P(DemoDataTest, DemoSitesHoldSeveralPricedLinesAndDocuments) {
     server::fillDemoData(srv->services(), digestOf("demo"));
     TOrmSiteObjArray active, all;
     const TIDDynArray ids = siteIDs(true, active);
@@ -70,7 +70,7 @@ TEST_F(DemoDataTest, DemoSitesHoldSeveralPricedLinesAndDocuments) {
     expectReadable(docs);
 }
 
-TEST_F(DemoDataTest, BulkSeedingAddsSitesWithTenLinesAndOneDocumentEach) {
+TEST_P(DemoDataTest, BulkSeedingAddsSitesWithTenLinesAndOneDocumentEach) {
     server::addBulkData(srv->store(), 25); // 3 sites: 10, 10 and 5 lines
     TOrmSiteObjArray sites;
     const TIDDynArray ids = siteIDs(false, sites);
@@ -101,3 +101,5 @@ TEST_F(DemoDataTest, BulkSeedingAddsSitesWithTenLinesAndOneDocumentEach) {
 }
 
 } // namespace
+
+VANTORLY_ON_EVERY_ENGINE(DemoDataTest);

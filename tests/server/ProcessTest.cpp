@@ -1,15 +1,22 @@
 // The vantorly-server program itself: start-up messages and exit codes, clean
 // stop on SIGTERM with a kept-alive client connected, and no committed call
 // lost when the process is killed in the middle of a stream of writes.
+#include "Codec.h"
+#include "Passwords.h"
+#include "PgCluster.h"
 #include "ServerFixture.h"
 
 #include <sqlite3.h>
 
+#include <barrier>
 #include <csignal>
+#include <map>
 #include <fcntl.h>
 #include <fstream>
 #include <set>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -18,6 +25,12 @@ using namespace vantorly;
 using namespace vantorly::testing;
 
 namespace {
+
+template <class R> std::string toJson(const R& r) {
+    wire::JsonWriter w;
+    wire::write(w, r);
+    return w.take();
+}
 
 struct Process {
     pid_t pid = -1;
@@ -106,7 +119,14 @@ int portOf(const std::string& line) {
     return line.rfind(prefix, 0) == 0 ? std::atoi(line.c_str() + prefix.size()) : 0;
 }
 
-std::string integrityCheck(const std::string& path, std::int64_t& jobs) {
+// "ok" and the number of jobs of a database the server no longer holds.
+std::string integrityCheck(const TestDatabase& database, std::int64_t& jobs) {
+    if (database.postgres()) {
+        std::string n = database.queryText("SELECT COUNT(*) FROM \"Job\"");
+        jobs = n.empty() ? -1 : std::stoll(n);
+        return n.empty() ? "cannot count" : "ok";
+    }
+    const std::string& path = database.spec;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return "cannot open";
     std::string result;
@@ -121,21 +141,30 @@ std::string integrityCheck(const std::string& path, std::int64_t& jobs) {
     return result;
 }
 
-class ProcessTest : public ::testing::Test {
+// On every engine: `db` is the --db text of a fresh database.
+class ProcessTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         if (!std::getenv("VANTORLY_SERVER_BIN")) GTEST_SKIP() << "VANTORLY_SERVER_BIN not set";
         dir = freshTempDir("process");
-        db = (dir / "server.db").string();
+        database = std::make_unique<TestDatabase>(GetParam(), dir, "server.db");
+        db = database->spec;
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override {
+        database.reset();
+        std::filesystem::remove_all(dir);
+    }
     std::filesystem::path dir;
+    std::unique_ptr<TestDatabase> database;
     std::string db;
 };
 
+// The start-up errors of a SQLite file.
+class StartUpTest : public ProcessTest {};
+
 } // namespace
 
-TEST_F(ProcessTest, StartsWithDemoDataAndStopsCleanlyOnSigterm) {
+TEST_P(ProcessTest, StartsWithDemoDataAndStopsCleanlyOnSigterm) {
     auto p = spawn({"--db", db, "--port", "0", "--demo"});
     int port = portOf(p->readLine());
     ASSERT_GT(port, 0) << p->stdoutText;
@@ -168,7 +197,7 @@ TEST_F(ProcessTest, StartsWithDemoDataAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(p->wait(10000), 0) << p->stderrText;
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
     std::int64_t n = 0;
-    EXPECT_EQ(integrityCheck(db, n), "ok");
+    EXPECT_EQ(integrityCheck(*database, n), "ok");
     EXPECT_EQ(n, std::int64_t(jobs.size()));
 
     // A second start over the same file keeps the data and adds no second demo.
@@ -183,7 +212,7 @@ TEST_F(ProcessTest, StartsWithDemoDataAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(again->wait(10000), 0);
 }
 
-TEST_F(ProcessTest, KilledDuringWritesLosesNoCommittedCall) {
+TEST_P(ProcessTest, KilledDuringWritesLosesNoCommittedCall) {
     auto p = spawn({"--db", db, "--port", "0"});
     int port = portOf(p->readLine());
     ASSERT_GT(port, 0);
@@ -213,13 +242,13 @@ TEST_F(ProcessTest, KilledDuringWritesLosesNoCommittedCall) {
         t.join();
 
     std::int64_t stored = 0;
-    EXPECT_EQ(integrityCheck(db, stored), "ok");
+    EXPECT_EQ(integrityCheck(*database, stored), "ok");
     // Every answered create is there; at most the calls in flight (one per writer) more.
     EXPECT_GE(stored, acknowledged.load());
     EXPECT_LE(stored, acknowledged.load() + 4);
 }
 
-TEST_F(ProcessTest, StartUpErrorsAreClearAndNonZero) {
+TEST_P(StartUpTest, StartUpErrorsAreClearAndNonZero) {
     auto first = spawn({"--db", db, "--port", "0"});
     int port = portOf(first->readLine());
     ASSERT_GT(port, 0);
@@ -273,7 +302,7 @@ TEST_F(ProcessTest, StartUpErrorsAreClearAndNonZero) {
     EXPECT_FALSE(std::filesystem::exists(dir / "fresh2.db"));
 }
 
-TEST_F(ProcessTest, PasswordFromAFile) {
+TEST_P(ProcessTest, PasswordFromAFile) {
     std::string file = (dir / "pw.txt").string();
     std::ofstream(file) << "from the file\n";
     auto p = spawn({"--db", db, "--port", "0", "--password-file", file}, "");
@@ -283,4 +312,238 @@ TEST_F(ProcessTest, PasswordFromAFile) {
     TOrmUser u;
     EXPECT_TRUE(api.user.GetUser("admin", digestOf("from the file"), u));
     EXPECT_FALSE(api.user.GetUser("admin", digestOf("from the file\n"), u));
+}
+
+// Two server processes started at once on one database (so both try to set up
+// its schema together) and 32 clients split between them answer as one
+// server would: every ID distinct, the line numbers of one job distinct and
+// never above the bookings made, the stock level moved by exactly the lines
+// booked and not returned.
+TEST_P(ProcessTest, TwoServersOnOneDatabaseAnswerAsOne) {
+    auto a = spawn({"--db", db, "--port", "0"});
+    auto b = spawn({"--db", db, "--port", "0"});
+    const int ports[2] = {portOf(a->readLine()), portOf(b->readLine())};
+    ASSERT_GT(ports[0], 0) << a->stderrText;
+    ASSERT_GT(ports[1], 0) << b->stderrText;
+
+    constexpr int Clients = 32, Rounds = 6;
+    constexpr double Start = 10000;
+    Remotes setup(ports[0]);
+    TOrmStock st;
+    st.LevelCurr = Start;
+    st.StockType = stGeneral;
+    const TID stock = setup.stock.CreateStock(st);
+    TOrmJob shared;
+    const TID job = setup.job.CreateJob(shared);
+    ASSERT_GT(stock, 0);
+    ASSERT_GT(job, 0);
+
+    std::vector<std::unique_ptr<Remotes>> remotes;
+    for (int c = 0; c < Clients; ++c)
+        remotes.push_back(std::make_unique<Remotes>(ports[c % 2]));
+    std::vector<std::vector<TID>> ids(Clients);
+    std::atomic<int> failures{0}, booked{0}, returned{0};
+    auto book = [&](Remotes& r) {
+        TOrmJobItem line;
+        line.JobID = job;
+        line.StockID = stock;
+        line.Quantity = 1;
+        if (r.jobItem.CreateJobItem(line))
+            ++booked;
+        else
+            ++failures;
+    };
+    auto together = [&](auto&& work) {
+        std::barrier start(Clients);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < Clients; ++c)
+            threads.emplace_back([&, c] {
+                start.arrive_and_wait();
+                try {
+                    work(c, *remotes[std::size_t(c)]);
+                } catch (const std::exception&) {
+                    ++failures;
+                }
+            });
+        for (auto& t : threads)
+            t.join();
+    };
+    together([&](int c, Remotes& r) {
+        for (int i = 0; i < Rounds; ++i) {
+            TOrmJob j;
+            j.FaultDescr = "client " + std::to_string(c) + " job " + std::to_string(i);
+            ids[std::size_t(c)].push_back(r.job.CreateJob(j));
+            book(r);
+        }
+    });
+    TOrmJobItemObjArray lines;
+    ASSERT_TRUE(setup.jobItem.ListJobItems({job}, lines));
+    ASSERT_EQ(lines.size(), std::size_t(Clients * Rounds));
+    // Each client returns one line (its own, by position) while booking two more.
+    together([&](int c, Remotes& r) {
+        book(r);
+        if (r.jobItem.ReturnJobItem(lines[std::size_t(c * Rounds)]))
+            ++returned;
+        else
+            ++failures;
+        book(r);
+    });
+    EXPECT_EQ(failures.load(), 0);
+
+    std::set<TID> distinct{job};
+    for (const auto& v : ids)
+        distinct.insert(v.begin(), v.end());
+    EXPECT_EQ(distinct.size(), std::size_t(Clients * Rounds + 1)) << "every create got its own ID";
+    TOrmJobItemObjArray after;
+    ASSERT_TRUE(setup.jobItem.ListJobItems({job}, after));
+    EXPECT_EQ(after.size(), std::size_t(booked - returned));
+    std::set<std::int64_t> lineNos;
+    for (const auto& l : after) {
+        lineNos.insert(l.LineNo);
+        EXPECT_LE(l.LineNo, booked.load());
+    }
+    EXPECT_EQ(lineNos.size(), after.size()) << "no line number handed out twice";
+    TOrmStock level;
+    ASSERT_TRUE(setup.stock.ReadStock(stock, level));
+    EXPECT_DOUBLE_EQ(level.LevelCurr, Start - double(booked - returned)) << "no level move lost";
+    // And both servers see it all.
+    TOrmJobObjArray viaA, viaB;
+    ASSERT_TRUE(remotes[0]->job.ListJobsByStatus(TJobStatusSet::all(), viaA));
+    ASSERT_TRUE(remotes[1]->job.ListJobsByStatus(TJobStatusSet::all(), viaB));
+    EXPECT_EQ(viaA.size(), distinct.size());
+    EXPECT_EQ(viaB.size(), distinct.size());
+}
+
+VANTORLY_ON_EVERY_ENGINE(ProcessTest);
+INSTANTIATE_TEST_SUITE_P(Engines, StartUpTest, ::testing::Values(std::string("SQLite")), engineName);
+
+// PostgreSQL start-up errors: a password in the URL is refused before any
+// connection (it would be readable by every user of the machine), and a
+// database that cannot be reached is said plainly.
+TEST(PostgresStartUpTest, PasswordInTheUrlAndUnreachableServer) {
+    if (!std::getenv("VANTORLY_SERVER_BIN")) GTEST_SKIP() << "VANTORLY_SERVER_BIN not set";
+    struct C {
+        const char* what;
+        std::string url;
+        std::string message;
+    };
+    // A port bound and never listened on: connections to it are refused.
+    int closed = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(::bind(closed, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::getsockname(closed, reinterpret_cast<sockaddr*>(&addr), &len);
+    const int closedPort = ntohs(addr.sin_port);
+    for (const C& c : std::vector<C>{
+             {"password in the user part", "postgresql://u:secret@127.0.0.1/db", "~/.pgpass"},
+             {"password as a parameter", "postgresql://u@127.0.0.1/db?password=secret", "~/.pgpass"},
+             {"nothing listening", "postgresql://u@127.0.0.1:" + std::to_string(closedPort) + "/db",
+              "cannot connect"},
+         }) {
+        SCOPED_TRACE(c.what);
+        auto p = spawn({"--db", c.url, "--port", "0"});
+        EXPECT_EQ(p->wait(20000), 1);
+        EXPECT_NE(p->stderrText.find(c.message), std::string::npos) << p->stderrText;
+        EXPECT_EQ(p->stderrText.find("secret"), std::string::npos) << "the password is never repeated";
+    }
+    ::close(closed);
+}
+
+// --copy-from moves a SQLite database to PostgreSQL: the same records under
+// the same IDs (gaps included), the document bytes, the password hashes (the
+// same logins work), row counts reported; new IDs come after the copied ones.
+TEST(CopyFromTest, SqliteDatabaseMovesToPostgresWithItsIds) {
+    if (!std::getenv("VANTORLY_SERVER_BIN")) GTEST_SKIP() << "VANTORLY_SERVER_BIN not set";
+    if (!PgCluster::wanted()) GTEST_SKIP() << "PostgreSQL is not installed";
+    auto dir = freshTempDir("copy");
+    TestDatabase source("SQLite", dir, "workshop.db");
+    TestDatabase target("PostgreSQL", dir);
+    server::initPasswords();
+    TID highestJob = 0;
+    std::string content;
+    std::map<std::string, std::string> before;
+    auto snapshot = [](Remotes& api) {
+        std::map<std::string, std::string> m;
+        TOrmJobObjArray jobs;
+        api.job.ListJobsByStatus(TJobStatusSet::all(), jobs);
+        m["jobs"] = toJson(jobs);
+        TOrmStockObjArray stock;
+        api.stock.ListStock(TStockStatusSet::all(), stAll, stock);
+        m["stock"] = toJson(stock);
+        TOrmUserObjArray users;
+        api.user.ListUsers(false, users);
+        m["users"] = toJson(users);
+        TIDDynArray jobIds;
+        for (const auto& j : jobs)
+            jobIds.push_back(j.ID);
+        TOrmJobItemObjArray items;
+        api.jobItem.ListJobItems(jobIds, items);
+        m["items"] = toJson(items);
+        TOrmJobDocObjArray docs;
+        api.jobDoc.ListDocs(jobIds, docs);
+        m["docs"] = toJson(docs);
+        TOrmSiteObjArray sites;
+        api.site.ListSites(false, sites);
+        m["sites"] = toJson(sites);
+        TOrmUserLogsObjArray logs;
+        api.userLogs.ListUserLogs(0, logs);
+        m["logs"] = toJson(logs);
+        return m;
+    };
+    {
+        auto p = spawn({"--db", source.spec, "--port", "0", "--demo"});
+        int port = portOf(p->readLine());
+        ASSERT_GT(port, 0) << p->stderrText;
+        Remotes api(port);
+        TOrmJobObjArray jobs;
+        api.job.ListJobsByStatus(TJobStatusSet::all(), jobs);
+        ASSERT_GT(jobs.size(), 3u);
+        // A gap in the IDs, and the highest ID gone: neither may be reused.
+        EXPECT_TRUE(api.job.DeleteJob(jobs[1].ID));
+        highestJob = jobs.back().ID;
+        EXPECT_TRUE(api.job.DeleteJob(highestJob));
+        TOrmJobDoc d;
+        d.JobID = jobs[0].ID;
+        content = std::string("\0\x01\xff binary \0", 12) + std::string(300000, 'z');
+        d.FileSize = std::int64_t(content.size());
+        EXPECT_TRUE(api.jobDoc.SaveDoc(d, RawBlob{content}));
+        before = snapshot(api);
+        ::kill(p->pid, SIGTERM);
+        EXPECT_EQ(p->wait(10000), 0);
+    }
+    auto copy = spawn({"--copy-from", source.spec, "--db", target.spec}, "");
+    EXPECT_EQ(copy->wait(60000), 0) << copy->stderrText;
+    EXPECT_NE(copy->stdoutText.find("Job: "), std::string::npos) << copy->stdoutText;
+    EXPECT_NE(copy->stdoutText.find("JobDocContent: "), std::string::npos) << copy->stdoutText;
+    EXPECT_NE(copy->stdoutText.find("UserPassword: 5 -> 5"), std::string::npos) << copy->stdoutText;
+
+    auto p = spawn({"--db", target.spec, "--port", "0"}, "");
+    int port = portOf(p->readLine());
+    ASSERT_GT(port, 0) << p->stderrText;
+    Remotes api(port);
+    auto after = snapshot(api);
+    for (const auto& [what, text] : before)
+        EXPECT_EQ(after[what], text) << what;
+    TOrmUser u;
+    EXPECT_TRUE(api.user.GetUser("thandi", digestOf("demo-pw"), u)) << "the password hash came along";
+    TOrmJobDocObjArray docs;
+    TOrmJobObjArray jobs;
+    api.job.ListJobsByStatus(TJobStatusSet::all(), jobs);
+    api.jobDoc.ListDocs({jobs[0].ID}, docs);
+    ASSERT_FALSE(docs.empty());
+    RawBlob back;
+    ASSERT_TRUE(api.jobDoc.GetDoc(docs.back().ID, back));
+    EXPECT_EQ(back.bytes, content);
+    TOrmJob j;
+    EXPECT_GT(api.job.CreateJob(j), highestJob) << "new IDs follow the copied ones, deleted ones included";
+
+    // A second copy into the same (now filled) database is refused and changes nothing.
+    auto again = spawn({"--copy-from", source.spec, "--db", target.spec}, "");
+    EXPECT_EQ(again->wait(60000), 1);
+    EXPECT_NE(again->stderrText.find("already holds data"), std::string::npos) << again->stderrText;
+    ::kill(p->pid, SIGTERM);
+    p->wait(10000);
+    std::filesystem::remove_all(dir);
 }

@@ -5,7 +5,6 @@
 
 #include "Gzip.h"
 
-#include <sqlite3.h>
 #include <zlib.h>
 
 #include <arpa/inet.h>
@@ -64,7 +63,7 @@ int connectTo(int port) {
 
 class ProtocolTest : public ServerTest {};
 
-TEST_F(ProtocolTest, AnswersEachRequestAsTheFrameworkDoes) {
+TEST_P(ProtocolTest, AnswersEachRequestAsTheFrameworkDoes) {
     const std::vector<Case> cases = {
         {"contract check", "POST", "/root/JobService._contract_", "[]", 200, "{\"result\":[\"1\"]}"},
         {"contract, names in any case", "POST", "/root/jobservice._CONTRACT_", "[]", 200,
@@ -124,7 +123,7 @@ TEST_F(ProtocolTest, AnswersEachRequestAsTheFrameworkDoes) {
     }
 }
 
-TEST_F(ProtocolTest, TimestampAndServiceListForTheFrameworkClient) {
+TEST_P(ProtocolTest, TimestampAndServiceListForTheFrameworkClient) {
     TTimeLog before = TimeLogNowUtc();
     auto ts = http->Get("/root/timestamp");
     ASSERT_TRUE(ts);
@@ -146,7 +145,7 @@ TEST_F(ProtocolTest, TimestampAndServiceListForTheFrameworkClient) {
 }
 
 // The client's own contract check accepts every one of the thirteen services.
-TEST_F(ProtocolTest, EveryContractPassesTheClientsCheck) {
+TEST_P(ProtocolTest, EveryContractPassesTheClientsCheck) {
     services::forEachContract([&]<class I>() {
         EXPECT_NO_THROW(api->transport->checkContract(services::ContractTraits<I>::name,
                                                       services::ContractTraits<I>::interfaceName, "1"));
@@ -154,7 +153,7 @@ TEST_F(ProtocolTest, EveryContractPassesTheClientsCheck) {
 }
 
 // A framework User-Agent must not switch the answer to unquoted keys.
-TEST_F(ProtocolTest, StandardJsonWhateverTheUserAgent) {
+TEST_P(ProtocolTest, StandardJsonWhateverTheUserAgent) {
     TOrmBin b;
     b.Bin = "A-01";
     ASSERT_GT(api->bin.CreateBin(b), 0);
@@ -165,7 +164,7 @@ TEST_F(ProtocolTest, StandardJsonWhateverTheUserAgent) {
     }
 }
 
-TEST_F(ProtocolTest, CompressesOnlyWithGzipAndOnlyWhenAsked) {
+TEST_P(ProtocolTest, CompressesOnlyWithGzipAndOnlyWhenAsked) {
     for (int i = 0; i < 20; ++i) {
         TOrmJob j;
         j.FaultDescr = "Screen flickers after warm-up, number " + std::to_string(i);
@@ -197,12 +196,8 @@ TEST_F(ProtocolTest, CompressesOnlyWithGzipAndOnlyWhenAsked) {
 
 // A failure inside an implementation is a 500 in the framework's form, the
 // call changes nothing and the server serves on.
-TEST_F(ProtocolTest, FailureInsideAMethodIsA500) {
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open((dir / "test.db").c_str(), &raw), SQLITE_OK);
-    sqlite3_busy_timeout(raw, 5000);
-    ASSERT_EQ(sqlite3_exec(raw, "DROP TABLE \"Site\"", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(raw);
+TEST_P(ProtocolTest, FailureInsideAMethodIsA500) {
+    db->exec("DROP TABLE \"Site\"");
 
     auto res = post("SiteService.ListSites", "[false]");
     ASSERT_TRUE(res);
@@ -229,7 +224,7 @@ protected:
 
 // Over the document limit: 200 false and nothing stored; beyond the HTTP
 // body limit: 413; the server serves on after both.
-TEST_F(SmallLimitTest, DocumentLimitAndBodyLimit) {
+TEST_P(SmallLimitTest, DocumentLimitAndBodyLimit) {
     TOrmJob j;
     TID job = api->job.CreateJob(j);
     TOrmJobDoc d;
@@ -252,7 +247,7 @@ TEST_F(SmallLimitTest, DocumentLimitAndBodyLimit) {
 
 // A client that disappears mid-request (headers sent, body cut short) leaves
 // nothing half-written and does not disturb other clients.
-TEST_F(ProtocolTest, BrokenConnectionMidRequest) {
+TEST_P(ProtocolTest, BrokenConnectionMidRequest) {
     TOrmJob j;
     TID job = api->job.CreateJob(j);
     std::string body = "[{\"RowID\":0,\"JobID\":" + std::to_string(job) + ",\"FileName\":\"cut.bin\"},\"" +
@@ -272,3 +267,6 @@ TEST_F(ProtocolTest, BrokenConnectionMidRequest) {
     TOrmJob back;
     EXPECT_TRUE(api->job.ReadJob(job, back));
 }
+
+VANTORLY_ON_EVERY_ENGINE(ProtocolTest);
+VANTORLY_ON_EVERY_ENGINE(SmallLimitTest);

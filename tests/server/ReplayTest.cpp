@@ -60,11 +60,14 @@ bool blobKinds(const std::string& a, const std::string& b) {
 
 } // namespace
 
-TEST(ReplayTest, FullRunOfAFrameworkClientAgainstTheDemoServer) {
+class ReplayTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ReplayTest, FullRunOfAFrameworkClientAgainstTheDemoServer) {
     server::initPasswords();
     auto dir = freshTempDir("replay");
+    auto db = std::make_unique<TestDatabase>(GetParam(), dir, "demo.db");
     server::ServerConfig cfg;
-    cfg.dbPath = (dir / "demo.db").string();
+    cfg.dbPath = db->spec;
     cfg.port = 0;
     auto srv = std::make_unique<server::Server>(cfg);
     server::createFirstAdministrator(srv->services(), digestOf("admin"));
@@ -109,5 +112,8 @@ TEST(ReplayTest, FullRunOfAFrameworkClientAgainstTheDemoServer) {
     }
     EXPECT_EQ(replayed, 170);
     srv.reset();
+    db.reset();
     std::filesystem::remove_all(dir);
 }
+
+VANTORLY_ON_EVERY_ENGINE(ReplayTest);

@@ -1,6 +1,10 @@
 #include "ServerFixture.h"
 
 #include "Passwords.h"
+#include "PgCluster.h"
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <unistd.h>
@@ -16,6 +20,69 @@ std::filesystem::path freshTempDir(const std::string& stem) {
     return p;
 }
 
+std::vector<std::string> engines() {
+    std::vector<std::string> e{"SQLite"};
+    if (PgCluster::wanted()) e.push_back("PostgreSQL");
+    return e;
+}
+
+std::string engineName(const ::testing::TestParamInfo<std::string>& info) { return info.param; }
+
+TestDatabase::TestDatabase(const std::string& engine, const std::filesystem::path& dir,
+                           const std::string& file) {
+    if (engine != "PostgreSQL") {
+        spec = (dir / file).string();
+        return;
+    }
+    PgCluster* cluster = PgCluster::shared();
+    if (!cluster) throw std::runtime_error("PostgreSQL is installed but its test cluster did not start");
+    isPostgres = true;
+    spec = cluster->createDatabase();
+}
+
+TestDatabase::~TestDatabase() {
+    if (!isPostgres) return;
+    try {
+        PgCluster::shared()->dropDatabase(spec);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+    }
+}
+
+void TestDatabase::exec(const std::string& sql) const {
+    if (isPostgres) return PgCluster::exec(spec, sql);
+    sqlite3* raw = nullptr;
+    sqlite3_open(spec.c_str(), &raw);
+    sqlite3_busy_timeout(raw, 5000);
+    char* err = nullptr;
+    int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &err);
+    std::string msg = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(raw);
+    if (rc != SQLITE_OK) throw std::runtime_error(sql + ": " + msg);
+}
+
+std::string TestDatabase::queryText(const std::string& sql) const {
+    std::string out;
+    if (isPostgres) {
+        PGconn* c = PQconnectdb(spec.c_str());
+        PGresult* r = PQexec(c, sql.c_str());
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) out = PQgetvalue(r, 0, 0);
+        PQclear(r);
+        PQfinish(c);
+        return out;
+    }
+    sqlite3* raw = nullptr;
+    sqlite3_open(spec.c_str(), &raw);
+    sqlite3_busy_timeout(raw, 5000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (auto t = sqlite3_column_text(st, 0)) out = reinterpret_cast<const char*>(t);
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    return out;
+}
+
 Remotes::Remotes(int port)
     : transport(std::make_shared<services::HttpTransport>(services::Endpoint{"127.0.0.1", port})),
       stock(transport), bin(transport), supplier(transport), job(transport), jobDoc(transport),
@@ -24,7 +91,7 @@ Remotes::Remotes(int port)
 
 server::ServerConfig ServerTest::config() {
     server::ServerConfig c;
-    c.dbPath = (dir / "test.db").string();
+    c.dbPath = db->spec;
     c.port = 0;
     c.workers = 48;
     return c;
@@ -33,6 +100,7 @@ server::ServerConfig ServerTest::config() {
 void ServerTest::SetUp() {
     server::initPasswords();
     dir = freshTempDir("server");
+    db = std::make_unique<TestDatabase>(GetParam(), dir);
     startServer();
 }
 
@@ -50,6 +118,7 @@ void ServerTest::TearDown() {
     http.reset();
     api.reset();
     srv.reset();
+    db.reset();
     std::filesystem::remove_all(dir);
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vantorly::testing {
 
@@ -35,7 +36,35 @@ struct Remotes {
     services::RemoteUserService user;
 };
 
-class ServerTest : public ::testing::Test {
+// The storage engines the server tests run on: SQLite always, PostgreSQL when
+// installed (a throwaway cluster of the test program's own).
+std::vector<std::string> engines();
+std::string engineName(const ::testing::TestParamInfo<std::string>& info);
+
+// Every suite on the server fixture runs once per engine.
+#define VANTORLY_ON_EVERY_ENGINE(Suite)                                                                      \
+    INSTANTIATE_TEST_SUITE_P(Engines, Suite, ::testing::ValuesIn(::vantorly::testing::engines()),            \
+                             ::vantorly::testing::engineName)
+
+// A database for one test: a file in a fresh folder, or a fresh PostgreSQL
+// database (dropped again by the destructor).
+struct TestDatabase {
+    TestDatabase(const std::string& engine, const std::filesystem::path& dir,
+                 const std::string& file = "test.db");
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+    bool postgres() const { return isPostgres; }
+    // Runs SQL of our own on it (to break or inspect it from outside the server).
+    void exec(const std::string& sql) const;
+    // The first column of the first row of a query, as text ("" for none).
+    std::string queryText(const std::string& sql) const;
+
+    bool isPostgres = false;
+    std::string spec; // the --db text: a path or a postgresql:// URL
+};
+
+class ServerTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -50,6 +79,7 @@ protected:
                          const httplib::Headers& headers = {});
 
     std::filesystem::path dir;
+    std::unique_ptr<TestDatabase> db;
     std::unique_ptr<server::Server> srv;
     std::unique_ptr<Remotes> api;
     std::unique_ptr<httplib::Client> http;

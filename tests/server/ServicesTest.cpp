@@ -77,7 +77,7 @@ void checkCrud(Api& api, R rec, auto create, auto read, auto update, auto remove
 
 class ServicesTest : public ServerTest {};
 
-TEST_F(ServicesTest, CrudOfEveryRecordFamily) {
+TEST_P(ServicesTest, CrudOfEveryRecordFamily) {
     TOrmStock st;
     st.Category = "Cables";
     st.Descr = Tricky;
@@ -171,7 +171,7 @@ TEST_F(ServicesTest, CrudOfEveryRecordFamily) {
         [](TOrmSite& r) { r.IsActive = false; });
 }
 
-TEST_F(ServicesTest, ActiveOnlyListsAndStatusSets) {
+TEST_P(ServicesTest, ActiveOnlyListsAndStatusSets) {
     for (bool active : {true, false, true}) {
         TOrmBin b;
         b.IsActive = active;
@@ -233,7 +233,7 @@ TEST_F(ServicesTest, ActiveOnlyListsAndStatusSets) {
 
 // Each step only from the state before it; the step's date in local time,
 // EditedBy the user; anything else answers false and changes nothing.
-TEST_F(ServicesTest, JobWorkflow) {
+TEST_P(ServicesTest, JobWorkflow) {
     TOrmJob j;
     j.EditedBy = "creator";
     TID id = api->job.CreateJob(j);
@@ -288,7 +288,7 @@ TEST_F(ServicesTest, JobWorkflow) {
 
 // Booking a line: next line number, the stock item's manufacturer, a general
 // item's level lowered; returning it restores the level and removes the line.
-TEST_F(ServicesTest, JobAndSiteLinesMoveStock) {
+TEST_P(ServicesTest, JobAndSiteLinesMoveStock) {
     TOrmStock general;
     general.Manufact = "Acme";
     general.LevelCurr = 10;
@@ -377,7 +377,7 @@ TEST_F(ServicesTest, JobAndSiteLinesMoveStock) {
 // A serialised item is one unit: a line of any positive quantity takes it out
 // (level 0), returning that line puts it back (level 1). A line of quantity 0
 // takes nothing and gives nothing back; site lines follow the same rule.
-TEST_F(ServicesTest, SerialisedItemIsBookedOnce) {
+TEST_P(ServicesTest, SerialisedItemIsBookedOnce) {
     TOrmStock serial;
     serial.StockType = stSerialized;
     serial.LevelCurr = 1;
@@ -464,7 +464,7 @@ void checkDocuments(Service& docs, TID owner, TID otherOwner, auto setOwner) {
     EXPECT_FALSE(docs.GetDoc(list[0].ID, back));
 }
 
-TEST_F(ServicesTest, DocumentsOfJobsStockAndSites) {
+TEST_P(ServicesTest, DocumentsOfJobsStockAndSites) {
     TOrmJob j;
     TID j1 = api->job.CreateJob(j), j2 = api->job.CreateJob(j);
     checkDocuments<TOrmJobDoc>(api->jobDoc, j1, j2, [](TOrmJobDoc& d, TID id) { d.JobID = id; });
@@ -482,7 +482,7 @@ TEST_F(ServicesTest, DocumentsOfJobsStockAndSites) {
     EXPECT_TRUE(docs.empty());
 }
 
-TEST_F(ServicesTest, LoginLogNewestFirst) {
+TEST_P(ServicesTest, LoginLogNewestFirst) {
     for (int i = 1; i <= 5; ++i) {
         TOrmUserLogs e;
         e.UserName = "u" + std::to_string(i);
@@ -506,7 +506,7 @@ TEST_F(ServicesTest, LoginLogNewestFirst) {
     EXPECT_EQ(logs.size(), 3u);
 }
 
-TEST_F(ServicesTest, DataSurvivesARestart) {
+TEST_P(ServicesTest, DataSurvivesARestart) {
     TOrmJob j;
     j.FaultDescr = "kept";
     TID id = api->job.CreateJob(j);
@@ -525,3 +525,5 @@ TEST_F(ServicesTest, DataSurvivesARestart) {
     EXPECT_EQ(blob.bytes, "content");
     EXPECT_GT(api->job.CreateJob(j), id);
 }
+
+VANTORLY_ON_EVERY_ENGINE(ServicesTest);

@@ -38,7 +38,7 @@ protected:
     }
 };
 
-TEST_F(StockRulesTest, BinRenameAndDeleteRewriteTheStock) {
+TEST_P(StockRulesTest, BinRenameAndDeleteRewriteTheStock) {
     TOrmBin bin;
     bin.Bin = "A-01";
     bin.IsActive = true;
@@ -68,7 +68,7 @@ TEST_F(StockRulesTest, BinRenameAndDeleteRewriteTheStock) {
     EXPECT_FALSE(api->bin.DeleteBin(renamed));
 }
 
-TEST_F(StockRulesTest, SupplierRenameAndDeleteRewriteTheStock) {
+TEST_P(StockRulesTest, SupplierRenameAndDeleteRewriteTheStock) {
     TOrmSupplier sup;
     sup.Name = "Acme";
     sup.ID = api->supplier.CreateSupplier(sup);
@@ -87,7 +87,7 @@ TEST_F(StockRulesTest, SupplierRenameAndDeleteRewriteTheStock) {
     EXPECT_EQ(read(a).Supplier, "");
 }
 
-TEST_F(StockRulesTest, ListStockByStatusSetAndType) {
+TEST_P(StockRulesTest, ListStockByStatusSetAndType) {
     api->stock.CreateStock(item("", "", "", ssActive));                 // 1
     api->stock.CreateStock(item("", "", "", ssDiscontinued));           // 2
     api->stock.CreateStock(item("", "", "", ssObsolete));               // 3
@@ -109,7 +109,7 @@ TEST_F(StockRulesTest, ListStockByStatusSetAndType) {
     }
 }
 
-TEST_F(StockRulesTest, PickListsAreDistinctNonEmptyAndSorted) {
+TEST_P(StockRulesTest, PickListsAreDistinctNonEmptyAndSorted) {
     for (const char* cat : {"Memory", "Cables", "", "Memory", "Audio"})
         api->stock.CreateStock(item("B-2", "Zed", cat));
     api->stock.CreateStock(item("A-1", "Acme", "Cables"));
@@ -142,7 +142,7 @@ TEST_F(StockRulesTest, PickListsAreDistinctNonEmptyAndSorted) {
 
 // The batch-edit field name reaches SQL only as a name out of the stock
 // record's field table; every other name is refused with false.
-TEST_F(StockRulesTest, BatchEditFieldNames) {
+TEST_P(StockRulesTest, BatchEditFieldNames) {
     TID a = api->stock.CreateStock(item("A-1", "Acme", "Cables"));
     TID b = api->stock.CreateStock(item("A-1", "Acme", "Memory"));
     struct C {
@@ -206,7 +206,7 @@ TEST_F(StockRulesTest, BatchEditFieldNames) {
     EXPECT_FALSE(api->stock.UpdateField({}, "Notes", "x", "batch"));
 }
 
-TEST_F(StockRulesTest, FixedBatchUpdates) {
+TEST_P(StockRulesTest, FixedBatchUpdates) {
     TID a = api->stock.CreateStock(item("", ""));
     using U =
         bool (services::RemoteStockService::*)(const TIDDynArray&, const std::string&, const std::string&);
@@ -229,3 +229,5 @@ TEST_F(StockRulesTest, FixedBatchUpdates) {
         (api->stock.*c.method)({a}, "", "usr");
     }
 }
+
+VANTORLY_ON_EVERY_ENGINE(StockRulesTest);

@@ -3,8 +3,6 @@
 // inactive users cannot log in; updates never touch the password.
 #include "ServerFixture.h"
 
-#include <sqlite3.h>
-
 using namespace vantorly;
 using namespace vantorly::testing;
 
@@ -32,20 +30,11 @@ protected:
         return ok;
     }
     std::string storedHash(TID id) {
-        sqlite3* db = nullptr;
-        sqlite3_open((dir / "test.db").c_str(), &db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT Hash FROM UserPassword WHERE UserID=?", -1, &st, nullptr);
-        sqlite3_bind_int64(st, 1, id);
-        std::string h =
-            sqlite3_step(st) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "";
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        return h;
+        return db->queryText("SELECT \"Hash\" FROM \"UserPassword\" WHERE \"UserID\"=" + std::to_string(id));
     }
 };
 
-TEST_F(UsersTest, LoginRules) {
+TEST_P(UsersTest, LoginRules) {
     TID ada = addUser("Ada", "correct horse", true, "Administrator");
     addUser("old", "pw", false);
     struct C {
@@ -78,7 +67,7 @@ TEST_F(UsersTest, LoginRules) {
     EXPECT_EQ(storedHash(ada).find(digestOf("correct horse")), std::string::npos);
 }
 
-TEST_F(UsersTest, PasswordNeverLeavesAndUpdatesKeepIt) {
+TEST_P(UsersTest, PasswordNeverLeavesAndUpdatesKeepIt) {
     TID id = addUser("thandi", "pw1");
     TOrmUserObjArray all;
     EXPECT_TRUE(api->user.ListUsers(false, all));
@@ -105,7 +94,7 @@ TEST_F(UsersTest, PasswordNeverLeavesAndUpdatesKeepIt) {
     EXPECT_TRUE(login("thandi", "pw2"));
 }
 
-TEST_F(UsersTest, NamesUniqueWithoutRegardToCase) {
+TEST_P(UsersTest, NamesUniqueWithoutRegardToCase) {
     TID a = addUser("pieter", "pw");
     TOrmUser dup;
     dup.UserName = "PIETER";
@@ -122,7 +111,7 @@ TEST_F(UsersTest, NamesUniqueWithoutRegardToCase) {
     EXPECT_GT(a, 0);
 }
 
-TEST_F(UsersTest, TechniciansAndDeletes) {
+TEST_P(UsersTest, TechniciansAndDeletes) {
     TID z = addUser("zane", "pw");
     addUser("adam", "pw");
     addUser("gone", "pw", false);
@@ -154,7 +143,7 @@ TEST_F(UsersTest, TechniciansAndDeletes) {
 
 // What the user dialog and the password dialog send, a digest, is kept only
 // as argon2id of it, for a created user and after a change alike.
-TEST_F(UsersTest, CreatedAndChangedPasswordsStoredAsArgon2idOfTheDigest) {
+TEST_P(UsersTest, CreatedAndChangedPasswordsStoredAsArgon2idOfTheDigest) {
     TID id = addUser("sipho", "Start-1!");
     auto checkStored = [&](const std::string& password) {
         const std::string hash = storedHash(id);
@@ -169,3 +158,5 @@ TEST_F(UsersTest, CreatedAndChangedPasswordsStoredAsArgon2idOfTheDigest) {
     EXPECT_NE(storedHash(id), before);
     EXPECT_FALSE(login("sipho", "Start-1!"));
 }
+
+VANTORLY_ON_EVERY_ENGINE(UsersTest);

@@ -1,0 +1,107 @@
+#pragma once
+// A thin RAII layer over libpq: a connection, prepared statements with bound
+// parameters (binary, so numbers and bytes go through unchanged) and results
+// read in binary. Every failure throws PgError with the server's text and its
+// SQLSTATE.
+#include "Store.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+namespace vantorly::server {
+
+class PgError : public StorageError {
+public:
+    PgError(const std::string& message, std::string sqlState)
+        : StorageError(message), sqlState_(std::move(sqlState)) {}
+    const std::string& sqlState() const { return sqlState_; }
+    // A deadlock or a serialisation failure: the transaction may simply be run again.
+    bool retryable() const { return sqlState_ == "40P01" || sqlState_ == "40001"; }
+
+private:
+    std::string sqlState_;
+};
+
+class PgConnection;
+
+class PgStatement {
+public:
+    PgStatement(PgConnection& db, std::string name, std::string sql);
+    ~PgStatement();
+    PgStatement(const PgStatement&) = delete;
+    PgStatement& operator=(const PgStatement&) = delete;
+
+    // Parameters are numbered from 1.
+    void bind(int index, std::int64_t value);
+    void bind(int index, double value);
+    void bindText(int index, std::string_view value);
+    void bindBlob(int index, std::string_view bytes);
+    void bindNull(int index);
+    // A BIGINT[] (for = ANY(...)).
+    void bindIds(int index, std::span<const TID> ids);
+
+    // Runs the statement at the first call; true while there is a row.
+    bool step();
+    // Runs a statement and drops its rows.
+    void run();
+    // Drops the result and the bindings.
+    void reset();
+    // Rows changed by the last run.
+    int changes() const;
+
+    std::int64_t int64(int column) const;
+    double real(int column) const;
+    std::string_view text(int column) const;
+    std::string_view blob(int column) const { return text(column); }
+    bool isNull(int column) const;
+
+private:
+    struct Param {
+        std::string bytes;
+        unsigned type = 0; // Oid; 0 for NULL (the server infers it)
+        bool null = true;
+    };
+    Param& param(int index);
+    void execute();
+
+    PgConnection& db_;
+    std::string name_, sql_;
+    bool prepared_ = false;
+    std::vector<Param> params_;
+    pg_result* result_ = nullptr;
+    int row_ = -1, rows_ = 0;
+};
+
+class PgConnection {
+public:
+    // `url` is a postgresql:// URL (libpq reads the password from ~/.pgpass or PGPASSFILE).
+    explicit PgConnection(const std::string& url);
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    // Runs SQL text of our own without parameters (several statements allowed).
+    void exec(const std::string& sql);
+    // A cached prepared statement for this SQL text, reset.
+    PgStatement& prepare(const std::string& sql);
+    // False once the connection to the server is lost.
+    bool ok() const;
+    pg_conn* handle() const { return conn_; }
+
+    // Throws PgError for a failed result (and frees it).
+    [[noreturn]] void fail(pg_result* result, std::string_view what);
+
+private:
+    pg_conn* conn_ = nullptr;
+    std::map<std::string, std::unique_ptr<PgStatement>, std::less<>> statements_;
+};
+
+} // namespace vantorly::server
