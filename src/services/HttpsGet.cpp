@@ -7,6 +7,9 @@
 #include <QUrl>
 
 #include <charconv>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <cstdlib>
 
 namespace vantorly::services {
@@ -24,10 +27,20 @@ THttpsGet::~THttpsGet() = default;
 void THttpsGet::Stop() {
     std::lock_guard lock(mutex_);
     stop_ = true;
-    // Shuts the socket of a transfer in progress, so a read waiting for a
-    // stalled server returns at once. A client still connecting holds its
-    // own lock until it connected or timed out; then this waits as long.
+    // The socket is shut through a duplicate of its descriptor first: that
+    // also ends a connect or TLS handshake in progress, during which the
+    // client holds its own lock and its stop() would wait. Then the client
+    // shuts it the usual way, so a read waiting for a stalled server returns
+    // at once.
+    if (socketCopy_ >= 0) ::shutdown(socketCopy_, SHUT_RDWR);
     if (current_) static_cast<httplib::SSLClient*>(current_)->stop();
+}
+
+void THttpsGet::unregister() {
+    std::lock_guard lock(mutex_);
+    current_ = nullptr;
+    if (socketCopy_ >= 0) ::close(socketCopy_);
+    socketCopy_ = -1;
 }
 
 bool THttpsGet::StopRequested() const {
@@ -102,11 +115,26 @@ std::string THttpsGet::Get(const std::string& url, const HeadersHandler& onHeade
         client.set_follow_location(false);
         client.set_decompress(false);
         client.set_default_headers({{"User-Agent", "Vantorly-Update"}});
+        // Every socket the client makes is duplicated for Stop(); the
+        // duplicate keeps the socket's number ours until the hop ended, so a
+        // late Stop() can never reach a socket opened elsewhere since.
+        client.set_socket_options([this](socket_t socket) {
+            const int copy = ::fcntl(socket, F_DUPFD_CLOEXEC, 0);
+            std::lock_guard lock(mutex_);
+            if (socketCopy_ >= 0) ::close(socketCopy_);
+            socketCopy_ = copy;
+            if (stop_ && copy >= 0) ::shutdown(copy, SHUT_RDWR);
+        });
         {
             std::lock_guard lock(mutex_);
             if (stop_) return StoppedText;
             current_ = &client;
         }
+        // Unregistered before the client goes, also when a handler throws.
+        struct Registration {
+            THttpsGet& self;
+            ~Registration() { self.unregister(); }
+        } registration{*this};
 
         int status = 0;
         std::string location;
@@ -133,11 +161,8 @@ std::string THttpsGet::Get(const std::string& url, const HeadersHandler& onHeade
             });
         const httplib::Error error = result.error();
         const long verifyResult = client.get_openssl_verify_result();
-        {
-            std::lock_guard lock(mutex_);
-            current_ = nullptr;
-            if (stop_) return StoppedText;
-        }
+        unregister();
+        if (StopRequested()) return StoppedText;
         if (isRedirect(status)) {
             if (location.empty()) return "the update server redirected without naming where";
             address = address.resolved(QUrl(QString::fromStdString(location)));

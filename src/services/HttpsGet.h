@@ -52,11 +52,12 @@ public:
     static constexpr const char* StoppedText = "Download terminated by user";
 
 private:
-    struct Hop;
+    void unregister();
     THttpsOptions options_;
     mutable std::mutex mutex_;
     bool stop_ = false;
     void* current_ = nullptr; // the client of the hop in progress (httplib::SSLClient)
+    int socketCopy_ = -1;     // a duplicate of that client's socket descriptor
 };
 
 } // namespace vantorly::services

@@ -26,7 +26,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -435,15 +438,20 @@ void tst_shell_update::progressAndCancel_data() {
     QTest::addColumn<QString>("text"); // a pattern for the text shown before Cancel
     QTest::addColumn<bool>("barShown");
     QTest::addColumn<bool>("barMoving");
+    QTest::addColumn<bool>("silentServer"); // redirected to a server that accepts and never speaks
     using M = HttpsTestServer::Mode;
     QTest::newRow("stalled before the first block")
-        << M::Stall << 4096 << 0 << "^Waiting for connection$" << true << true;
+        << M::Stall << 4096 << 0 << "^Waiting for connection$" << true << true << false;
     QTest::newRow("stalled with a length")
-        << M::Stall << 4096 << 1024 << "^Download @ 25% \\(1024 of 4096 bytes\\)$" << true << false;
+        << M::Stall << 4096 << 1024 << "^Download @ 25% \\(1024 of 4096 bytes\\)$" << true << false << false;
     QTest::newRow("stalled without a length")
-        << M::NoLength << 4096 << 1000 << "^Downloaded 1000 bytes$" << false << false;
+        << M::NoLength << 4096 << 1000 << "^Downloaded 1000 bytes$" << false << false << false;
     QTest::newRow("mid-transfer") << M::Trickle << (1 << 20) << 0
-                                  << "^Download @ \\d+% \\([1-9]\\d* of 1048576 bytes\\)$" << true << false;
+                                  << "^Download @ \\d+% \\([1-9]\\d* of 1048576 bytes\\)$" << true << false
+                                  << false;
+    // Still in the TLS handshake: Cancel must not wait for the connect time-out.
+    QTest::newRow("silent after connecting")
+        << M::Whole << 4096 << 0 << "^Waiting for connection$" << true << true << true;
 }
 
 void tst_shell_update::progressAndCancel() {
@@ -453,6 +461,7 @@ void tst_shell_update::progressAndCancel() {
     QFETCH(QString, text);
     QFETCH(bool, barShown);
     QFETCH(bool, barMoving);
+    QFETCH(bool, silentServer);
     HttpsTestServer::Answer installer;
     installer.body = std::string(std::size_t(size), 'v');
     installer.mode = mode;
@@ -462,6 +471,22 @@ void tst_shell_update::progressAndCancel() {
                        HttpsTestServer::Answer::Body(
                            200, releaseIni(1, own_ + 1, "Linux64", SetupName, sha256(installer.body))));
     server_->setAnswer(SetupPath, installer);
+    // A listening socket nobody accepts from: the connection is made, the
+    // TLS handshake never answered.
+    int silent = -1;
+    if (silentServer) {
+        silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        QVERIFY(::bind(silent, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(silent, 8) == 0 &&
+                ::getsockname(silent, reinterpret_cast<sockaddr*>(&a), &len) == 0);
+        HttpsTestServer::Answer moved;
+        moved.status = 302;
+        moved.location = "https://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/setup.sh";
+        server_->setAnswer(SetupPath, moved);
+    }
 
     struct Seen {
         QString caption, text;
@@ -490,6 +515,7 @@ void tst_shell_update::progressAndCancel() {
     MessageRecorder boxes;
     RunUpdate();
     const qint64 cancelToEnd = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
+    if (silent >= 0) ::close(silent);
     QVERIFY(seen.cancelFound);
     QCOMPARE(seen.caption, QStringLiteral("Downloading New Setup"));
     QCOMPARE(seen.size, QSize(512, 128));
