@@ -41,10 +41,10 @@ QString TEditorBase::Mode() const { return btn_Ok->text(); }
 
 void TEditorBase::btn_CancelClick() { done(mrCancel); }
 
-void TEditorBase::BuildFrame(QLayout* form, QSize size) {
+void TEditorBase::BuildFrame(QLayout* form, QSize size, int stripHeight) {
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("pnl_Buttons"));
-    strip->setFixedHeight(ButtonStripHeight);
+    strip->setFixedHeight(stripHeight);
     auto* buttons = new QHBoxLayout(strip);
     buttons->addStretch(1);
     buttons->addWidget(btn_Ok);

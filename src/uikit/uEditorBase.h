@@ -54,7 +54,7 @@ protected:
 
     // Puts `form` above the button strip, fixes the dialog's size and centres
     // it on the screen.
-    void BuildFrame(QLayout* form, QSize size);
+    void BuildFrame(QLayout* form, QSize size, int stripHeight = ButtonStripHeight);
 
     services::Session& session_;
 };

@@ -13,6 +13,7 @@ TListPaneBase::TListPaneBase(QWidget* parent, TListOptions options)
     : tree_(new TVirtualList(parent)), options_(std::move(options)) {
     tree_->setObjectName(options_.objectName);
     if (options_.multiSelect) tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    tree_->SetGridLines(options_.gridLines);
     if (options_.sortable && options_.sortPictures)
         tree_->headerImages = [](int index) { return Resources().il_SortIcons.icon(index); };
     // The tree is a child widget of the view and the pane a member of it:

@@ -38,6 +38,8 @@ struct TListOptions {
     bool multiSelect = false;
     // A right click on the header opens the column chooser.
     bool columnChooser = true;
+    // The grey lines between cells.
+    bool gridLines = true;
 };
 
 class TListPaneBase {

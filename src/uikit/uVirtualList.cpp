@@ -189,8 +189,10 @@ public:
                 ->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, w);
         }
         // Grid lines on the right and the bottom edge.
-        painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), TVirtualList::GridLineColour);
-        painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), TVirtualList::GridLineColour);
+        if (list_->GridLines()) {
+            painter->fillRect(QRect(r.right(), r.top(), 1, r.height()), TVirtualList::GridLineColour);
+            painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), TVirtualList::GridLineColour);
+        }
     }
 
 private:
@@ -615,6 +617,12 @@ void TVirtualList::setSelected(int node) {
 void TVirtualList::ClearSelectionNodes() {
     clearSelectedFlags();
     if (!dirty_) syncSelectionToView();
+}
+
+void TVirtualList::SetGridLines(bool on) {
+    if (gridLines_ == on) return;
+    gridLines_ = on;
+    viewport()->update();
 }
 
 void TVirtualList::SelectNode(int node) {

@@ -44,6 +44,10 @@ public:
     static inline const QColor GridLineColour{0xD6, 0xD6, 0xD6};
     static inline const QString EmptyListMessage = QStringLiteral("Node Records");
 
+    // The grey lines between cells (on unless a list turns them off).
+    void SetGridLines(bool on);
+    bool GridLines() const { return gridLines_; }
+
     explicit TVirtualList(QWidget* parent = nullptr);
     ~TVirtualList() override;
 
@@ -188,6 +192,7 @@ private:
     // rows; empty when none.
     std::vector<int> movedTo_;
     int updateDepth_ = 0;
+    bool gridLines_ = true;
     bool dirty_ = false;
     bool syncing_ = false;
     // RowPalette, and what it was made from.

@@ -138,17 +138,10 @@ void TStockForm::buildActions() {
     act_Doc_Add = action("act_Doc_Add", "Add Document", &TStockForm::act_Doc_AddExecute, ImageIndex::Add);
     act_Doc_Delete =
         action("act_Doc_Delete", "Delete Document", &TStockForm::act_Doc_DeleteExecute, ImageIndex::Delete);
-    // Batch edits and add-to-job come with their dialogs.
-    act_Batch_Bin = action("act_Batch_Bin", "Bins", nullptr);
-    act_Batch_Category = action("act_Batch_Category", "Categories", nullptr);
-    act_Batch_Manufact = action("act_Batch_Manufact", "Manufacturers", nullptr);
-    act_Batch_ModelNo = action("act_Batch_ModelNo", "Model Nos", nullptr);
-    act_Batch_Notes = action("act_Batch_Notes", "Notes", nullptr);
-    act_Batch_Supplier = action("act_Batch_Supplier", "Suppliers", nullptr);
-    act_Batch_Unit = action("act_Batch_Unit", "Units", nullptr);
+    buildBatchActions();
     act_ResetStockColumns =
         action("act_ResetStockColumns", "Reset Stock Columns", &TStockForm::act_ResetStockColumnsExecute);
-    act_AddToJob = action("act_AddToJob", config_.addToJobCaption, nullptr);
+    act_AddToJob = action("act_AddToJob", config_.addToJobCaption, &TStockForm::act_AddToJobExecute);
 
     pum_Stock = new QMenu(this);
     pum_Stock->setObjectName(QStringLiteral("pum_Stock"));
@@ -243,6 +236,7 @@ void TStockForm::ShowFetched() {
     edt_FilterChange();
     RestoreSelection();
     ShowStockDocs(currentStockID_);
+    updateBatchActions();
 }
 
 void TStockForm::SetStatusSet(TStockStatusSet statusSet) {
@@ -256,6 +250,7 @@ void TStockForm::RestoreSelection() { stock_.List().RestoreSelection(rememberedS
 // ---- the documents follow the selected item ------------------------------------------
 
 void TStockForm::vstStockChange(int node) {
+    updateBatchActions();
     if (node < 0) return;
     const TOrmStock* stock = stock_.Record(node);
     const TID id = stock ? stock->ID : 0;

@@ -103,6 +103,26 @@ public:
     void act_Doc_AddExecute();
     void act_Doc_DeleteExecute();
 
+    // ---- batch edit and add to job (Stock.Form.Batch.cpp) ------------------
+    // One batch action: the stock field it sets, the dialog's label and
+    // caption, the starting value's member, and whether the dialog is the memo.
+    struct TBatchField {
+        QAction* TStockForm::*action;
+        const char* objectName;
+        const char* actionCaption;
+        const char* field;
+        const char* label;
+        const char* caption;
+        std::string TOrmStock::*member;
+        bool memo;
+    };
+    static const std::vector<TBatchField>& BatchFields();
+    // The IDs of all selected stock rows in list order, rows the filter
+    // hides included.
+    TIDDynArray SelectedStockIDs() const;
+    void BatchEdit(const TBatchField& field);
+    void act_AddToJobExecute();
+
     // ---- widgets (object names as in the form) ---------------------------
     TVirtualList* vstStock = nullptr;
     TVirtualList* vstDocs = nullptr;
@@ -134,6 +154,9 @@ protected:
 
 private:
     void buildActions();
+    void buildBatchActions();
+    // A batch edit needs a selected item: the actions follow the selection.
+    void updateBatchActions();
     void buildForm();
     void showCounts();
     TOrmStock* selectedStockOrSay();

@@ -1,0 +1,183 @@
+#include "Stock.Batch.h"
+
+#include "uZubComboBox.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace vantorly {
+
+namespace {
+constexpr int BatchStripHeight = 50;
+
+void useDialogFont(QWidget* w) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    w->setFont(f);
+}
+
+QLabel* label(QWidget* parent, const char* name, Qt::Alignment align) {
+    auto* l = new QLabel(parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setAlignment(align);
+    return l;
+}
+} // namespace
+
+// ---- shared --------------------------------------------------------------------------
+
+TBatch_Stock_Base::TBatch_Stock_Base(const QString& failMessage, services::Session& session, QWidget* parent)
+    : TEditorBase(session, parent), failMessage_(failMessage) {
+    useDialogFont(this);
+    SetMode(QStringLiteral("Ok"));
+    lbl_Value = label(this, "lbl_Value", Qt::AlignRight | Qt::AlignVCenter);
+    lbl_Count = label(this, "lbl_Count", Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TBatch_Stock_Base::SetUp(const std::string& field, const TIDDynArray& ids, const std::string& current,
+                              const QString& labelText, const QString& caption) {
+    field_ = field;
+    ids_ = ids;
+    current_ = current;
+    setWindowTitle(caption);
+    lbl_Value->setText(labelText);
+    lbl_Count->setText(QString::fromLatin1(ItemCountText).arg(ids_.size()));
+}
+
+void TBatch_Stock_Base::btn_OKClick() {
+    const std::string value = NewValue().toStdString();
+    if (CallService(
+            [&] {
+                return Need(session_.StockService)
+                    .UpdateField(ids_, field_, value, CurrentUserName(session_));
+            },
+            failMessage_, this))
+        done(mrOk);
+}
+
+// ---- combo -----------------------------------------------------------------------------
+
+TBatch_Stock_Combo::TBatch_Stock_Combo(services::Session& session, QWidget* parent)
+    : TBatch_Stock_Base(QStringLiteral("Error updating stock Combos"), session, parent) {
+    setObjectName(QStringLiteral("TBatch_Stock_Combo"));
+    // Any typed value is taken; the list only offers the ones in use.
+    cb_Combo = new TZubComboBox(this);
+    cb_Combo->setObjectName(QStringLiteral("cb_Combo"));
+    cb_Combo->FixedList = false;
+    cb_Combo->FixedSense = csCaseSensitive;
+    cb_Combo->FixedCase = ecNormal;
+    cb_Combo->SetAutoDropDown(true);
+    lbl_Value->setMinimumWidth(80);
+    lbl_Value->setBuddy(cb_Combo);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(lbl_Value);
+    row->addWidget(cb_Combo, 1);
+    row->addWidget(lbl_Count);
+    auto* form = new QVBoxLayout;
+    form->addStretch(1);
+    form->addLayout(row);
+    form->addStretch(1);
+    BuildFrame(form, QSize(468, 131), BatchStripHeight);
+    setTabOrder(cb_Combo, btn_Ok);
+    setTabOrder(btn_Ok, btn_Cancel);
+}
+
+void TBatch_Stock_Combo::FormShow() {
+    const std::string& field = FieldName();
+    TRawUtf8DynArray values;
+    bool ok = false;
+    {
+        TWaitCursor wait;
+        if (field == "Supplier")
+            ok = Need(session_.SupplierService).FetchSupplierNames(values);
+        else if (field == "Bin")
+            ok = Need(session_.BinService).FetchBinNames(values);
+        else
+            ok = Need(session_.StockService).FetchField(field, values);
+    }
+    cb_Combo->clear();
+    if (ok) {
+        cb_Combo->addItem(ClearField);
+        for (const std::string& v : values)
+            cb_Combo->addItem(QString::fromStdString(v));
+    } else {
+        ShowMessage(QStringLiteral("Error fetching values for `%1`").arg(QString::fromStdString(field)),
+                    this);
+    }
+    // The starting value among the fetched values; "[Clear Field]" is not one.
+    const QString current = QString::fromStdString(CurrentValue());
+    int index = -1;
+    if (!current.isEmpty())
+        for (int i = ok ? 1 : 0; i < cb_Combo->count() && index < 0; ++i)
+            if (cb_Combo->itemText(i).compare(current, Qt::CaseInsensitive) == 0) index = i;
+    cb_Combo->setCurrentIndex(index);
+    if (index < 0) cb_Combo->setEditText(QString());
+    cb_Combo->setFocus();
+    cb_Combo->lineEdit()->selectAll();
+}
+
+QString TBatch_Stock_Combo::NewValue() const {
+    // The clear entry exists only when the list was fetched, at position 0;
+    // once the user has typed over it, the typed text counts.
+    const QString text = cb_Combo->currentText();
+    if (cb_Combo->count() > 0 && cb_Combo->itemText(0) == ClearField && text == ClearField) return QString();
+    return text;
+}
+
+int TBatch_Stock_Combo::Execute(const std::string& field, const TIDDynArray& ids, const std::string& current,
+                                const QString& label, const QString& caption, QWidget* parent,
+                                services::Session& session) {
+    TBatch_Stock_Combo dialog(session, parent);
+    dialog.SetUp(field, ids, current, label, caption);
+    dialog.FormShow();
+    return dialog.exec() == mrOk ? mrOk : mrCancel;
+}
+
+// ---- memo ---------------------------------------------------------------------------------
+
+TBatch_Stock_Memo::TBatch_Stock_Memo(services::Session& session, QWidget* parent)
+    : TBatch_Stock_Base(QStringLiteral("Error updating stock Memo"), session, parent) {
+    setObjectName(QStringLiteral("TBatch_Stock_Memo"));
+    mmo_Memo = new QPlainTextEdit(this);
+    mmo_Memo->setObjectName(QStringLiteral("mmo_Memo"));
+    mmo_Memo->setFixedSize(249, 96);
+    mmo_Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mmo_Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mmo_Memo->setTabChangesFocus(true);
+    lbl_Value->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lbl_Count->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    lbl_Value->setBuddy(mmo_Memo);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(lbl_Value, 0, 0);
+    grid->addWidget(lbl_Count, 1, 0);
+    grid->addWidget(mmo_Memo, 0, 1, 3, 1);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(0, 1);
+    BuildFrame(grid, QSize(366, 185), BatchStripHeight);
+    setTabOrder(mmo_Memo, btn_Ok);
+    setTabOrder(btn_Ok, btn_Cancel);
+}
+
+void TBatch_Stock_Memo::FormShow() {
+    mmo_Memo->setPlainText(QString::fromStdString(CurrentValue()));
+    mmo_Memo->setFocus();
+}
+
+QString TBatch_Stock_Memo::NewValue() const { return mmo_Memo->toPlainText(); }
+
+int TBatch_Stock_Memo::Execute(const std::string& field, const TIDDynArray& ids, const std::string& current,
+                               const QString& label, const QString& caption, QWidget* parent,
+                               services::Session& session) {
+    TBatch_Stock_Memo dialog(session, parent);
+    dialog.SetUp(field, ids, current, label, caption);
+    dialog.FormShow();
+    return dialog.exec() == mrOk ? mrOk : mrCancel;
+}
+
+} // namespace vantorly
