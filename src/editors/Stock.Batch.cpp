@@ -48,6 +48,11 @@ void TBatch_Stock_Base::SetUp(const std::string& field, const TIDDynArray& ids, 
     lbl_Count->setText(QString::fromLatin1(ItemCountText).arg(ids_.size()));
 }
 
+void TBatch_Stock_Base::showEvent(QShowEvent* event) {
+    TEditorBase::showEvent(event);
+    ValueControl()->setFocus();
+}
+
 void TBatch_Stock_Base::btn_OKClick() {
     const std::string value = NewValue().toStdString();
     if (CallService(
@@ -117,9 +122,10 @@ void TBatch_Stock_Combo::FormShow() {
             if (cb_Combo->itemText(i).compare(current, Qt::CaseInsensitive) == 0) index = i;
     cb_Combo->setCurrentIndex(index);
     if (index < 0) cb_Combo->setEditText(QString());
-    cb_Combo->setFocus();
     cb_Combo->lineEdit()->selectAll();
 }
+
+QWidget* TBatch_Stock_Combo::ValueControl() const { return cb_Combo; }
 
 QString TBatch_Stock_Combo::NewValue() const {
     // The clear entry exists only when the list was fetched, at position 0;
@@ -164,10 +170,9 @@ TBatch_Stock_Memo::TBatch_Stock_Memo(services::Session& session, QWidget* parent
     setTabOrder(btn_Ok, btn_Cancel);
 }
 
-void TBatch_Stock_Memo::FormShow() {
-    mmo_Memo->setPlainText(QString::fromStdString(CurrentValue()));
-    mmo_Memo->setFocus();
-}
+void TBatch_Stock_Memo::FormShow() { mmo_Memo->setPlainText(QString::fromStdString(CurrentValue())); }
+
+QWidget* TBatch_Stock_Memo::ValueControl() const { return mmo_Memo; }
 
 QString TBatch_Stock_Memo::NewValue() const { return mmo_Memo->toPlainText(); }
 

@@ -46,6 +46,9 @@ protected:
                const QString& label, const QString& caption);
     // The value OK sends.
     virtual QString NewValue() const = 0;
+    // The control that has the focus when the dialog shows.
+    virtual QWidget* ValueControl() const = 0;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QString failMessage_;
@@ -76,6 +79,7 @@ public:
 
 protected:
     QString NewValue() const override;
+    QWidget* ValueControl() const override;
 };
 
 class TBatch_Stock_Memo : public TBatch_Stock_Base {
@@ -87,13 +91,14 @@ public:
 
     explicit TBatch_Stock_Memo(services::Session& session, QWidget* parent = nullptr);
 
-    // The starting value in the memo, which takes the focus.
+    // The starting value in the memo.
     void FormShow();
 
     QPlainTextEdit* mmo_Memo = nullptr;
 
 protected:
     QString NewValue() const override;
+    QWidget* ValueControl() const override;
 };
 
 } // namespace vantorly

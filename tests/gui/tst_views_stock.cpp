@@ -177,13 +177,15 @@ private slots:
         QCOMPARE(v->pnl_Image->layout()->contentsMargins().left(), serial ? 0 : 10);
         QCOMPARE(bool(image->alignment() & Qt::AlignHCenter), !serial);
 
-        // Actions whose dialogs are not here yet stand disabled.
+        // The batch edits stand disabled while no row is selected; add-to-job
+        // says why it cannot.
         for (const char* name :
              {"act_Batch_Bin", "act_Batch_Category", "act_Batch_Manufact", "act_Batch_ModelNo",
-              "act_Batch_Notes", "act_Batch_Supplier", "act_Batch_Unit", "act_AddToJob"}) {
+              "act_Batch_Notes", "act_Batch_Supplier", "act_Batch_Unit"}) {
             auto* a = v->findChild<QAction*>(name);
             QVERIFY2(a && !a->isEnabled(), name);
         }
+        QVERIFY(v->act_AddToJob->isEnabled());
         QCOMPARE(v->act_Stock_Edit->toolTip(), QString("Edit the selected stock item"));
         QVERIFY(!v->act_Stock_Delete->icon().isNull());
 
@@ -353,7 +355,7 @@ private slots:
         QVERIFY(v->pum_Stock->isVisible());
         QVERIFY(v->act_Stock_Add->isEnabled());
         QVERIFY(!v->act_Stock_Edit->isEnabled() && !v->act_Stock_Delete->isEnabled());
-        QVERIFY(!v->act_AddToJob->isEnabled() && !v->act_Batch_Bin->isEnabled()); // kept their state
+        QVERIFY(v->act_AddToJob->isEnabled() && v->act_Batch_Bin->isEnabled()); // rows to work on
         v->pum_Stock->hide();
 
         clickRow(v->vstStock, 2);
