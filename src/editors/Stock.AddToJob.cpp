@@ -20,17 +20,19 @@ std::vector<TColumnDef<TOrmJob>> Tfrm_Stock_AddToJob::JobColumns() {
     };
 }
 
+TListOptions Tfrm_Stock_AddToJob::JobListOptions() {
+    TListOptions o;
+    o.objectName = QStringLiteral("vstJobs");
+    // Jobs in the order the server sends them: the list has no sorting.
+    o.sortable = o.sortPictures = false;
+    // No layout file keeps a choice of columns.
+    o.columnChooser = false;
+    o.gridLines = false;
+    return o;
+}
+
 Tfrm_Stock_AddToJob::Tfrm_Stock_AddToJob(const TOrmStock& stock, services::Session& session, QWidget* parent)
-    : TEditorBase(session, parent), stock_(stock),
-      // Jobs in the order the server sends them: the list has no sorting.
-      // No layout file keeps a choice of columns.
-      jobs_(this,
-            {.objectName = QStringLiteral("vstJobs"),
-             .sortable = false,
-             .sortPictures = false,
-             .columnChooser = false,
-             .gridLines = false},
-            JobColumns()) {
+    : TEditorBase(session, parent), stock_(stock), jobs_(this, JobListOptions(), JobColumns()) {
     setObjectName(QStringLiteral("Tfrm_Stock_AddToJob"));
     QFont f(QStringLiteral("Tahoma"));
     f.setPixelSize(11);

@@ -25,6 +25,7 @@ public:
     Tfrm_Stock_AddToJob(const TOrmStock& stock, services::Session& session, QWidget* parent = nullptr);
     ~Tfrm_Stock_AddToJob() override;
 
+    static TListOptions JobListOptions();
     static std::vector<TColumnDef<TOrmJob>> JobColumns();
 
     // No job chosen; the active and completed jobs in server order.

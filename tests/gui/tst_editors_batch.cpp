@@ -177,7 +177,7 @@ class tst_editors_batch : public QObject {
         return v;
     }
     // Runs a batch action on the view: `act` sees the dialog, then acts.
-    template <class D> void batch(TStockForm& v, QAction* action, std::function<void(D*)> act) {
+    template <class D> void batch(QAction* action, std::function<void(D*)> act) {
         whenModal<D>(act);
         action->trigger();
     }
@@ -211,7 +211,7 @@ private slots:
         selectIDs(v->StockList(), {a, b, c});
         QVERIFY(v->act_Batch_Unit->isEnabled());
         BatchSeen seen;
-        batch<TBatch_Stock_Combo>(*v, v->act_Batch_Unit, [&](TBatch_Stock_Combo* d) {
+        batch<TBatch_Stock_Combo>(v->act_Batch_Unit, [&](TBatch_Stock_Combo* d) {
             see(d, seen);
             typeInto(d->cb_Combo, "Box");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
@@ -241,7 +241,7 @@ private slots:
         auto v = view();
         selectIDs(v->StockList(), {a, b});
         BatchSeen seen;
-        batch<TBatch_Stock_Combo>(*v, v->act_Batch_Category, [&](TBatch_Stock_Combo* d) {
+        batch<TBatch_Stock_Combo>(v->act_Batch_Category, [&](TBatch_Stock_Combo* d) {
             see(d, seen);
             d->cb_Combo->setCurrentIndex(0);
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
@@ -252,7 +252,7 @@ private slots:
         QCOMPARE(stored(b).Category, std::string());
 
         selectIDs(v->StockList(), {b, a});
-        batch<TBatch_Stock_Combo>(*v, v->act_Batch_Category, [&](TBatch_Stock_Combo* d) {
+        batch<TBatch_Stock_Combo>(v->act_Batch_Category, [&](TBatch_Stock_Combo* d) {
             see(d, seen);
             typeInto(d->cb_Combo, "Brand new category");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
@@ -293,7 +293,7 @@ private slots:
                              QString::fromStdString(model)}}) {
             selectIDs(v->StockList(), {id});
             BatchSeen seen;
-            batch<TBatch_Stock_Combo>(*v, c.action, [&](TBatch_Stock_Combo* d) {
+            batch<TBatch_Stock_Combo>(c.action, [&](TBatch_Stock_Combo* d) {
                 see(d, seen);
                 typeInto(d->cb_Combo, "not stored");
                 QTest::mouseClick(d->btn_Cancel, Qt::LeftButton);
@@ -327,7 +327,7 @@ private slots:
         QTest::keyClicks(filter, "Shown by");
         QCOMPARE(v->StockList().Tree()->RowOfNode(v->StockList().FindNode(hidden)), -1);
         BatchSeen seen;
-        batch<TBatch_Stock_Memo>(*v, v->act_Batch_Notes, [&](TBatch_Stock_Memo* d) {
+        batch<TBatch_Stock_Memo>(v->act_Batch_Notes, [&](TBatch_Stock_Memo* d) {
             see(d, seen);
             d->mmo_Memo->selectAll();
             QTest::keyClicks(d->mmo_Memo, "Checked");
