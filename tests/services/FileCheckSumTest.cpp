@@ -44,3 +44,44 @@ TEST(FileCheckSum, UnopenableFileGivesEmptyText) {
     // A folder opens on Linux but cannot be read.
     EXPECT_TRUE(FileCheckSum(dir.path()).isEmpty());
 }
+
+// The upload's one read: the bytes and the digest of exactly those bytes, the
+// progress up to the file's size; a file refused through the seam gives
+// nothing, as an unreadable one would.
+TEST(FileCheckSum, ReadOnceAndHash) {
+    QTemporaryDir dir;
+    const QByteArray bytes(2 * (1 << 20) + 17, 'q');
+    const QString path = writeFile(dir, "two-blocks", bytes);
+    std::int64_t lastDone = 0, lastTotal = 0;
+    auto content = vantorly::ReadFileAndHash(path, [&](std::int64_t done, std::int64_t total) {
+        lastDone = done;
+        lastTotal = total;
+    });
+    ASSERT_TRUE(content.has_value());
+    EXPECT_TRUE(content->bytes == bytes.toStdString());
+    EXPECT_EQ(content->checkSum, FileCheckSum(path));
+    EXPECT_EQ(content->checkSum, vantorly::CheckSumOf(content->bytes));
+    EXPECT_EQ(lastDone, bytes.size());
+    EXPECT_EQ(lastTotal, bytes.size());
+
+    const QString empty = writeFile(dir, "empty", QByteArray());
+    auto none = vantorly::ReadFileAndHash(empty);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_EQ(none->checkSum.toStdString(),
+              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+
+    vantorly::SetFileAccessRefusal(
+        [&](vantorly::TFileOp op, const QString& p) { return op == vantorly::TFileOp::Read && p == path; });
+    EXPECT_FALSE(vantorly::ReadFileAndHash(path).has_value());
+    EXPECT_TRUE(FileCheckSum(path).isEmpty());
+    EXPECT_FALSE(FileCheckSum(empty).isEmpty());
+    vantorly::SetFileAccessRefusal({});
+    EXPECT_FALSE(vantorly::ReadFileAndHash(dir.filePath("missing")).has_value());
+}
+
+TEST(FileCheckSum, SameCheckSumIgnoresCaseOnly) {
+    using vantorly::SameCheckSum;
+    EXPECT_TRUE(SameCheckSum("abcdef01", "ABCDEF01"));
+    EXPECT_FALSE(SameCheckSum("abcdef01", "abcdef02"));
+    EXPECT_FALSE(SameCheckSum("", "")); // a document without a checksum matches nothing
+}

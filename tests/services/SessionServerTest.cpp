@@ -93,3 +93,56 @@ TEST_F(SessionServerTest, CallsAfterTheServerStopsRaiseAnError) {
             << e.what();
     }
 }
+
+// The transport reports the bytes of a large upload and of its download up to
+// their whole sizes, and the content arrives unchanged; without a callback
+// nothing is reported.
+TEST_F(SessionServerTest, TransportReportsProgressOfLargeCalls) {
+    Session session(Endpoint{"127.0.0.1", port_});
+    ASSERT_TRUE(session.Connect());
+    TOrmStockObjArray stock;
+    ASSERT_TRUE(session.StockService->ListStock({ssActive}, stAll, stock));
+    ASSERT_FALSE(stock.empty());
+
+    struct Report {
+        bool sending;
+        std::uint64_t done, total;
+    };
+    std::vector<Report> reports;
+    session.ServerConnection->setProgress([&](bool sending, std::uint64_t done, std::uint64_t total) {
+        reports.push_back({sending, done, total});
+    });
+
+    std::string content(3 << 20, '\0');
+    std::mt19937 random(7);
+    for (char& c : content)
+        c = char(random());
+    TOrmStockDoc doc;
+    doc.StockID = stock[0].ID;
+    doc.FileName = "big.bin";
+    doc.FileSize = std::int64_t(content.size());
+    ASSERT_TRUE(session.StockDocService->SaveDoc(doc, RawBlob{content}));
+    std::vector<Report> sent;
+    for (const Report& r : reports)
+        if (r.sending) sent.push_back(r);
+    ASSERT_GE(sent.size(), 3u); // blocks of 1 MiB of a 4 MiB body
+    EXPECT_EQ(sent.back().done, sent.back().total);
+    EXPECT_GT(sent.back().total, content.size() * 4 / 3);
+
+    TOrmStockDocObjArray docs;
+    ASSERT_TRUE(session.StockDocService->ListDocs({stock[0].ID}, docs));
+    ASSERT_FALSE(docs.empty());
+    reports.clear();
+    RawBlob back;
+    ASSERT_TRUE(session.StockDocService->GetDoc(docs.back().ID, back));
+    EXPECT_TRUE(back.bytes == content);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_FALSE(reports.back().sending);
+    EXPECT_EQ(reports.back().done, reports.back().total);
+    EXPECT_GT(reports.back().total, content.size() * 4 / 3);
+
+    session.ServerConnection->setProgress({});
+    reports.clear();
+    ASSERT_TRUE(session.StockDocService->GetDoc(docs.back().ID, back));
+    EXPECT_TRUE(reports.empty());
+}
