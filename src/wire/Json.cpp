@@ -60,7 +60,11 @@ std::size_t detail::plainRunLengthScalar(const char* p, const char* end, bool st
 }
 
 void JsonWriter::grow(std::size_t n) {
-    std::size_t want = std::max(pos_ + n, out_.size() * 2);
+    // Doubling, except for one value larger than the doubled buffer (a
+    // document's base64): that gets its size and a little more, so that the
+    // few bytes closing the answer do not double a buffer of hundreds of MB.
+    const std::size_t need = pos_ + n;
+    const std::size_t want = need > out_.size() * 2 ? need + need / 64 + 4096 : out_.size() * 2;
     out_.resize(std::max<std::size_t>(want, 256));
 }
 

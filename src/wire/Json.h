@@ -77,7 +77,8 @@ public:
     }
 
 private:
-    // Room for n more bytes; the buffer grows by doubling and is cut to size by take().
+    // Room for n more bytes; the buffer grows by doubling (with slack after a
+    // large value) and is cut to size by take().
     void ensure(std::size_t n) {
         if (pos_ + n > out_.size()) grow(n);
     }
