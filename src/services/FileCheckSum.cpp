@@ -1,9 +1,11 @@
 #include "FileCheckSum.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 namespace vantorly {
@@ -16,7 +18,31 @@ FileAccessRefusal& refusal() {
     return r;
 }
 
-QString hexOf(QCryptographicHash& hash) { return QString::fromLatin1(hash.result().toHex()); }
+// SHA-256 through OpenSSL, which uses the processor's SHA instructions where
+// it has them: several times the speed of Qt's own code, and a download of
+// hundreds of MB is checked while the user waits.
+class Sha256 {
+public:
+    Sha256() : ctx_(EVP_MD_CTX_new()) {
+        if (!ctx_ || EVP_DigestInit_ex(ctx_, EVP_sha256(), nullptr) != 1)
+            throw std::runtime_error("SHA-256 unavailable");
+    }
+    ~Sha256() { EVP_MD_CTX_free(ctx_); }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void addData(QByteArrayView bytes) { EVP_DigestUpdate(ctx_, bytes.data(), std::size_t(bytes.size())); }
+    QString hex() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int n = 0;
+        EVP_DigestFinal_ex(ctx_, digest, &n);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(n)).toHex());
+    }
+
+private:
+    EVP_MD_CTX* ctx_;
+};
+
+QString hexOf(Sha256& hash) { return hash.hex(); }
 } // namespace
 
 void SetFileAccessRefusal(FileAccessRefusal r) { refusal() = std::move(r); }
@@ -28,7 +54,7 @@ QString FileCheckSum(const QString& fileName) {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return {};
     const qint64 expected = file.size();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     std::vector<char> block(static_cast<std::size_t>(BlockSize));
     qint64 total = 0;
     for (;;) {
@@ -43,7 +69,7 @@ QString FileCheckSum(const QString& fileName) {
 }
 
 QString CheckSumOf(std::string_view bytes) {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     hash.addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
     return hexOf(hash);
 }
@@ -62,7 +88,7 @@ std::optional<TFileContent> ReadFileAndHash(const QString& fileName, const ReadP
     // is read to its end all the same, and what was read is what is hashed.
     content.bytes.reserve(std::size_t(expected) + 4096); // the end-of-file probe needs no new buffer
     content.bytes.resize(std::size_t(expected));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 total = 0;
     for (;;) {
         // Only a file that grew since it was opened needs more room.
