@@ -281,7 +281,13 @@ bool StartInstaller() {
 
 void RunUpdate() {
     Guarded([] {
-        if (!UpdateCheck()) return;
+        bool offered = false;
+        {
+            // The login dialog is not up yet; the pointer says the client works.
+            TWaitCursor wait;
+            offered = UpdateCheck();
+        }
+        if (!offered) return;
         ShowReleaseMessage();
         if (!DownloadAndVerify()) return;
         if (StartInstaller()) UpdateStarted = true;
