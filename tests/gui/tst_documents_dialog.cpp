@@ -349,8 +349,17 @@ private slots:
             QCOMPARE(run.result, int(mrCancel));
             QVERIFY(run.typesOffered.isEmpty()); // refused types: an empty list, no message
         }
-        // The stock dialog has no resolution step.
+        // The stock dialog has no resolution step. The file is rewritten
+        // whenever it is opened a second time (another program saving it
+        // while it is uploaded): the checksum sent must still be that of
+        // exactly the bytes sent, never of content read at another time.
         FakeDocSession fake;
+        int opens = 0;
+        SetFileAccessRefusal([&](TFileOp op, const QString& p) {
+            if (op == TFileOp::Read && QFileInfo(p) == QFileInfo(good) && ++opens > 1)
+                writeFile(good, "text saved meanwhile by another program");
+            return false;
+        });
         MessageRecorder messages;
         const Run run = runAdd(TDocOwnerKind::Stock, 3, fake.session,
                                [&](TDocument_AddEditDelete* d) { fillWith(d, "Manual", good); });
