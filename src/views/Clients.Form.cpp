@@ -27,22 +27,24 @@ std::vector<TColumnDef<TOrmClient>> TClientsForm::ClientColumns() {
     auto stamp = [](std::string (R::*t)() const) {
         return TColumnCompare<R>(CompareStringsOn<R>([t](const R& r) { return (r.*t)(); }));
     };
+    // Columns the design leaves at the control's default width get one that
+    // shows what they hold.
     return {
         {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
-        {"Account No", 0, true, text(&R::AccNo), str(&R::AccNo)},
+        {"Account No", 80, true, text(&R::AccNo), str(&R::AccNo)},
         {"Name", 250, true, text(&R::FirstName), str(&R::FirstName)},
-        {"Surname", 0, true, text(&R::Surname), str(&R::Surname)},
-        {"Company", 0, true, text(&R::Company), str(&R::Company)},
-        {"Vat No", 0, true, text(&R::VatNo), str(&R::VatNo)},
-        {"Email", 0, true, text(&R::Email), str(&R::Email)},
-        {"Address", 0, true, text(&R::Address), str(&R::Address)},
-        {"Cell No", 0, true, text(&R::CellNo), str(&R::CellNo)},
+        {"Surname", 120, true, text(&R::Surname), str(&R::Surname)},
+        {"Company", 150, true, text(&R::Company), str(&R::Company)},
+        {"Vat No", 90, true, text(&R::VatNo), str(&R::VatNo)},
+        {"Email", 180, true, text(&R::Email), str(&R::Email)},
+        {"Address", 180, true, text(&R::Address), str(&R::Address)},
+        {"Cell No", 110, true, text(&R::CellNo), str(&R::CellNo)},
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
         {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText)},
         {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
         {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText)},
-        {"Active", 0, true, [](const R& r) { return std::string(YesNoText(r.IsActive)); },
+        {"Active", 50, true, [](const R& r) { return std::string(YesNoText(r.IsActive)); },
          CompareFlagsOn<R>(&R::IsActive)},
     };
 }
