@@ -89,7 +89,12 @@ protected:
         auto& st = db_.prepare(sql(t).insert(false));
         bindRecord(st, t, rec, 1, true);
         if (!st.step()) throw StorageError("no ID for the new row of " + std::string(t.table));
-        return st.int64(0);
+        const TID id = st.int64(0);
+        // Run the statement to its end: left open, it keeps its statement
+        // journal open too, and every later statement of the transaction
+        // pays for it (a bulk load of n rows grew as n squared).
+        st.step();
+        return id;
     }
     void insertRecordWithId(const RecordType& t, const void* rec) override {
         auto& st = db_.prepare(sql(t).insert(true));
