@@ -445,7 +445,7 @@ void addBulkSites(Tx& tx, std::size_t n, const std::vector<TID>& stock, TTimeLog
         TOrmSite site;
         site.Name = "Bulk site " + std::to_string(100000 + i);
         site.Notes = i % 2 ? "Access through the loading bay; ask for the facilities manager" : "";
-        site.IsActive = i % 25 != 24;
+        site.IsActive = true; // every one listed: the view's load is the bulk size
         site.CreatedOn = site.EditedOn = now;
         site.CreatedBy = site.EditedBy = "bulk";
         sites.push_back(tx.insert(site));
