@@ -27,6 +27,8 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -56,6 +58,18 @@ Stats run(int rounds, const std::function<void()>& step) {
     }
     std::sort(ms.begin(), ms.end());
     return {ms.front(), ms[ms.size() / 2]};
+}
+
+// The peak resident memory (VmHWM) in KiB, after resetting it when asked.
+long peakKiB(bool reset) {
+    if (reset) {
+        QFile clear("/proc/self/clear_refs");
+        if (clear.open(QIODevice::WriteOnly)) clear.write("5");
+    }
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    const auto m = QRegularExpression("VmHWM:\\s+(\\d+) kB").match(QString::fromLatin1(status.readAll()));
+    return m.hasMatch() ? m.captured(1).toLong() : -1;
 }
 
 void report(const char* what, Stats s) {
@@ -152,6 +166,20 @@ int main(int argc, char** argv) {
                w.add(blob);
                std::string body = w.finishArray();
            }));
+    {
+        // The request's buffer: the base64 and a little slack, not twice it.
+        const long before = peakKiB(true);
+        std::size_t size = 0;
+        {
+            wire::ArrayWriter w;
+            w.add(doc);
+            w.add(blob);
+            size = w.finishArray().size();
+        }
+        std::printf("%-46s %8.1f MiB for a body of %.1f MiB\n",
+                    "  request encoding's peak memory above the start",
+                    double(peakKiB(false) - before) / 1024, double(size) / (1 << 20));
+    }
     TOrmStockDocObjArray docs;
     session.StockDocService->ListDocs({doc.StockID}, docs);
     const TID id = docs.back().ID;

@@ -9,6 +9,7 @@
 #include "TestEnvironment.h"
 #include "uApplication.h"
 #include "uConfig.h"
+#include "uDocumentProgress.h"
 #include "uFileNameEdit.h"
 #include "uPasswords.h"
 #include "uPictureBox.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -70,6 +72,13 @@ int main(int argc, char** argv) {
             d->mmo_Notes->setPlainText("Revision C, from the supplier's site.\nReplaces the sheet of 2023.");
         });
         TDocument_AddEditDelete::Add(kind, 1, nullptr, session);
+    }
+
+    // The progress dialog of a large file, half read.
+    {
+        TDocumentProgress progress("survey-scan.tiff", std::int64_t(40) << 20, nullptr, session);
+        progress.Reading()(std::int64_t(20) << 20, std::int64_t(40) << 20);
+        testing::SaveGrab(TDocumentProgress::Current(), out + "/progress.png");
     }
 
     // A picture attached to the first stock item, clicked once (fetched into

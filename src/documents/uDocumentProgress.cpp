@@ -34,6 +34,7 @@ TDocumentProgress::TDocumentProgress(const QString& fileName, std::int64_t size,
     dialog_->setAutoReset(false);
     dialog_->setRange(0, 1000);
     dialog_->setLabelText(fileName_);
+    dialog_->setMinimumWidth(360); // room for a long file name and a bar worth watching
     dialog_->show();
     current() = dialog_.get();
     transport_ = session.ServerConnection;
