@@ -152,8 +152,6 @@ TBatch_Stock_Memo::TBatch_Stock_Memo(services::Session& session, QWidget* parent
     mmo_Memo = new QPlainTextEdit(this);
     mmo_Memo->setObjectName(QStringLiteral("mmo_Memo"));
     mmo_Memo->setFixedSize(249, 96);
-    mmo_Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    mmo_Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mmo_Memo->setTabChangesFocus(true);
     lbl_Value->setAlignment(Qt::AlignRight | Qt::AlignTop);
     lbl_Count->setAlignment(Qt::AlignRight | Qt::AlignTop);
@@ -173,6 +171,14 @@ TBatch_Stock_Memo::TBatch_Stock_Memo(services::Session& session, QWidget* parent
 void TBatch_Stock_Memo::FormShow() { mmo_Memo->setPlainText(QString::fromStdString(CurrentValue())); }
 
 QWidget* TBatch_Stock_Memo::ValueControl() const { return mmo_Memo; }
+
+void TBatch_Stock_Memo::showEvent(QShowEvent* event) {
+    TBatch_Stock_Base::showEvent(event);
+    // The memo placed its scroll bars while its text was still laid out for
+    // the width it had before it was shown; placed again, they show only
+    // when the text needs them.
+    mmo_Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
 
 QString TBatch_Stock_Memo::NewValue() const { return mmo_Memo->toPlainText(); }
 

@@ -99,6 +99,7 @@ public:
 protected:
     QString NewValue() const override;
     QWidget* ValueControl() const override;
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace vantorly

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -81,6 +82,7 @@ struct BatchSeen {
     TIDDynArray ids;
     // The dialog's focus widget (the window may not be active yet).
     bool focused = false;
+    bool memoScrollBars = false;
 };
 
 template <class D> void see(D* d, BatchSeen& seen) {
@@ -96,6 +98,8 @@ template <class D> void see(D* d, BatchSeen& seen) {
     } else {
         seen.value = d->mmo_Memo->toPlainText();
         seen.focused = d->focusWidget() == d->mmo_Memo;
+        seen.memoScrollBars =
+            d->mmo_Memo->verticalScrollBar()->isVisible() || d->mmo_Memo->horizontalScrollBar()->isVisible();
     }
 }
 
@@ -314,7 +318,7 @@ private slots:
     // with the first selected item's notes.
     void notesOfAFilteredSelection() {
         TOrmStock s;
-        s.Notes = "first notes";
+        s.Notes = "Checked on arrival.\nKeep dry.";
         s.Descr = "Shown by the filter";
         const TID shown = make(s);
         s.Notes = "second notes";
@@ -339,8 +343,9 @@ private slots:
         QCOMPARE(seen.caption, QString("Notes Batch Edit"));
         QCOMPARE(seen.label, QString("Notes"));
         QCOMPARE(seen.count, QString("2 items"));
-        QCOMPARE(seen.value, QString("first notes"));
+        QCOMPARE(seen.value, QString("Checked on arrival.\nKeep dry."));
         QVERIFY(seen.focused);
+        QVERIFY(!seen.memoScrollBars); // shown only when the text needs them
         QCOMPARE(stored(shown).Notes, std::string("Checked\ntwice"));
         QCOMPARE(stored(hidden).Notes, std::string("Checked\ntwice"));
     }
