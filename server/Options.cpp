@@ -19,6 +19,9 @@ long long number(const std::string& option, const std::string& text, long long m
 std::string usageText() {
     return "usage: vantorly-server --db FILE|URL [--listen ADDR] [--port N] [--demo] [--bulk N]\n"
            "                       [--password-file FILE] [--max-doc-mib N] [--workers N]\n"
+           "                       [--io-threads N] [--max-connections-per-address N]\n"
+           "                       [--allow-origin ORIGIN]... [--host-name NAME]...\n"
+           "                       [--tls-cert FILE --tls-key FILE]\n"
            "       vantorly-server --copy-from FILE.db --db postgresql://USER@HOST[:PORT]/DBNAME\n"
            "  --db FILE             SQLite database (created with its schema when missing)\n"
            "  --db URL              PostgreSQL database postgresql://USER@HOST[:PORT]/DBNAME; the\n"
@@ -33,8 +36,16 @@ std::string usageText() {
            "  --password-file FILE  first line: the password of the first administrator\n"
            "                        (and of every demo user); or set VANTORLY_ADMIN_PASSWORD\n"
            "  --max-doc-mib N       largest document content accepted (default 256)\n"
-           "  --workers N           HTTP worker threads = kept-alive connections served at once (default "
-           "64)\n";
+           "  --workers N           threads that run calls, i.e. calls at once (default 64)\n"
+           "  --io-threads N        threads that hold and read the connections (default 2)\n"
+           "  --max-connections-per-address N\n"
+           "                        connections from one peer address at once (default 64)\n"
+           "  --allow-origin ORIGIN a browser page origin (https://host[:port]) whose requests\n"
+           "                        are served; without it, any request with an Origin is refused\n"
+           "  --host-name NAME      a name clients use for this server, besides its addresses\n"
+           "                        and localhost (a request naming another Host is refused)\n"
+           "  --tls-cert FILE       PEM certificate (chain); with --tls-key: HTTPS only\n"
+           "  --tls-key FILE        PEM private key of the certificate\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -67,6 +78,20 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.server.maxDocumentBytes = std::size_t(number(a, value(), 1, 900)) << 20;
         } else if (a == "--workers") {
             o.server.workers = std::size_t(number(a, value(), 1, 4096));
+        } else if (a == "--io-threads") {
+            o.server.ioThreads = std::size_t(number(a, value(), 1, 64));
+        } else if (a == "--max-connections-per-address") {
+            o.server.maxConnectionsPerAddress = std::size_t(number(a, value(), 1, 100000));
+        } else if (a == "--allow-origin") {
+            o.server.allowedOrigins.push_back(value());
+        } else if (a == "--host-name") {
+            o.server.hostNames.push_back(value());
+        } else if (a == "--tls-cert") {
+            o.server.tlsCertFile = value();
+            if (o.server.tlsCertFile.empty()) throw std::invalid_argument("--tls-cert needs a file");
+        } else if (a == "--tls-key") {
+            o.server.tlsKeyFile = value();
+            if (o.server.tlsKeyFile.empty()) throw std::invalid_argument("--tls-key needs a file");
         } else if (a == "--help" || a == "-h") {
             o.help = true;
             return o;
@@ -77,6 +102,8 @@ Options parseOptions(const std::vector<std::string>& args) {
     if (!haveDb) throw std::invalid_argument("--db FILE is required");
     if (!o.copyFrom.empty() && !isPostgresUrl(o.server.dbPath))
         throw std::invalid_argument("--copy-from copies into a PostgreSQL database: --db postgresql://...");
+    if (o.server.tlsCertFile.empty() != o.server.tlsKeyFile.empty())
+        throw std::invalid_argument("--tls-cert and --tls-key go together");
     return o;
 }
 

@@ -1,16 +1,18 @@
 #pragma once
-// The HTTP front of vantorly-server: cpp-httplib's server with the settings
-// the clients need (see README.md, "HTTP settings"), the dispatcher and the
-// store. Usable in-process: start() on port 0 picks a free port.
+// vantorly-server in one object: the store, the services, the dispatcher and
+// the HTTP front (HttpFront.h; see README.md, "HTTP front"). Usable
+// in-process: start() on port 0 picks a free port.
 #include "Dispatcher.h"
+#include "HttpFront.h"
 #include "Services.h"
 #include "Store.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace vantorly::server {
 
@@ -19,12 +21,29 @@ struct ServerConfig {
     std::string listen = "127.0.0.1";
     int port = 22222;
     std::size_t maxDocumentBytes = std::size_t(256) << 20;
-    // Each kept-alive connection holds a worker for as long as it stays open.
+    // Threads that run calls; connections are held apart from them.
     std::size_t workers = 64;
+    // Threads that hold the connections and read and write them.
+    std::size_t ioThreads = 2;
     int keepAliveSeconds = 30;
     std::size_t keepAliveMaxRequests = 1000000;
     // Answers at least this long are gzip-compressed when the request asks for gzip.
     std::size_t gzipMinBytes = 1024;
+    std::size_t maxHeaderBytes = std::size_t(64) << 10;
+    std::size_t maxHeaders = 100;
+    std::size_t maxConnectionsPerAddress = 64;
+    // From a request's first byte to the end of its headers.
+    std::chrono::milliseconds headerTime{10000};
+    // After this long a body must have come at least at the minimum rate.
+    std::chrono::milliseconds bodyGrace{10000};
+    std::size_t minBodyBytesPerSecond = 16 << 10;
+    // Origin headers accepted (none by default) and host names accepted
+    // besides the server's own addresses and "localhost".
+    std::vector<std::string> allowedOrigins;
+    std::vector<std::string> hostNames;
+    // PEM certificate (chain) and key: with both, the server speaks HTTPS only.
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
 
     // The largest request body: a document at the limit in base64 plus its record.
     std::size_t maxBodyBytes() const { return maxDocumentBytes / 3 * 4 + 8 + (std::size_t(1) << 20); }
@@ -38,28 +57,25 @@ public:
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Binds and starts serving on a thread of its own; returns the port.
-    // Throws std::runtime_error when the address cannot be bound.
+    // Binds and starts serving on threads of its own; returns the port.
+    // Throws std::runtime_error when the address cannot be bound or the
+    // TLS files cannot be used.
     int start();
     int port() const { return port_; }
     const std::string& address() const { return config_.listen; }
-    // Stops accepting, lets the calls in flight finish, closes idle
-    // connections and joins every worker. Safe to call twice.
+    // Stops accepting, lets the calls in flight finish and answer, closes
+    // idle connections and joins every thread. Safe to call twice.
     void stop();
 
     Store& store() { return *store_; }
     ServiceSet& services() { return *services_; }
 
 private:
-    class Http;
-    void closeIdleConnections();
-
     ServerConfig config_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<ServiceSet> services_;
     std::unique_ptr<Dispatcher> dispatcher_;
-    std::unique_ptr<Http> http_;
-    std::thread thread_;
+    std::unique_ptr<HttpFront> http_;
     int port_ = 0;
     std::atomic<bool> stopped_{false};
 };

@@ -12,7 +12,7 @@ pid=$!
 while ! grep -q listening "$tmp/out" 2>/dev/null; do sleep 0.1; done
 port=$(sed -n 's/.*://p' "$tmp/out")
 url="http://127.0.0.1:$port"
-size=$(curl -s -X POST -d '[15]' "$url/root/JobService.ListJobsByStatus" | wc -c)
+size=$(curl -s -X POST -H 'Content-Type: application/json' -d '[15]' "$url/root/JobService.ListJobsByStatus" | wc -c)
 echo "cores: $(nproc); ListJobsByStatus answer: $size bytes"
 for script in list create; do
   case $script in list) path=/root/JobService.ListJobsByStatus;; create) path=/root/JobService.CreateJob;; esac

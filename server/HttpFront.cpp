@@ -1,0 +1,853 @@
+#include "HttpFront.h"
+
+#include "Gzip.h"
+
+#include <boost/asio.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <ifaddrs.h>
+#include <poll.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace vantorly::server {
+
+namespace net = boost::asio;
+namespace ssl = boost::asio::ssl;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = boost::asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+// How long a worker goes on writing an answer to a reader that takes it more
+// slowly than it comes, before the strand takes the rest over.
+constexpr std::chrono::milliseconds DirectWriteTime{20};
+
+namespace {
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
+    return true;
+}
+
+std::string lowerCopy(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        c = lowerAscii(c);
+    return out;
+}
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return s;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The path of a request target: up to the query, %XX decoded (a malformed
+// escape is kept as it stands; '+' stays '+').
+std::string decodePath(std::string_view target) {
+    target = target.substr(0, target.find('?'));
+    std::string out;
+    out.reserve(target.size());
+    for (std::size_t i = 0; i < target.size(); ++i) {
+        if (target[i] == '%' && i + 2 < target.size()) {
+            int hi = hexValue(target[i + 1]), lo = hexValue(target[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(char(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(target[i]);
+    }
+    return out;
+}
+
+const char* reason(int status) {
+    switch (status) {
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 415:
+        return "Unsupported Media Type";
+    case 417:
+        return "Expectation Failed";
+    case 421:
+        return "Misdirected Request";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return status < 300 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
+    }
+}
+
+Answer refusal(int status) {
+    return {status, "application/json", Dispatcher::errorBody(status, reason(status))};
+}
+
+// "application/json", with or without parameters (a charset).
+bool isJson(std::string_view contentType) {
+    std::string_view type = trim(contentType.substr(0, contentType.find(';')));
+    return iequals(type, "application/json");
+}
+
+// The host part of a Host header: "name", "name:port", "[v6]", "[v6]:port".
+std::string hostPart(std::string_view host) {
+    host = trim(host);
+    if (!host.empty() && host.front() == '[') {
+        std::size_t close = host.find(']');
+        if (close == std::string_view::npos) return {};
+        return lowerCopy(host.substr(1, close - 1));
+    }
+    std::size_t colon = host.find(':');
+    if (colon != std::string_view::npos && host.find(':', colon + 1) == std::string_view::npos)
+        host = host.substr(0, colon);
+    return lowerCopy(host);
+}
+
+std::vector<std::string> interfaceAddresses() {
+    std::vector<std::string> out;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return out;
+    for (ifaddrs* a = list; a; a = a->ifa_next) {
+        if (!a->ifa_addr) continue;
+        if (a->ifa_addr->sa_family == AF_INET) {
+            auto* in = reinterpret_cast<sockaddr_in*>(a->ifa_addr);
+            net::ip::address_v4::bytes_type b;
+            std::memcpy(b.data(), &in->sin_addr, 4);
+            out.push_back(net::ip::address_v4(b).to_string());
+        } else if (a->ifa_addr->sa_family == AF_INET6) {
+            auto* in6 = reinterpret_cast<sockaddr_in6*>(a->ifa_addr);
+            net::ip::address_v6::bytes_type b;
+            std::memcpy(b.data(), &in6->sin6_addr, 16);
+            out.push_back(net::ip::address_v6(b).to_string()); // without the zone
+        }
+    }
+    freeifaddrs(list);
+    return out;
+}
+
+std::string readFile(const std::string& path, const char* what) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error(std::string("cannot read the TLS ") + what + " file " + path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A fixed pool of threads that run complete requests.
+class WorkerPool {
+public:
+    using Job = std::function<void(HttpWorker&)>;
+    void start(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            threads_.emplace_back([this, i] { run(i); });
+    }
+    void post(Job job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        cv_.notify_one();
+    }
+    // Runs what is queued, then ends the threads.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        cv_.notify_all();
+        for (auto& t : threads_)
+            if (t.joinable()) t.join();
+        threads_.clear();
+    }
+
+private:
+    void run(std::size_t index) {
+        HttpWorker worker;
+        worker.index = index;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex_);
+                cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+                if (jobs_.empty()) return;
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job(worker);
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<Job> jobs_;
+    std::vector<std::thread> threads_;
+    bool stopping_ = false;
+};
+
+} // namespace
+
+struct ConnectionBase {
+    virtual ~ConnectionBase() = default;
+    // At stop: closes the connection on its own strand unless a call of it
+    // is running or being answered.
+    virtual void stopIfIdle() = 0;
+};
+
+struct HttpFront::Impl {
+    Impl(HttpFrontConfig c, HttpHandler h) : config(std::move(c)), handler(std::move(h)) {}
+
+    HttpFrontConfig config;
+    HttpHandler handler;
+    std::atomic<bool> stopping{false};
+    // Calls running on I/O threads now, and the number of I/O threads.
+    std::atomic<int> callsOnIoThreads{0};
+    int ioThreadCount = 1;
+    bool started = false;
+    bool stopped = false;
+
+    // Live connections (for the stop) and their number per peer address.
+    std::mutex connMutex;
+    std::condition_variable connGone;
+    std::unordered_map<ConnectionBase*, std::weak_ptr<ConnectionBase>> live;
+    std::unordered_map<std::string, std::size_t> perAddress;
+
+    // Host names accepted; with a wildcard listen address also every
+    // interface address, read again (at most once a second) on a miss.
+    std::mutex hostMutex;
+    std::unordered_set<std::string> hosts;
+    bool wildcard = false;
+    Clock::time_point interfacesReadAt{};
+
+    // Declared after what the connections use: handlers still queued in the
+    // context at its destruction release their connections into the above.
+    std::optional<ssl::context> tls;
+    WorkerPool workers;
+    net::io_context io{int(std::max<std::size_t>(1, config.ioThreads))};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> guard;
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<net::steady_timer> acceptRetry;
+    std::vector<std::thread> ioThreads;
+
+    void addHosts(const std::vector<std::string>& list) {
+        for (const auto& h : list)
+            hosts.insert(hostPart(h.find(':') != std::string::npos && h.front() != '[' &&
+                                          h.find(':', h.find(':') + 1) != std::string::npos
+                                      ? "[" + h + "]"
+                                      : h));
+    }
+
+    bool hostAllowed(std::string_view header) {
+        std::string host = hostPart(header);
+        if (host.empty()) return false;
+        std::lock_guard lock(hostMutex);
+        if (hosts.count(host)) return true;
+        if (!wildcard || Clock::now() - interfacesReadAt < std::chrono::seconds(1)) return false;
+        interfacesReadAt = Clock::now();
+        addHosts(interfaceAddresses());
+        return hosts.count(host) != 0;
+    }
+
+    bool originAllowed(std::string_view origin) const {
+        for (const auto& o : config.allowedOrigins)
+            if (iequals(trim(origin), o)) return true;
+        return false;
+    }
+
+    bool admit(const std::string& address) {
+        std::lock_guard lock(connMutex);
+        std::size_t& n = perAddress[address];
+        if (n >= config.maxConnectionsPerAddress) {
+            if (n == 0) perAddress.erase(address);
+            return false;
+        }
+        ++n;
+        return true;
+    }
+    void enlist(const std::shared_ptr<ConnectionBase>& c) {
+        std::lock_guard lock(connMutex);
+        live.emplace(c.get(), c);
+    }
+    void release(ConnectionBase* c, const std::string& address) {
+        {
+            std::lock_guard lock(connMutex);
+            live.erase(c);
+            auto it = perAddress.find(address);
+            if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
+        }
+        connGone.notify_all();
+    }
+
+    void accept();
+    void refuse(tcp::socket socket);
+};
+
+namespace {
+
+template <class Stream>
+class HttpConnection : public ConnectionBase, public std::enable_shared_from_this<HttpConnection<Stream>> {
+public:
+    HttpConnection(HttpFront::Impl& front, Stream stream, std::string peer)
+        : front_(front), stream_(std::move(stream)), peer_(std::move(peer)) {}
+
+    ~HttpConnection() override { front_.release(this, peer_); }
+
+    void run() {
+        beast::error_code ec;
+        lowest().socket().non_blocking(true, ec); // for the workers' direct writes
+        if constexpr (IsTls) {
+            lowest().expires_after(front_.config.headerTime);
+            stream_.async_handshake(ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code ec) {
+                                        if (ec) return self->closeNow();
+                                        self->nextRequest();
+                                    });
+        } else {
+            nextRequest();
+        }
+    }
+
+    void stopIfIdle() override {
+        net::post(stream_.get_executor(), [self = this->shared_from_this()] {
+            if (self->state_ == State::Reading || self->state_ == State::Closing) self->closeNow();
+        });
+    }
+
+private:
+    static constexpr bool IsTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    enum class State { Reading, Running, Writing, Closing };
+
+    beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
+    const HttpFrontConfig& cfg() const { return front_.config; }
+
+    void nextRequest() {
+        if (front_.stopping) return closeNow();
+        state_ = State::Reading;
+        parser_.emplace();
+        parser_->header_limit(std::uint32_t(std::min<std::size_t>(cfg().maxHeaderBytes, UINT32_MAX)));
+        parser_->body_limit(std::uint64_t(cfg().maxBodyBytes));
+        headerDone_ = false;
+        requestStarted_ = false;
+        bodyBytes_ = 0;
+        step();
+    }
+
+    // Parses what is buffered; reads more when the request is not complete.
+    void step() {
+        while (buffer_.size() > 0) {
+            if (!requestStarted_) {
+                requestStarted_ = true;
+                headerDeadline_ = Clock::now() + cfg().headerTime;
+            }
+            beast::error_code ec;
+            std::size_t used = parser_->put(buffer_.data(), ec);
+            buffer_.consume(used);
+            if (headerDone_) bodyBytes_ += used;
+            if (ec == http::error::need_more) break;
+            if (ec) return parseFailed(ec);
+            if (!headerDone_ && parser_->is_header_done()) {
+                headerDone_ = true;
+                bodyStart_ = Clock::now();
+                if (!checkHeader()) return;
+            }
+            if (parser_->is_done()) return dispatch();
+            if (used == 0) break;
+        }
+        if (needContinue_) {
+            needContinue_ = false;
+            lowest().expires_after(cfg().writeTime);
+            static constexpr std::string_view Continue = "HTTP/1.1 100 Continue\r\n\r\n";
+            net::async_write(stream_, net::buffer(Continue.data(), Continue.size()),
+                             [self = this->shared_from_this()](beast::error_code ec, std::size_t) {
+                                 if (ec) return self->closeNow();
+                                 self->step();
+                             });
+            return;
+        }
+        if (!requestStarted_)
+            lowest().expires_after(cfg().keepAlive);
+        else if (!headerDone_)
+            lowest().expires_at(headerDeadline_);
+        else
+            lowest().expires_after(cfg().bodyGrace);
+        stream_.async_read_some(
+            buffer_.prepare(std::size_t(64) << 10),
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t n) { self->onRead(ec, n); });
+    }
+
+    void onRead(beast::error_code ec, std::size_t n) {
+        if (ec) {
+            // The peer closed or the time ran out before the request was
+            // complete: nothing was executed, nothing is answered.
+            return closeNow();
+        }
+        buffer_.commit(n);
+        if (headerDone_) {
+            // The body must come at a minimum rate once the grace time is over.
+            auto elapsed = std::chrono::duration<double>(Clock::now() - bodyStart_).count();
+            double grace = std::chrono::duration<double>(cfg().bodyGrace).count();
+            if (elapsed > grace &&
+                double(bodyBytes_ + buffer_.size()) < double(cfg().minBodyBytesPerSecond) * (elapsed - grace))
+                return closeNow();
+        }
+        step();
+    }
+
+    void parseFailed(beast::error_code ec) {
+        refuse(ec == http::error::header_limit ? 431 : ec == http::error::body_limit ? 413 : 400);
+    }
+
+    // The checks made once the headers are in; false when the request was refused.
+    bool checkHeader() {
+        auto& req = parser_->get();
+        std::size_t count = 0;
+        for (auto it = req.begin(); it != req.end(); ++it)
+            ++count;
+        if (count > cfg().maxHeaders) return refuse(431), false;
+        auto host = req.find(http::field::host);
+        if (host == req.end()) {
+            if (req.version() >= 11) return refuse(400), false;
+        } else if (!front_.hostAllowed(host->value())) {
+            return refuse(421), false;
+        }
+        if (auto origin = req.find(http::field::origin);
+            origin != req.end() && !front_.originAllowed(origin->value()))
+            return refuse(403), false;
+        if (auto ce = req.find(http::field::content_encoding);
+            ce != req.end() && !iequals(trim(ce->value()), "identity"))
+            return refuse(415), false;
+        if (req.method() == http::verb::post && !isJson(req[http::field::content_type]))
+            return refuse(415), false;
+        if (auto expect = req.find(http::field::expect); expect != req.end()) {
+            if (!iequals(trim(expect->value()), "100-continue")) return refuse(417), false;
+            // The client waits for this before it sends the body.
+            if (!parser_->is_done()) needContinue_ = true;
+        }
+        return true;
+    }
+
+    void dispatch() {
+        auto& req = parser_->get();
+        keepAlive_ = req.keep_alive() && ++served_ < cfg().keepAliveMaxRequests;
+        http10_ = req.version() < 11;
+        head_ = req.method() == http::verb::head;
+        const http::verb verb = req.method();
+        if (verb != http::verb::get && verb != http::verb::post && verb != http::verb::head) {
+            return send(Answer{404, "", {}});
+        }
+        state_ = State::Running;
+        lowest().expires_never();
+        request_ = parser_->release();
+        auto self = this->shared_from_this();
+        // The call runs right here on the I/O thread while at least one
+        // other I/O thread is free to serve the other connections; else on a
+        // worker.
+        if (front_.callsOnIoThreads.fetch_add(1) + 1 < front_.ioThreadCount) {
+            runOnWorker(ioWorker(), true);
+            front_.callsOnIoThreads.fetch_sub(1);
+            return;
+        }
+        front_.callsOnIoThreads.fetch_sub(1);
+        front_.workers.post([self](HttpWorker& worker) { self->runOnWorker(worker, false); });
+    }
+
+    static HttpWorker& ioWorker() {
+        thread_local HttpWorker worker;
+        return worker;
+    }
+
+    void runOnWorker(HttpWorker& worker, bool onStrand) {
+        auto& req = request_;
+        const std::string path = decodePath(std::string_view(req.target().data(), req.target().size()));
+        HttpRequest r;
+        r.method = req.method() == http::verb::post ? std::string_view("POST") : std::string_view("GET");
+        r.path = path;
+        r.body = std::move(req.body());
+        auto view = [&](http::field f) {
+            auto it = req.find(f);
+            return it == req.end() ? std::string_view()
+                                   : std::string_view(it->value().data(), it->value().size());
+        };
+        r.authorization = view(http::field::authorization);
+        r.acceptEncoding = view(http::field::accept_encoding);
+        r.peerAddress = peer_;
+        r.tls = IsTls;
+        Answer answer;
+        bool gzip = false;
+        try {
+            answer = front_.handler(r, worker);
+            if (answer.body.size() >= cfg().gzipMinBytes && acceptsGzip(r.acceptEncoding)) {
+                if (auto z = gzipCompress(answer.body)) {
+                    answer.body = std::move(*z);
+                    gzip = true;
+                }
+            }
+        } catch (...) {
+            answer = {500, "application/json", Dispatcher::errorBody(500, "Internal Server Error")};
+        }
+        gzip_ = gzip;
+        prepare(std::move(answer));
+        // Nothing else touches the socket while a call runs: the worker
+        // writes what the socket takes at once, and the connection's strand
+        // sends the rest (of a long answer to a slow reader) and goes on.
+        std::size_t written = 0;
+        if constexpr (!IsTls) {
+            const std::array<net::const_buffer, 2> all = buffers();
+            const std::size_t total = net::buffer_size(all);
+            beast::error_code ec;
+            const auto until = Clock::now() + DirectWriteTime;
+            while (written < total) {
+                std::size_t n = lowest().socket().write_some(remaining(all, written), ec);
+                if (ec == net::error::would_block || ec == net::error::try_again) {
+                    // A reader that keeps up is written to from here for a
+                    // moment; a slow one is left to the strand.
+                    if (Clock::now() >= until) break;
+                    pollfd p{lowest().socket().native_handle(), POLLOUT, 0};
+                    if (::poll(&p, 1, 5) < 0) break;
+                    continue;
+                }
+                if (ec) break;
+                written += n;
+            }
+        }
+        if (onStrand) return sendRest(written);
+        net::post(stream_.get_executor(),
+                  [self = this->shared_from_this(), written] { self->sendRest(written); });
+    }
+
+    bool refuse(int status) {
+        keepAlive_ = false;
+        head_ = false;
+        send(refusal(status));
+        return false;
+    }
+
+    void send(Answer a) {
+        prepare(std::move(a));
+        sendRest(0);
+    }
+
+    // The status line and headers of an answer, which is kept until written.
+    void prepare(Answer a) {
+        answer_ = std::move(a);
+        request_ = {};
+        bool close = !keepAlive_ || front_.stopping;
+        out_.clear();
+        out_ += "HTTP/1.1 ";
+        out_ += std::to_string(answer_.status);
+        out_ += ' ';
+        out_ += reason(answer_.status);
+        out_ += "\r\nContent-Length: ";
+        out_ += std::to_string(answer_.body.size());
+        if (!answer_.body.empty() && !answer_.contentType.empty()) {
+            out_ += "\r\nContent-Type: ";
+            out_ += answer_.contentType;
+        }
+        if (gzip_) out_ += "\r\nContent-Encoding: gzip";
+        gzip_ = false;
+        if (close)
+            out_ += "\r\nConnection: close";
+        else if (http10_)
+            out_ += "\r\nConnection: keep-alive";
+        out_ += "\r\n\r\n";
+        closeAfter_ = close;
+    }
+
+    std::array<net::const_buffer, 2> buffers() const {
+        return {net::buffer(out_), head_ ? net::const_buffer() : net::buffer(answer_.body)};
+    }
+
+    static std::array<net::const_buffer, 2> remaining(const std::array<net::const_buffer, 2>& all,
+                                                      std::size_t skip) {
+        std::array<net::const_buffer, 2> rest = all;
+        for (auto& b : rest) {
+            std::size_t n = std::min(skip, b.size());
+            b += n;
+            skip -= n;
+        }
+        return rest;
+    }
+
+    void sendRest(std::size_t written) {
+        state_ = State::Writing;
+        const auto all = buffers();
+        if (written >= net::buffer_size(all)) return afterWrite({});
+        lowest().expires_after(cfg().writeTime);
+        net::async_write(
+            stream_, remaining(all, written),
+            [self = this->shared_from_this()](beast::error_code ec, std::size_t) { self->afterWrite(ec); });
+    }
+
+    void afterWrite(beast::error_code ec) {
+        answer_.body = {};
+        if (ec) return closeNow();
+        if (front_.stopping) return closeNow();
+        if (closeAfter_) return closeGracefully();
+        nextRequest();
+    }
+
+    // After the last answer: no more to send, and what the peer still sends
+    // is read and dropped for a moment, so our answer is not lost to a reset.
+    void closeGracefully() {
+        state_ = State::Closing;
+        if constexpr (IsTls) {
+            lowest().expires_after(std::chrono::seconds(1));
+            stream_.async_shutdown(
+                [self = this->shared_from_this()](beast::error_code) { self->closeNow(); });
+        } else {
+            beast::error_code ec;
+            lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
+            lowest().expires_after(std::chrono::seconds(2));
+            drain();
+        }
+    }
+
+    void drain() {
+        buffer_.clear();
+        stream_.async_read_some(buffer_.prepare(std::size_t(64) << 10),
+                                [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    if (ec) return self->closeNow();
+                                    self->drained_ += n;
+                                    if (self->drained_ > (std::size_t(64) << 20)) return self->closeNow();
+                                    self->drain();
+                                });
+    }
+
+    void closeNow() {
+        state_ = State::Closing;
+        beast::error_code ec;
+        lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
+        lowest().close();
+    }
+
+    HttpFront::Impl& front_;
+    Stream stream_;
+    std::string peer_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::string_body>> parser_;
+    http::request<http::string_body> request_;
+    Answer answer_;
+    std::string out_;
+    State state_ = State::Reading;
+    bool headerDone_ = false;
+    bool requestStarted_ = false;
+    bool keepAlive_ = true;
+    bool http10_ = false;
+    bool head_ = false;
+    bool closeAfter_ = false;
+    bool needContinue_ = false;
+    bool gzip_ = false;
+    std::size_t served_ = 0;
+    std::size_t bodyBytes_ = 0;
+    std::size_t drained_ = 0;
+    Clock::time_point headerDeadline_{};
+    Clock::time_point bodyStart_{};
+};
+
+} // namespace
+
+void HttpFront::Impl::accept() {
+    acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted || stopping) return;
+        if (ec) {
+            // Out of descriptors or a similar passing trouble: wait and go on.
+            acceptRetry->expires_after(std::chrono::milliseconds(50));
+            acceptRetry->async_wait([this](beast::error_code e) {
+                if (!e && !stopping) accept();
+            });
+            return;
+        }
+        beast::error_code e;
+        auto remote = socket.remote_endpoint(e);
+        if (e) {
+            accept();
+            return;
+        }
+        socket.set_option(tcp::no_delay(true), e);
+        std::string peer = remote.address().to_string();
+        if (!admit(peer)) {
+            refuse(std::move(socket));
+        } else if (tls) {
+            auto c = std::make_shared<HttpConnection<beast::ssl_stream<beast::tcp_stream>>>(
+                *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls),
+                std::move(peer));
+            enlist(c);
+            c->run();
+        } else {
+            auto c = std::make_shared<HttpConnection<beast::tcp_stream>>(
+                *this, beast::tcp_stream(std::move(socket)), std::move(peer));
+            enlist(c);
+            c->run();
+        }
+        accept();
+    });
+}
+
+// Beyond the connections allowed for one address: a plain-text 503 (or,
+// over TLS, nothing), and the connection is closed.
+void HttpFront::Impl::refuse(tcp::socket socket) {
+    auto s = std::make_shared<tcp::socket>(std::move(socket));
+    if (tls) {
+        beast::error_code ec;
+        s->close(ec);
+        return;
+    }
+    auto text = std::make_shared<std::string>();
+    std::string body = Dispatcher::errorBody(503, "Too many connections from this address");
+    *text = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body;
+    net::async_write(*s, net::buffer(*text), [s, text](beast::error_code, std::size_t) {
+        beast::error_code ec;
+        s->shutdown(tcp::socket::shutdown_both, ec);
+        s->close(ec);
+    });
+}
+
+HttpFront::HttpFront(HttpFrontConfig config, HttpHandler handler)
+    : impl_(std::make_unique<Impl>(std::move(config), std::move(handler))) {}
+
+HttpFront::~HttpFront() { stop(); }
+
+int HttpFront::start() {
+    Impl& f = *impl_;
+    const HttpFrontConfig& c = f.config;
+    if (!c.tlsCertFile.empty() || !c.tlsKeyFile.empty()) {
+        if (c.tlsCertFile.empty() || c.tlsKeyFile.empty())
+            throw std::runtime_error("TLS needs both a certificate and a key file");
+        const std::string cert = readFile(c.tlsCertFile, "certificate");
+        const std::string key = readFile(c.tlsKeyFile, "key");
+        f.tls.emplace(ssl::context::tls_server);
+        f.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
+                           ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
+                           ssl::context::single_dh_use);
+        beast::error_code ec;
+        f.tls->use_certificate_chain(net::buffer(cert), ec);
+        if (ec)
+            throw std::runtime_error("the TLS certificate file " + c.tlsCertFile +
+                                     " is not a PEM certificate");
+        f.tls->use_private_key(net::buffer(key), ssl::context::pem, ec);
+        if (ec) throw std::runtime_error("the TLS key file " + c.tlsKeyFile + " is not a PEM private key");
+        if (SSL_CTX_check_private_key(f.tls->native_handle()) != 1)
+            throw std::runtime_error("the TLS key file " + c.tlsKeyFile +
+                                     " does not belong to the certificate " + c.tlsCertFile);
+    }
+
+    const std::string where = c.listen + ":" + std::to_string(c.port);
+    tcp::endpoint endpoint;
+    beast::error_code ec;
+    auto address = net::ip::make_address(c.listen, ec);
+    if (ec) {
+        tcp::resolver resolver(f.io);
+        auto results = resolver.resolve(c.listen, std::to_string(c.port), tcp::resolver::passive, ec);
+        if (ec || results.empty())
+            throw std::runtime_error("cannot listen on " + where + " (the address is not this machine's)");
+        endpoint = *results.begin();
+    } else {
+        endpoint = tcp::endpoint(address, std::uint16_t(c.port));
+    }
+    f.acceptor.emplace(f.io);
+    f.acceptor->open(endpoint.protocol(), ec);
+    if (!ec) f.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) f.acceptor->bind(endpoint, ec);
+    if (!ec) f.acceptor->listen(1024, ec);
+    if (ec) {
+        if (c.port == 0) throw std::runtime_error("cannot listen on " + c.listen + ": no free port");
+        throw std::runtime_error("cannot listen on " + where +
+                                 " (the port is in use or the address is not this machine's)");
+    }
+    const tcp::endpoint bound = f.acceptor->local_endpoint();
+
+    {
+        std::lock_guard lock(f.hostMutex);
+        f.hosts.insert("localhost");
+        f.addHosts({c.listen, bound.address().to_string()});
+        f.addHosts(c.hostNames);
+        f.wildcard = bound.address().is_unspecified();
+        if (f.wildcard) {
+            f.addHosts(interfaceAddresses());
+            f.interfacesReadAt = Clock::now();
+        }
+    }
+
+    f.ioThreadCount = int(std::max<std::size_t>(1, c.ioThreads));
+    f.acceptRetry.emplace(f.io);
+    f.guard.emplace(f.io.get_executor());
+    f.workers.start(std::max<std::size_t>(1, c.workers));
+    f.accept();
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, c.ioThreads); ++i)
+        f.ioThreads.emplace_back([&f] { f.io.run(); });
+    f.started = true;
+    return bound.port();
+}
+
+void HttpFront::stop() {
+    Impl& f = *impl_;
+    if (!f.started || f.stopped) return;
+    f.stopped = true;
+    f.stopping = true;
+    net::post(f.io, [&f] {
+        beast::error_code ec;
+        f.acceptor->close(ec);
+        f.acceptRetry->cancel();
+    });
+    {
+        std::unique_lock lock(f.connMutex);
+        for (auto& [raw, weak] : f.live)
+            if (auto c = weak.lock()) {
+                // Every connection's socket runs on its own strand.
+                c->stopIfIdle();
+            }
+        // Calls in flight finish and their answers go out; a peer that does
+        // not read its answer is given the write time-out at most.
+        f.connGone.wait_for(lock, f.config.writeTime + std::chrono::seconds(5),
+                            [&] { return f.live.empty(); });
+    }
+    f.guard.reset();
+    f.io.stop();
+    for (auto& t : f.ioThreads)
+        if (t.joinable()) t.join();
+    f.ioThreads.clear();
+    f.workers.stop();
+    // Connections still held by queued handlers go with the context.
+}
+
+} // namespace vantorly::server

@@ -1,0 +1,92 @@
+#pragma once
+// The HTTP/1.1 front of vantorly-server on Boost.Beast over Asio: a few I/O
+// threads hold every connection (idle, half-sent or being answered) and a
+// pool of worker threads runs only complete requests. The limits and checks
+// it applies before a request reaches a worker are in README.md, "HTTP front".
+#include "Dispatcher.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorly::server {
+
+struct HttpFrontConfig {
+    std::string listen = "127.0.0.1";
+    int port = 22222;
+    std::size_t ioThreads = 2;
+    std::size_t workers = 64;
+    std::size_t maxBodyBytes = std::size_t(1) << 20;
+    std::size_t maxHeaderBytes = std::size_t(64) << 10; // request line and headers
+    std::size_t maxHeaders = 100;
+    std::size_t maxConnectionsPerAddress = 64;
+    std::size_t keepAliveMaxRequests = 1000000;
+    // Waiting for the next request on a kept-alive connection.
+    std::chrono::milliseconds keepAlive{30000};
+    // From the first byte of a request to the end of its headers.
+    std::chrono::milliseconds headerTime{10000};
+    // A body may pause this long between two reads, and after this long it
+    // must have come at least at minBodyBytesPerSecond on average.
+    std::chrono::milliseconds bodyGrace{10000};
+    std::size_t minBodyBytesPerSecond = 16 << 10;
+    std::chrono::milliseconds writeTime{30000};
+    // Answers at least this long are gzip-compressed when the request asks for gzip.
+    std::size_t gzipMinBytes = 1024;
+    // Origin headers accepted (exact, e.g. "https://shop.example"); any other is refused.
+    std::vector<std::string> allowedOrigins;
+    // Host names accepted besides the server's own addresses and "localhost".
+    std::vector<std::string> hostNames;
+    // PEM files; both set: HTTPS only.
+    std::string tlsCertFile;
+    std::string tlsKeyFile;
+};
+
+// One request as a worker sees it. The views point into the connection's
+// parsed request and stay valid until the handler returns.
+struct HttpRequest {
+    std::string_view method; // "GET" (also for HEAD) or "POST"
+    std::string_view path;   // percent-decoded, without the query
+    std::string body;        // the handler's to take
+    std::string_view authorization;
+    std::string_view acceptEncoding;
+    std::string_view peerAddress;
+    bool tls = false;
+};
+
+// What lives with one worker thread across the requests it runs (a place for
+// answer buffers that are reused from call to call).
+struct HttpWorker {
+    std::size_t index = 0;
+    std::string scratch;
+};
+
+// Runs on a worker thread; the answer's body is moved to the connection and
+// sent from there without a copy (gzip-compressed first, on the worker, when
+// it is long enough and the request asks for it). An exception becomes a 500.
+using HttpHandler = std::function<Answer(HttpRequest&, HttpWorker&)>;
+
+class HttpFront {
+public:
+    HttpFront(HttpFrontConfig config, HttpHandler handler);
+    ~HttpFront();
+    HttpFront(const HttpFront&) = delete;
+    HttpFront& operator=(const HttpFront&) = delete;
+
+    // Loads the TLS files, binds and starts the threads; returns the port.
+    // Throws std::runtime_error with a message for the operator.
+    int start();
+    // Stops accepting, closes connections waiting for a request, lets the
+    // calls in flight finish and send their answers, joins every thread.
+    void stop();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace vantorly::server
