@@ -346,6 +346,8 @@ public:
         }
     }
 
+    auto executor() { return stream_.get_executor(); }
+
     void stopIfIdle() override {
         net::post(stream_.get_executor(), [self = this->shared_from_this()] {
             if (self->state_ == State::Reading || self->state_ == State::Closing) self->closeNow();
@@ -711,12 +713,12 @@ void HttpFront::Impl::accept() {
                 *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls),
                 std::move(peer));
             enlist(c);
-            c->run();
+            net::dispatch(c->executor(), [c] { c->run(); });
         } else {
             auto c = std::make_shared<HttpConnection<beast::tcp_stream>>(
                 *this, beast::tcp_stream(std::move(socket)), std::move(peer));
             enlist(c);
-            c->run();
+            net::dispatch(c->executor(), [c] { c->run(); });
         }
         accept();
     });
@@ -829,15 +831,21 @@ void HttpFront::stop() {
         f.acceptor->close(ec);
         f.acceptRetry->cancel();
     });
+    // The last reference to a connection may go here, and its destructor
+    // takes the lock: collect under the lock, tell and drop outside it.
+    std::vector<std::shared_ptr<ConnectionBase>> open;
     {
-        std::unique_lock lock(f.connMutex);
-        for (auto& [raw, weak] : f.live)
-            if (auto c = weak.lock()) {
-                // Every connection's socket runs on its own strand.
-                c->stopIfIdle();
-            }
+        std::lock_guard lock(f.connMutex);
+        for (auto& entry : f.live)
+            if (auto c = entry.second.lock()) open.push_back(std::move(c));
+    }
+    for (auto& c : open)
+        c->stopIfIdle();
+    open.clear();
+    {
         // Calls in flight finish and their answers go out; a peer that does
         // not read its answer is given the write time-out at most.
+        std::unique_lock lock(f.connMutex);
         f.connGone.wait_for(lock, f.config.writeTime + std::chrono::seconds(5),
                             [&] { return f.live.empty(); });
     }
