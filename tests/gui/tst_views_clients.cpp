@@ -171,11 +171,20 @@ private slots:
         struct Seen {
             QString title, ok, message;
             bool focusOnAccount = false, stayedOpen = false, activeChecked = false;
+            QStringList tabOrder;
+            QSize size;
         } seen;
         whenModal<TClient_AddEditDelete>([&](TClient_AddEditDelete* d) {
             seen.title = d->windowTitle();
             seen.ok = d->btn_Ok->text();
             seen.activeChecked = d->cbx_IsActive->isChecked();
+            seen.size = d->size();
+            // Tab from the account number box, where the dialog opens, round to it again.
+            for (int i = 0; i < 13 && d->focusWidget(); ++i) {
+                seen.tabOrder << d->focusWidget()->objectName();
+                QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+            }
+            d->edt_AccountNo->setFocus();
             {
                 MessageRecorder messages;
                 QTest::mouseClick(d->btn_Ok, Qt::LeftButton); // nothing typed
@@ -187,6 +196,11 @@ private slots:
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
         });
         form.act_Add->trigger();
+        QCOMPARE(seen.tabOrder,
+                 (QStringList{"edt_AccountNo", "edt_Name", "edt_Surname", "edt_Email", "edt_CellNo",
+                              "mmo_Address", "edt_Company", "edt_VatNo", "mmo_Notes", "cbx_IsActive",
+                              "btn_Ok", "btn_Cancel", "edt_AccountNo"}));
+        QCOMPARE(seen.size, QSize(TClient_AddEditDelete::DialogWidth, TClient_AddEditDelete::DialogHeight));
         QCOMPARE(seen.title, QString("New Client"));
         QCOMPARE(seen.ok, QString("Add"));
         QVERIFY(seen.activeChecked);
