@@ -45,6 +45,7 @@ Dispatcher::Dispatcher(ServiceSet& services) {
     contracts_.reserve(13);
     services::forEachContract([&]<class I>() {
         contracts_.push_back(services::serverContract<I>());
+        services.streamLists(contracts_.back());
         impls_.push_back(&services.get<I>());
     });
     soaList_ = "[";

@@ -26,21 +26,29 @@ bool workflowStep(Store& store, TID id, const std::string& usr, TJobStatus from,
 
 } // namespace
 
-bool JobServiceImpl::ListJobsByStatus(TJobStatusSet StatusSet, TOrmJobObjArray& Data) {
+ListFilter JobServiceImpl::byStatus(TJobStatusSet set) {
     ListFilter filter;
     filter.statusColumn = "JobStatus";
-    filter.statusBits = StatusSet.bits();
-    return listFiltered(store_, filter, Data);
+    filter.statusBits = set.bits();
+    return filter;
+}
+
+ListFilter JobServiceImpl::activeJobs(bool activeOnly) {
+    ListFilter filter;
+    if (activeOnly) {
+        filter.equalColumn = "JobStatus";
+        filter.equalValue = std::int64_t(jsActive);
+    }
+    return filter;
+}
+
+bool JobServiceImpl::ListJobsByStatus(TJobStatusSet StatusSet, TOrmJobObjArray& Data) {
+    return listFiltered(store_, byStatus(StatusSet), Data);
 }
 
 // "Active only" means the jobs still in the Active state.
 bool JobServiceImpl::ListJobs(bool aActiveOnly, TOrmJobObjArray& Data) {
-    ListFilter filter;
-    if (aActiveOnly) {
-        filter.equalColumn = "JobStatus";
-        filter.equalValue = std::int64_t(jsActive);
-    }
-    return listFiltered(store_, filter, Data);
+    return listFiltered(store_, activeJobs(aActiveOnly), Data);
 }
 
 void JobServiceImpl::ListJobsJSON(bool aActiveOnly, RawJson& Data) {

@@ -45,6 +45,9 @@ public:
     bool UpdateField(const TIDDynArray& IDArray, const std::string& Field, const std::string& Val,
                      const std::string& Usr) override;
 
+    // The rows of ListStock.
+    static ListFilter byStatus(TStockStatusSet set, TStockType type);
+
 private:
     Store& store_;
 };
@@ -92,6 +95,10 @@ public:
     bool InvoiceJob(std::int64_t aID, const std::string& Usr) override;
     bool FinaliseJob(std::int64_t aID, const std::string& Usr) override;
     bool ListFaults(TRawUtf8DynArray& Data) override;
+
+    // The rows of ListJobsByStatus and ListJobs.
+    static ListFilter byStatus(TJobStatusSet set);
+    static ListFilter activeJobs(bool activeOnly);
 
 private:
     Store& store_;
@@ -215,6 +222,10 @@ struct ServiceSet {
     SiteItemServiceImpl siteItem;
     UserServiceImpl user;
 
+    // Gives the list methods of a contract's dispatch table answers written
+    // straight from the rows (the same bytes as through the methods above).
+    void streamLists(services::ServerContract& contract);
+
     // The implementation of contract I.
     template <class I> IInvokable& get() {
         if constexpr (std::is_same_v<I, IStockService>)
@@ -246,6 +257,9 @@ struct ServiceSet {
             return user;
         }
     }
+
+private:
+    Store& store_;
 };
 
 } // namespace vantorly::server

@@ -164,32 +164,36 @@ protected:
         return st.step() ? std::size_t(st.int64(0)) : 0;
     }
     void listRecords(const RecordType& t, const ListFilter& filter, void* out) override {
-        std::string where;
-        int p = 1;
-        auto add = [&](const std::string& cond) { where += (where.empty() ? "WHERE " : " AND ") + cond; };
-        if (filter.activeOnly) add("\"IsActive\"<>0");
-        if (!filter.statusColumn.empty()) add(d_.bitTest(quoted(t.field(filter.statusColumn).name), p++));
-        if (!filter.equalColumn.empty()) add(quoted(t.field(filter.equalColumn).name) + "=" + d_.param(p++));
-        auto& st = db_.prepare(sql(t).select() + where + " ORDER BY \"ID\"");
-        p = 1;
-        if (!filter.statusColumn.empty()) st.bind(p++, std::int64_t(filter.statusBits));
-        if (!filter.equalColumn.empty()) st.bind(p++, filter.equalValue);
-        collect(st, t, out);
+        t.clear(out);
+        visitRows(listStatement(t, filter), t, [&] { return t.append(out); });
+    }
+    void visitRecords(const RecordType& t, const ListFilter& filter, void* scratch,
+                      const std::function<void()>& row) override {
+        visitRows(
+            listStatement(t, filter), t, [&] { return scratch; }, row);
     }
     void listOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
                    void* out) override {
         t.clear(out);
         if (ids.empty()) return;
-        auto& st =
-            db_.prepare(sql(t).select() + "WHERE " + d_.inList(quoted(owner.name), 1) + " ORDER BY \"ID\"");
-        st.bindIds(1, distinctIds(ids));
-        collect(st, t, out);
+        const std::vector<TID> list = distinctIds(ids);
+        visitRows(ownedStatement(t, owner, list), t, [&] { return t.append(out); });
+    }
+    void visitOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids, void* scratch,
+                    const std::function<void()>& row) override {
+        if (ids.empty()) return;
+        const std::vector<TID> list = distinctIds(ids);
+        visitRows(
+            ownedStatement(t, owner, list), t, [&] { return scratch; }, row);
     }
     void listNewestRecords(const RecordType& t, std::int64_t limit, void* out) override {
-        auto& st = db_.prepare(sql(t).select() + "ORDER BY \"ID\" DESC" +
-                               (limit > 0 ? " LIMIT " + d_.param(1) : ""));
-        if (limit > 0) st.bind(1, limit);
-        collect(st, t, out);
+        t.clear(out);
+        visitRows(newestStatement(t, limit), t, [&] { return t.append(out); });
+    }
+    void visitNewest(const RecordType& t, std::int64_t limit, void* scratch,
+                     const std::function<void()>& row) override {
+        visitRows(
+            newestStatement(t, limit), t, [&] { return scratch; }, row);
     }
     void distinctTextValues(const RecordType& t, const FieldInfo& f, bool activeOnly,
                             TRawUtf8DynArray& out) override {
@@ -302,13 +306,49 @@ protected:
 
 private:
     RecordSql sql(const RecordType& t) const { return RecordSql{t, d_}; }
+
+    // Runs a prepared SELECT of RecordSql::select(): each row read into target(), then done().
+    template <class St, class Target, class Done = void (*)()>
+    static void visitRows(
+        St& st, const RecordType& t, Target&& target, Done&& done = [] {}) {
+        while (st.step()) {
+            readRow(st, t, target());
+            done();
+        }
+    }
+    auto& listStatement(const RecordType& t, const ListFilter& filter) {
+        std::string where;
+        int p = 1;
+        auto add = [&](const std::string& cond) { where += (where.empty() ? "WHERE " : " AND ") + cond; };
+        if (filter.activeOnly) add("\"IsActive\"<>0");
+        if (!filter.statusColumn.empty()) add(d_.bitTest(quoted(t.field(filter.statusColumn).name), p++));
+        if (!filter.equalColumn.empty()) add(quoted(t.field(filter.equalColumn).name) + "=" + d_.param(p++));
+        auto& st = db_.prepare(sql(t).select() + where + " ORDER BY \"ID\"");
+        p = 1;
+        if (!filter.statusColumn.empty()) st.bind(p++, std::int64_t(filter.statusBits));
+        if (!filter.equalColumn.empty()) st.bind(p++, filter.equalValue);
+        return st;
+    }
+    // Rows whose owner is in the list (distinct IDs), ordered by ID. On
+    // SQLite a long list is read by one pass over the table in ID order (the
+    // list looked up per row), not through the owner index and a sort of
+    // every matching row by ID.
+    auto& ownedStatement(const RecordType& t, const FieldInfo& owner, const std::vector<TID>& ids) {
+        const bool scan = !d_.postgres && ids.size() > LongOwnerList;
+        auto& st = db_.prepare(sql(t).select() + "WHERE " +
+                               d_.inList((scan ? "+" : "") + quoted(owner.name), 1) + " ORDER BY \"ID\"");
+        st.bindIds(1, ids);
+        return st;
+    }
+    auto& newestStatement(const RecordType& t, std::int64_t limit) {
+        auto& st = db_.prepare(sql(t).select() + "ORDER BY \"ID\" DESC" +
+                               (limit > 0 ? " LIMIT " + d_.param(1) : ""));
+        if (limit > 0) st.bind(1, limit);
+        return st;
+    }
+    static constexpr std::size_t LongOwnerList = 1000;
     std::string lockSuffix() const { return writing_ && d_.postgres ? " FOR UPDATE" : ""; }
 
-    template <class St> static void collect(St& st, const RecordType& t, void* out) {
-        t.clear(out);
-        while (st.step())
-            readRow(st, t, t.append(out));
-    }
     template <class St> static void collectTexts(St& st, TRawUtf8DynArray& out) {
         out.clear();
         while (st.step())

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 #include <memory>
 
 namespace vantorly::server {
@@ -32,7 +34,15 @@ Connection::Connection(const std::string& path, bool create) {
         // Writers are serialised by the store; the timeout covers other
         // processes (a backup, the sqlite3 shell) holding the file.
         sqlite3_busy_timeout(db_, 10000);
-        exec("PRAGMA journal_mode=WAL");
+        // Switching a new file to WAL needs it to itself, and SQLite answers
+        // "locked" at once rather than through the busy timeout: a second
+        // server starting at the same moment waits here instead of failing.
+        for (int waited = 0;; waited += 10) {
+            int rc = sqlite3_exec(db_, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) break;
+            if ((rc & 0xff) != SQLITE_BUSY || waited >= 10000) throwDb(db_, "PRAGMA journal_mode=WAL");
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         // In WAL mode NORMAL loses no committed transaction when the process
         // dies, only (at worst) the last ones on a power cut.
         exec("PRAGMA synchronous=NORMAL");

@@ -72,15 +72,19 @@ void renameInStock(Tx& tx, std::string_view column, const std::string& from, con
 
 // ---- stock -----------------------------------------------------------------
 
-bool StockServiceImpl::ListStock(TStockStatusSet StatusSet, TStockType aStockType, TOrmStockObjArray& Data) {
+ListFilter StockServiceImpl::byStatus(TStockStatusSet set, TStockType type) {
     ListFilter filter;
     filter.statusColumn = "Status";
-    filter.statusBits = StatusSet.bits();
-    if (aStockType != stAll) {
+    filter.statusBits = set.bits();
+    if (type != stAll) {
         filter.equalColumn = "StockType";
-        filter.equalValue = std::int64_t(aStockType);
+        filter.equalValue = std::int64_t(type);
     }
-    return listFiltered(store_, filter, Data);
+    return filter;
+}
+
+bool StockServiceImpl::ListStock(TStockStatusSet StatusSet, TStockType aStockType, TOrmStockObjArray& Data) {
+    return listFiltered(store_, byStatus(StatusSet, aStockType), Data);
 }
 
 std::int64_t StockServiceImpl::CreateStock(const TOrmStock& Data) { return createRecord(store_, Data); }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -120,6 +121,22 @@ public:
         const RecordType& t = recordType<R>();
         listOwned(t, t.field(ownerColumn), owners, &out);
     }
+    // Calls each(record) for every row of list(filter, ...), in the same order,
+    // with one record reused for all rows: for answers that only write them.
+    template <class R, class F> void forEach(const ListFilter& filter, F&& each) {
+        R scratch;
+        visitRecords(recordType<R>(), filter, &scratch, [&] { each(std::as_const(scratch)); });
+    }
+    template <class R, class F>
+    void forEachOwned(std::string_view ownerColumn, std::span<const TID> owners, F&& each) {
+        const RecordType& t = recordType<R>();
+        R scratch;
+        visitOwned(t, t.field(ownerColumn), owners, &scratch, [&] { each(std::as_const(scratch)); });
+    }
+    template <class R, class F> void forEachNewest(std::int64_t limit, F&& each) {
+        R scratch;
+        visitNewest(recordType<R>(), limit, &scratch, [&] { each(std::as_const(scratch)); });
+    }
     // The newest first; limit <= 0: all.
     template <class R> void listNewest(std::int64_t limit, std::vector<R>& out) {
         listNewestRecords(recordType<R>(), limit, &out);
@@ -218,6 +235,13 @@ protected:
     virtual void listOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
                            void* out) = 0;
     virtual void listNewestRecords(const RecordType& t, std::int64_t limit, void* out) = 0;
+    // Reads each row into `scratch` and calls row().
+    virtual void visitRecords(const RecordType& t, const ListFilter& filter, void* scratch,
+                              const std::function<void()>& row) = 0;
+    virtual void visitOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
+                            void* scratch, const std::function<void()>& row) = 0;
+    virtual void visitNewest(const RecordType& t, std::int64_t limit, void* scratch,
+                             const std::function<void()>& row) = 0;
     virtual void distinctTextValues(const RecordType& t, const FieldInfo& f, bool activeOnly,
                                     TRawUtf8DynArray& out) = 0;
     virtual void distinctNumberValues(const RecordType& t, const FieldInfo& f,

@@ -1,0 +1,159 @@
+// The list answers the server writes straight from the rows are byte for byte
+// the encoding of what the services' own list methods return, over data with
+// every record family (demo data and bulk rows), including the empty and the
+// long owner lists and a bad parameter.
+#include "ServerFixture.h"
+
+#include "Codec.h"
+#include "Demo.h"
+
+using namespace vantorly;
+using namespace vantorly::testing;
+
+namespace {
+
+template <class... V> std::string answerOf(const V&... values) {
+    wire::ArrayWriter out{wire::ResultArray{}};
+    (out.add(values), ...);
+    return out.finishResult();
+}
+
+std::string idsJson(const TIDDynArray& ids) {
+    wire::JsonWriter w;
+    wire::write(w, ids);
+    return w.take();
+}
+
+} // namespace
+
+class ListAnswersTest : public ServerTest {};
+
+TEST_P(ListAnswersTest, StreamedListsMatchTheServiceMethods) {
+    server::ServiceSet& s = srv->services();
+    server::fillDemoData(s, digestOf("demo"));
+    server::addBulkData(srv->store(), 400); // 1 200 job lines: a long owner list
+    TOrmJobObjArray jobs;
+    s.job.ListJobsByStatus(TJobStatusSet::all(), jobs);
+    TIDDynArray jobIds, someJobs;
+    for (const TOrmJob& j : jobs)
+        jobIds.push_back(j.ID);
+    someJobs = {jobIds[3], jobIds[1], jobIds[3], 999999}; // unordered, repeated, unknown
+    TOrmStockObjArray stock;
+    s.stock.ListStock(TStockStatusSet::all(), stAll, stock);
+    TIDDynArray stockIds;
+    for (const TOrmStock& x : stock)
+        stockIds.push_back(x.ID);
+    TOrmSiteObjArray sites;
+    s.site.ListSites(false, sites);
+    TIDDynArray siteIds;
+    for (const TOrmSite& x : sites)
+        siteIds.push_back(x.ID);
+
+    struct Case {
+        std::string path, body;
+        std::function<std::string()> expected;
+    };
+    auto viaMethod = [](auto call) {
+        return [call] {
+            auto data = call();
+            return answerOf(data, true);
+        };
+    };
+    std::vector<Case> cases;
+    for (int bits : {15, 1, 6, 0})
+        cases.push_back(
+            {"JobService.ListJobsByStatus", "[" + std::to_string(bits) + "]", viaMethod([&s, bits] {
+                 TOrmJobObjArray d;
+                 s.job.ListJobsByStatus(TJobStatusSet::fromBits(std::uint8_t(bits)), d);
+                 return d;
+             })});
+    for (bool active : {true, false}) {
+        const std::string b = active ? "[true]" : "[false]";
+        cases.push_back({"JobService.ListJobs", b, viaMethod([&s, active] {
+                             TOrmJobObjArray d;
+                             s.job.ListJobs(active, d);
+                             return d;
+                         })});
+        cases.push_back({"ClientService.ListClients", b, viaMethod([&s, active] {
+                             TOrmClientObjArray d;
+                             s.client.ListClients(active, d);
+                             return d;
+                         })});
+        cases.push_back({"SiteService.ListSites", b, viaMethod([&s, active] {
+                             TOrmSiteObjArray d;
+                             s.site.ListSites(active, d);
+                             return d;
+                         })});
+        cases.push_back({"BinService.ListBins", b, viaMethod([&s, active] {
+                             TOrmBinObjArray d;
+                             s.bin.ListBins(active, d);
+                             return d;
+                         })});
+        cases.push_back({"SupplierService.ListSuppliers", b, viaMethod([&s, active] {
+                             TOrmSupplierObjArray d;
+                             s.supplier.ListSuppliers(active, d);
+                             return d;
+                         })});
+    }
+    for (int type : {0, 1, 2})
+        cases.push_back({"StockService.ListStock", "[3," + std::to_string(type) + "]", viaMethod([&s, type] {
+                             TOrmStockObjArray d;
+                             s.stock.ListStock(TStockStatusSet::fromBits(3), TStockType(type), d);
+                             return d;
+                         })});
+    for (const TIDDynArray& ids : {jobIds, someJobs, TIDDynArray{}}) {
+        cases.push_back({"JobItemService.ListJobItems", "[" + idsJson(ids) + "]", viaMethod([&s, ids] {
+                             TOrmJobItemObjArray d;
+                             s.jobItem.ListJobItems(ids, d);
+                             return d;
+                         })});
+        cases.push_back({"JobDocService.ListDocs", "[" + idsJson(ids) + "]", viaMethod([&s, ids] {
+                             TOrmJobDocObjArray d;
+                             s.jobDoc.ListDocs(ids, d);
+                             return d;
+                         })});
+    }
+    cases.push_back({"StockDocService.ListDocs", "[" + idsJson(stockIds) + "]", viaMethod([&] {
+                         TOrmStockDocObjArray d;
+                         s.stockDoc.ListDocs(stockIds, d);
+                         return d;
+                     })});
+    for (const std::string& svc :
+         {std::string("SiteDocService.ListDocs"), std::string("SiteItemService.ListSiteItems")})
+        cases.push_back({svc, "[" + idsJson(siteIds) + "]", [&, svc] {
+                             if (svc.starts_with("SiteDoc")) {
+                                 TOrmSiteDocObjArray d;
+                                 s.siteDoc.ListDocs(siteIds, d);
+                                 return answerOf(d, true);
+                             }
+                             TOrmSiteItemObjArray d;
+                             s.siteItem.ListSiteItems(siteIds, d);
+                             return answerOf(d, true);
+                         }});
+    for (int limit : {0, 3})
+        cases.push_back(
+            {"UserLogsService.ListUserLogs", "[" + std::to_string(limit) + "]", viaMethod([&s, limit] {
+                 TOrmUserLogsObjArray d;
+                 s.userLogs.ListUserLogs(limit, d);
+                 return d;
+             })});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " " + c.body.substr(0, 60));
+        auto res = post(c.path, c.body);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        const std::string expected = c.expected();
+        EXPECT_GT(expected.size(), 12u);
+        EXPECT_EQ(res->body, expected);
+    }
+
+    // A parameter of the wrong type is refused as by every other method.
+    auto bad = post("JobItemService.ListJobItems", "[\"x\"]");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 406);
+    EXPECT_NE(bad->body.find("IJobItemService.ListJobItems failed parsing aJobIDArray"), std::string::npos)
+        << bad->body;
+}
+
+VANTORLY_ON_EVERY_ENGINE(ListAnswersTest);
