@@ -1,0 +1,651 @@
+// The HTTP front over real sockets, as hostile and careless clients meet it:
+// idle and slow connections that hold nobody up, refusals at the header with
+// the framework's error bodies and nothing executed, a compressed-body bomb,
+// pipelining, half-close, keep-alive rules, the per-address limit, the time
+// limits and HTTPS.
+#include "Dispatcher.h"
+#include "Options.h"
+#include "Passwords.h"
+#include "ServerFixture.h"
+
+#include <zlib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <thread>
+
+using namespace vantorly;
+using namespace vantorly::testing;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Reply {
+    int status = -1; // -1: the connection closed or the time ran out first
+    std::string head;
+    std::string body;
+    bool hasHeader(const std::string& line) const {
+        return head.find("\r\n" + line + "\r\n") != std::string::npos;
+    }
+};
+
+// A raw TCP connection to the server from a chosen loopback address.
+class Raw {
+public:
+    explicit Raw(int port, const char* from = "127.0.0.1") {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(std::uint16_t(port));
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~Raw() { close(); }
+    Raw(const Raw&) = delete;
+    Raw& operator=(const Raw&) = delete;
+
+    bool connected() const { return connected_; }
+    bool send(std::string_view data) {
+        while (!data.empty()) {
+            ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
+            if (n <= 0) return false;
+            data.remove_prefix(std::size_t(n));
+        }
+        return true;
+    }
+    void halfClose() { ::shutdown(fd_, SHUT_WR); }
+    void close() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    // One answer: status line, headers and a Content-Length body.
+    Reply read(std::chrono::milliseconds within = 5s) {
+        const auto until = Clock::now() + within;
+        for (;;) {
+            if (auto r = parse()) return *r;
+            if (!fill(until)) return {};
+        }
+    }
+    // True when the server closes the connection within the time; `extra`
+    // gets what came before the close.
+    bool closesWithin(std::chrono::milliseconds within, std::string* extra = nullptr) {
+        const auto until = Clock::now() + within;
+        while (fill(until)) {
+        }
+        if (extra) *extra = pending_;
+        return eof_;
+    }
+
+private:
+    // Reads what comes until the deadline; false on close, error or time-out.
+    bool fill(Clock::time_point until) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0) return false;
+        char buf[65536];
+        ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) {
+            eof_ = true;
+            return false;
+        }
+        pending_.append(buf, std::size_t(n));
+        return true;
+    }
+    std::optional<Reply> parse() {
+        std::size_t end = pending_.find("\r\n\r\n");
+        if (end == std::string::npos) return std::nullopt;
+        Reply r;
+        r.head = pending_.substr(0, end + 2);
+        std::size_t length = 0;
+        if (std::size_t at = r.head.find("\r\nContent-Length: "); at != std::string::npos)
+            length = std::stoul(r.head.substr(at + 18));
+        if (pending_.size() < end + 4 + length) return std::nullopt;
+        r.status = std::stoi(r.head.substr(9, 3));
+        r.body = pending_.substr(end + 4, length);
+        pending_.erase(0, end + 4 + length);
+        return r;
+    }
+
+    int fd_ = -1;
+    bool connected_ = false;
+    bool eof_ = false;
+    std::string pending_;
+};
+
+const std::string NewJob = "[{\"RowID\":0,\"FaultDescr\":\"Screen stays dark\",\"Technician\":\"thandi\"}]";
+
+std::string request(std::string_view method, std::string_view path, std::string_view body,
+                    std::string_view headers = "Content-Type: application/json\r\n",
+                    std::string_view version = "HTTP/1.1") {
+    std::string r = std::string(method) + " " + std::string(path) + " " + std::string(version) +
+                    "\r\nHost: 127.0.0.1\r\n" + std::string(headers);
+    if (method == "POST") r += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+    return r + "\r\n" + std::string(body);
+}
+
+std::string createJob(std::string_view headers = "Content-Type: application/json\r\n") {
+    return request("POST", "/root/JobService.CreateJob", NewJob, headers);
+}
+
+std::size_t residentBytes() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+// A gzip stream of `mib` MiB of zeros, as members of 1 MiB each (valid gzip;
+// each member compresses to about a kilobyte).
+std::string gzipBomb(std::size_t mib) {
+    std::string zeros(std::size_t(1) << 20, '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string member(deflateBound(&z, uLong(zeros.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(zeros.data());
+    z.avail_in = uInt(zeros.size());
+    z.next_out = reinterpret_cast<Bytef*>(member.data());
+    z.avail_out = uInt(member.size());
+    deflate(&z, Z_FINISH);
+    member.resize(z.total_out);
+    deflateEnd(&z);
+    std::string bomb;
+    for (std::size_t i = 0; i < mib; ++i)
+        bomb += member;
+    return bomb;
+}
+
+} // namespace
+
+class FrontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server::initPasswords();
+        dir = freshTempDir("front");
+    }
+    void TearDown() override {
+        api.reset();
+        srv.reset();
+        std::filesystem::remove_all(dir);
+    }
+    void start(const std::function<void(server::ServerConfig&)>& tweak = {}) {
+        server::ServerConfig c;
+        c.dbPath = (dir / "front.db").string();
+        c.port = 0;
+        if (tweak) tweak(c);
+        srv = std::make_unique<server::Server>(c);
+        port = srv->start();
+    }
+    std::size_t jobCount() {
+        if (!api) api = std::make_unique<Remotes>(port);
+        TOrmJobObjArray jobs;
+        api->job.ListJobsByStatus(TJobStatusSet::all(), jobs);
+        return jobs.size();
+    }
+
+    std::filesystem::path dir;
+    std::unique_ptr<server::Server> srv;
+    std::unique_ptr<Remotes> api;
+    int port = 0;
+};
+
+// 200 connections that say nothing or send their headers a line at a time
+// hold no thread: a new client (from another address, as the per-address
+// limit would refuse a 201st from the same one) is served at once.
+TEST_F(FrontTest, IdleAndSlowConnectionsHoldNobodyUp) {
+    start([](server::ServerConfig& c) { c.maxConnectionsPerAddress = 256; });
+    std::vector<std::unique_ptr<Raw>> idle, slow;
+    for (int i = 0; i < 100; ++i) {
+        idle.push_back(std::make_unique<Raw>(port));
+        slow.push_back(std::make_unique<Raw>(port));
+        ASSERT_TRUE(idle.back()->connected() && slow.back()->connected());
+        slow.back()->send("POST /root/JobService.CreateJob HTTP/1.1\r\n");
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        for (int line = 0; !done; ++line) {
+            for (auto& s : slow)
+                s->send("X-Line-" + std::to_string(line) + ": still coming\r\n");
+            std::this_thread::sleep_for(100ms);
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+    for (int round = 0; round < 3; ++round) {
+        Raw fresh(port, "127.0.0.2");
+        ASSERT_TRUE(fresh.connected());
+        auto t0 = Clock::now();
+        fresh.send(request("POST", "/root/JobService._contract_", "[]"));
+        Reply r = fresh.read(1s);
+        EXPECT_EQ(r.status, 200) << "round " << round;
+        EXPECT_EQ(r.body, "{\"result\":[\"1\"]}");
+        EXPECT_LT(Clock::now() - t0, 1s);
+    }
+    done = true;
+    trickle.join();
+    EXPECT_EQ(jobCount(), 0u) << "no half-sent request was executed";
+}
+
+// Each refusal comes from the headers, with its status and the framework's
+// error body, closes the connection and executes nothing.
+TEST_F(FrontTest, RefusesAtTheHeaderAndExecutesNothing) {
+    start([](server::ServerConfig& c) {
+        c.maxDocumentBytes = 1 << 20;
+        c.allowedOrigins = {"https://shop.example"};
+    });
+    std::string manyHeaders;
+    for (int i = 0; i < 101; ++i)
+        manyHeaders += "X-H" + std::to_string(i) + ": v\r\n";
+    const std::string postHead = "POST /root/JobService.CreateJob HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    struct Case {
+        const char* what;
+        std::string raw;
+        int status;
+        const char* text;
+    } cases[] = {
+        {"cross-site form post as text/plain", createJob("Content-Type: text/plain\r\n"), 415,
+         "Unsupported Media Type"},
+        {"post without a Content-Type", createJob(""), 415, "Unsupported Media Type"},
+        {"JSON look-alike type", createJob("Content-Type: application/jsonp\r\n"), 415,
+         "Unsupported Media Type"},
+        {"compressed body", createJob("Content-Type: application/json\r\nContent-Encoding: gzip\r\n"), 415,
+         "Unsupported Media Type"},
+        {"foreign Origin", createJob("Content-Type: application/json\r\nOrigin: https://evil.example\r\n"),
+         403, "Forbidden"},
+        {"Origin null", createJob("Content-Type: application/json\r\nOrigin: null\r\n"), 403, "Forbidden"},
+        {"rebound DNS name as Host",
+         "POST /root/JobService.CreateJob HTTP/1.1\r\nHost: evil.example:22222\r\nContent-Type: "
+         "application/json\r\nContent-Length: " +
+             std::to_string(NewJob.size()) + "\r\n\r\n" + NewJob,
+         421, "Misdirected Request"},
+        {"HTTP/1.1 without Host",
+         "POST /root/JobService.CreateJob HTTP/1.1\r\nContent-Type: application/json\r\nContent-Length: " +
+             std::to_string(NewJob.size()) + "\r\n\r\n" + NewJob,
+         400, "Bad Request"},
+        {"conflicting lengths",
+         postHead + "Content-Type: application/json\r\nContent-Length: " + std::to_string(NewJob.size()) +
+             "\r\nContent-Length: 3\r\n\r\n" + NewJob,
+         400, "Bad Request"},
+        {"malformed length",
+         postHead + "Content-Type: application/json\r\nContent-Length: 7x\r\n\r\n" + NewJob, 400,
+         "Bad Request"},
+        {"negative length",
+         postHead + "Content-Type: application/json\r\nContent-Length: -1\r\n\r\n" + NewJob, 400,
+         "Bad Request"},
+        {"length and chunked",
+         postHead +
+             "Content-Type: application/json\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
+         400, "Bad Request"},
+        {"not HTTP", "HELLO THERE\r\n\r\n", 400, "Bad Request"},
+        {"101 headers", postHead + manyHeaders + "\r\n", 431, "Request Header Fields Too Large"},
+        {"headers over 64 KiB", postHead + "X-Big: " + std::string(65 << 10, 'a') + "\r\n\r\n", 431,
+         "Request Header Fields Too Large"},
+        {"request line over 64 KiB",
+         "GET /root/" + std::string(65 << 10, 'a') + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 431,
+         "Request Header Fields Too Large"},
+        // No body follows: the answer must come from the header alone.
+        {"length beyond the body limit",
+         postHead + "Content-Type: application/json\r\nContent-Length: " +
+             std::to_string(std::size_t(1) << 33) + "\r\n\r\n",
+         413, "Payload Too Large"},
+        {"unknown expectation",
+         postHead + "Content-Type: application/json\r\nExpect: 200-ok\r\nContent-Length: 2\r\n\r\n", 417,
+         "Expectation Failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raw conn(port);
+        ASSERT_TRUE(conn.send(c.raw));
+        auto t0 = Clock::now();
+        Reply r = conn.read(2s);
+        EXPECT_LT(Clock::now() - t0, 1s);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, server::Dispatcher::errorBody(c.status, c.text));
+        EXPECT_TRUE(r.hasHeader("Content-Type: application/json")) << r.head;
+        EXPECT_TRUE(r.hasHeader("Connection: close")) << r.head;
+        EXPECT_TRUE(conn.closesWithin(3s));
+    }
+    EXPECT_EQ(jobCount(), 0u);
+}
+
+// What our own client, the framework client and a listed browser page send
+// passes the same checks.
+TEST_F(FrontTest, AcceptsJsonPostsListedOriginsAndOwnHostNames) {
+    start([](server::ServerConfig& c) {
+        c.allowedOrigins = {"https://shop.example"};
+        c.hostNames = {"Workshop.Example"};
+    });
+    const std::string json = "Content-Type: application/json\r\n";
+    struct Case {
+        const char* what;
+        std::string raw;
+    } cases[] = {
+        {"JSON with a charset", createJob("Content-Type: application/json; charset=UTF-8\r\n")},
+        {"JSON in other case", createJob("Content-Type: Application/JSON\r\n")},
+        {"listed Origin", createJob(json + "Origin: https://shop.example\r\n")},
+        {"Host localhost with a port", "POST /root/JobService.CreateJob HTTP/1.1\r\nHost: localhost:1\r\n" +
+                                           json + "Content-Length: " + std::to_string(NewJob.size()) +
+                                           "\r\n\r\n" + NewJob},
+        {"configured name in any case",
+         "POST /root/JobService.CreateJob HTTP/1.1\r\nHost: workshop.example\r\n" + json +
+             "Content-Length: " + std::to_string(NewJob.size()) + "\r\n\r\n" + NewJob},
+        {"Content-Encoding identity", createJob(json + "Content-Encoding: identity\r\n")},
+        {"HTTP/1.0 without Host", "POST /root/JobService.CreateJob HTTP/1.0\r\n" + json + "Content-Length: " +
+                                      std::to_string(NewJob.size()) + "\r\n\r\n" + NewJob},
+    };
+    std::size_t created = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raw conn(port);
+        ASSERT_TRUE(conn.send(c.raw));
+        Reply r = conn.read();
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.body, "{\"result\":[" + std::to_string(++created) + "]}");
+    }
+    // GET needs no Content-Type; Expect: 100-continue gets its interim answer first.
+    Raw get(port);
+    get.send(request("GET", "/root/timestamp", "", ""));
+    EXPECT_EQ(get.read().status, 200);
+    Raw expect(port);
+    expect.send("POST /root/JobService._contract_ HTTP/1.1\r\nHost: 127.0.0.1\r\n" + json +
+                "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n");
+    EXPECT_EQ(expect.read().status, 100);
+    expect.send("[]");
+    EXPECT_EQ(expect.read().body, "{\"result\":[\"1\"]}");
+    EXPECT_EQ(jobCount(), created);
+}
+
+// A 0.5 MB gzip body that would inflate to 512 MiB is refused before it is
+// read: nothing executed and the memory stays flat.
+TEST_F(FrontTest, CompressedBodyBombIsRefusedWithMemoryFlat) {
+    start();
+    const std::string bomb = gzipBomb(512);
+    ASSERT_LT(bomb.size(), std::size_t(1) << 20);
+    const std::size_t before = residentBytes();
+    Raw conn(port);
+    conn.send("POST /root/JobService.CreateJob HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+              "application/json\r\nContent-Encoding: gzip\r\nContent-Length: " +
+              std::to_string(bomb.size()) + "\r\n\r\n");
+    conn.send(bomb);
+    Reply r = conn.read();
+    EXPECT_EQ(r.status, 415);
+    EXPECT_TRUE(conn.closesWithin(3s));
+    const std::size_t after = residentBytes();
+    const double growthMiB = after > before ? double(after - before) / (1 << 20) : 0.0;
+    RecordProperty("resident_growth_kib", int(growthMiB * 1024));
+    std::cout << "resident memory growth with the bomb: " << growthMiB << " MiB\n";
+    EXPECT_LT(growthMiB, 16.0);
+    EXPECT_EQ(jobCount(), 0u);
+}
+
+// Five requests in one write: five answers in their order, each executed once.
+TEST_F(FrontTest, PipelinedRequestsAreAnsweredInOrder) {
+    start();
+    Raw conn(port);
+    std::string five;
+    for (int i = 0; i < 5; ++i)
+        five += createJob();
+    five += request("GET", "/root/JobService.ListFaults", "", "");
+    ASSERT_TRUE(conn.send(five));
+    for (int i = 1; i <= 5; ++i) {
+        Reply r = conn.read();
+        EXPECT_EQ(r.status, 200);
+        EXPECT_EQ(r.body, "{\"result\":[" + std::to_string(i) + "]}");
+    }
+    Reply faults = conn.read();
+    EXPECT_EQ(faults.status, 200);
+    EXPECT_EQ(faults.body.rfind("{\"result\":[[", 0), 0u) << faults.body;
+    EXPECT_EQ(jobCount(), 5u);
+}
+
+// A request followed by a half-close is answered; one cut short by it is
+// neither executed nor answered.
+TEST_F(FrontTest, HalfClosedRequestIsAnsweredOrNotExecuted) {
+    start();
+    const std::string whole = createJob();
+    struct Case {
+        const char* what;
+        std::string sent;
+        bool executed;
+    } cases[] = {
+        {"whole request", whole, true},
+        {"two whole requests", whole + whole, true},
+        {"body cut short", whole.substr(0, whole.size() - 5), false},
+        {"headers cut short", whole.substr(0, 30), false},
+    };
+    std::size_t expected = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raw conn(port);
+        conn.send(c.sent);
+        conn.halfClose();
+        std::string answers;
+        EXPECT_TRUE(conn.closesWithin(3s, &answers));
+        const std::size_t n = c.executed ? (c.sent.size() / whole.size()) : 0;
+        expected += n;
+        std::size_t count = 0;
+        for (std::size_t at = 0; (at = answers.find("HTTP/1.1 200 OK", at)) != std::string::npos; ++at)
+            ++count;
+        EXPECT_EQ(count, n) << answers;
+        EXPECT_EQ(jobCount(), expected);
+    }
+}
+
+TEST_F(FrontTest, ConnectionCloseAndHttp10AreHonoured) {
+    start();
+    struct Case {
+        const char* version;
+        const char* connection;
+        bool keptOpen;
+        const char* answered; // the Connection header of the answer, "" for none
+    } cases[] = {
+        {"HTTP/1.1", "", true, ""},
+        {"HTTP/1.1", "Connection: close\r\n", false, "Connection: close"},
+        {"HTTP/1.1", "Connection: keep-alive\r\n", true, ""},
+        {"HTTP/1.0", "", false, "Connection: close"},
+        {"HTTP/1.0", "Connection: keep-alive\r\n", true, "Connection: keep-alive"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.version) + " " + c.connection);
+        Raw conn(port);
+        conn.send(request("GET", "/root/timestamp", "", c.connection, c.version));
+        Reply r = conn.read();
+        EXPECT_EQ(r.status, 200);
+        if (*c.answered) {
+            EXPECT_TRUE(r.hasHeader(c.answered)) << r.head;
+        } else {
+            EXPECT_EQ(r.head.find("Connection:"), std::string::npos) << r.head;
+        }
+        if (c.keptOpen) {
+            conn.send(request("GET", "/root/timestamp", "", c.connection, c.version));
+            EXPECT_EQ(conn.read().status, 200) << "the connection serves on";
+        } else {
+            EXPECT_TRUE(conn.closesWithin(3s));
+        }
+    }
+}
+
+// Beyond the limit of one address a new connection gets a 503 and is
+// closed; the open ones and other addresses are served.
+TEST_F(FrontTest, ConnectionsPerAddressAreLimited) {
+    start([](server::ServerConfig& c) { c.maxConnectionsPerAddress = 3; });
+    std::vector<std::unique_ptr<Raw>> held;
+    for (int i = 0; i < 3; ++i) {
+        held.push_back(std::make_unique<Raw>(port));
+        // Each is accepted and counted before the next connects.
+        held.back()->send(request("GET", "/root/timestamp", "", ""));
+        ASSERT_EQ(held.back()->read().status, 200);
+    }
+    Raw fourth(port);
+    Reply refused = fourth.read(2s);
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.body, server::Dispatcher::errorBody(503, "Too many connections from this address"));
+    EXPECT_TRUE(fourth.closesWithin(2s));
+
+    for (auto& h : held) {
+        h->send(request("GET", "/root/timestamp", "", ""));
+        EXPECT_EQ(h->read().status, 200);
+    }
+    Raw other(port, "127.0.0.2");
+    other.send(request("GET", "/root/timestamp", "", ""));
+    EXPECT_EQ(other.read().status, 200);
+
+    // A place that comes free is given to the next connection.
+    held.pop_back();
+    Reply again;
+    for (auto until = Clock::now() + 2s; again.status != 200 && Clock::now() < until;) {
+        Raw next(port);
+        next.send(request("GET", "/root/timestamp", "", ""));
+        again = next.read(1s);
+        if (again.status != 200) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(again.status, 200);
+}
+
+// Past the keep-alive time, the header time or the minimum body rate the
+// connection is closed unanswered, and a cut request is not executed.
+TEST_F(FrontTest, TimeLimitsCloseConnectionsUnanswered) {
+    start([](server::ServerConfig& c) {
+        c.keepAliveSeconds = 1;
+        c.headerTime = 300ms;
+        c.bodyGrace = 300ms;
+        c.minBodyBytesPerSecond = 1000;
+    });
+    {
+        SCOPED_TRACE("idle after a served request");
+        Raw conn(port);
+        conn.send(request("GET", "/root/timestamp", "", ""));
+        ASSERT_EQ(conn.read().status, 200);
+        auto t0 = Clock::now();
+        std::string extra;
+        EXPECT_TRUE(conn.closesWithin(3s, &extra));
+        EXPECT_GE(Clock::now() - t0, 800ms);
+        EXPECT_EQ(extra, "");
+    }
+    struct Case {
+        const char* what;
+        std::string start;
+        std::string trickle; // sent every 50 ms
+    } cases[] = {
+        {"headers a line at a time", "POST /root/JobService.CreateJob HTTP/1.1\r\n", "X-More: yes\r\n"},
+        {"body under the minimum rate",
+         "POST /root/JobService.CreateJob HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+         "application/json\r\nContent-Length: 100000\r\n\r\n" +
+             NewJob,
+         "  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Raw conn(port);
+        conn.send(c.start);
+        auto t0 = Clock::now();
+        bool closed = false;
+        while (!closed && Clock::now() - t0 < 3s) {
+            if (!conn.send(c.trickle)) break;
+            std::string extra;
+            closed = conn.closesWithin(50ms, &extra);
+            EXPECT_EQ(extra, "") << "nothing is answered";
+        }
+        EXPECT_LT(Clock::now() - t0, 2s);
+    }
+    EXPECT_EQ(jobCount(), 0u);
+}
+
+class TlsTest : public FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        cert = (dir / "cert.pem").string();
+        key = (dir / "key.pem").string();
+        makeCertificate(cert, key);
+    }
+    void makeCertificate(const std::string& certFile, const std::string& keyFile) {
+        const std::string cmd =
+            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+            keyFile + "' -out '" + certFile + "' 2>/dev/null";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    std::string cert, key;
+};
+
+TEST_F(TlsTest, ServesHttpsOnlyWithTheGivenCertificate) {
+    start([&](server::ServerConfig& c) {
+        c.tlsCertFile = cert;
+        c.tlsKeyFile = key;
+    });
+    httplib::SSLClient https("127.0.0.1", port);
+    https.set_ca_cert_path(cert.c_str());
+    https.enable_server_certificate_verification(true);
+    https.set_keep_alive(true);
+    for (int i = 0; i < 2; ++i) {
+        auto res = https.Post("/root/JobService._contract_", "[]", "application/json");
+        ASSERT_TRUE(res) << httplib::to_string(res.error());
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body, "{\"result\":[\"1\"]}");
+    }
+    auto refused = https.Post("/root/JobService.CreateJob", NewJob, "text/plain");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 415) << "the same checks over TLS";
+
+    // Plain HTTP gets no answer.
+    Raw plain(port);
+    plain.send(request("GET", "/root/timestamp", "", ""));
+    std::string extra;
+    EXPECT_TRUE(plain.closesWithin(3s, &extra));
+    EXPECT_EQ(extra.find("HTTP/1.1"), std::string::npos);
+}
+
+TEST_F(TlsTest, UnusableFilesStopTheStartWithAMessage) {
+    const std::string other = (dir / "other-cert.pem").string(), otherKey = (dir / "other-key.pem").string();
+    makeCertificate(other, otherKey);
+    const std::string garbage = (dir / "garbage.pem").string();
+    std::ofstream(garbage) << "not a certificate\n";
+    struct Case {
+        const char* what;
+        std::string cert, key, named;
+    } cases[] = {
+        {"missing certificate", (dir / "none.pem").string(), key, (dir / "none.pem").string()},
+        {"missing key", cert, (dir / "none-key.pem").string(), (dir / "none-key.pem").string()},
+        {"certificate not PEM", garbage, key, garbage},
+        {"key not PEM", cert, garbage, garbage},
+        {"key of another certificate", cert, otherKey, otherKey},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        server::ServerConfig cfg;
+        cfg.dbPath = (dir / "tls.db").string();
+        cfg.port = 0;
+        cfg.tlsCertFile = c.cert;
+        cfg.tlsKeyFile = c.key;
+        server::Server s(cfg);
+        try {
+            s.start();
+            ADD_FAILURE() << "started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+        }
+    }
+    for (const auto& args : {std::vector<std::string>{"--db", "x.db", "--tls-cert", cert},
+                             std::vector<std::string>{"--db", "x.db", "--tls-key", key}}) {
+        EXPECT_THROW(server::parseOptions(args), std::invalid_argument);
+    }
+    auto both = server::parseOptions({"--db", "x.db", "--tls-cert", cert, "--tls-key", key});
+    EXPECT_EQ(both.server.tlsCertFile, cert);
+    EXPECT_EQ(both.server.tlsKeyFile, key);
+}
