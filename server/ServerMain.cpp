@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <optional>
 #include <iostream>
 #include <pthread.h>
@@ -74,7 +75,18 @@ int copyDatabase(const Options& o) {
 
 } // namespace
 
+// List answers of a few hundred KiB to a few hundred MiB are built and freed
+// on every call. Taken from and given back to the heap (not mapped and
+// unmapped each time, not trimmed from the heap after the call), the next
+// call reuses pages that are already there instead of faulting in and
+// zeroing fresh ones. Document contents above 32 MiB are still mapped.
+void keepAnswerBuffersInTheHeap() {
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+}
+
 int runServer(int argc, char** argv) {
+    keepAnswerBuffersInTheHeap();
     Options o;
     try {
         o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));

@@ -65,9 +65,9 @@ rps() { # clients script url
   local t=$(( $1 < 4 ? $1 : 4 ))
   wrk -t"$t" -c"$1" -d"${secs}s" -s "$here/$2.lua" "$3" | awk '/Requests\/sec/ {print $2}'
 }
-call_time() { # url path bodyfile -> seconds to the first byte of the answer
+call_time() { # url path bodyfile -> seconds of the whole call (the answer read to its end)
   local r
-  r=$(curl -s -o /dev/null -w '%{http_code} %{time_starttransfer}' -H 'Expect:' -H 'Content-Type: application/json' \
+  r=$(curl -s -o /dev/null -w '%{http_code} %{time_total}' -H 'Expect:' -H 'Content-Type: application/json' \
     --data-binary @"$3" "$1/root/$2")
   [ "${r%% *}" = 200 ] || { echo "$2 answered ${r%% *}" >&2; exit 1; }
   echo "${r#* }"
