@@ -61,7 +61,10 @@ QByteArray sampleOf(const QString& format) {
         tga.append(QByteArray(8, '\0')).append("TRUEVISION-XFILE.").append('\0');
         return tga;
     }
-    if (format == "pcx") return QByteArray("\x0a\x05\x01\x08 a PCX header and no reader for it");
+    if (format == "pcx") {
+        static const char pcx[] = "\x0a\x05\x01\x08 a PCX header and no reader for it";
+        return QByteArray(pcx, qsizetype(sizeof pcx - 1));
+    }
     return QByteArray::fromStdString(picture(format.toLatin1().constData(), Qt::blue));
 }
 
