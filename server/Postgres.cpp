@@ -162,7 +162,11 @@ void PgStatement::execute() {
         lengths[i] = int(params_[i].bytes.size());
     }
     PQclear(result_);
-    result_ = PQexecPrepared(conn, name_.c_str(), n, values.data(), lengths.data(), formats.data(), 1);
+    result_ = nullptr;
+    if (db_.takePendingBegin())
+        result_ = executeAfterBegin(n, values.data(), lengths.data(), formats.data());
+    else
+        result_ = PQexecPrepared(conn, name_.c_str(), n, values.data(), lengths.data(), formats.data(), 1);
     ExecStatusType st = PQresultStatus(result_);
     if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK) {
         PGresult* r = result_;
@@ -171,6 +175,50 @@ void PgStatement::execute() {
     }
     rows_ = PQntuples(result_);
     row_ = -1;
+}
+
+// BEGIN and this statement in one round trip (libpq's pipeline mode): the
+// BEGIN's result, then the statement's, then the pipeline's end. A failure
+// of either leaves the transaction aborted, as a failing statement would.
+PGresult* PgStatement::executeAfterBegin(int n, const char* const* values, const int* lengths,
+                                         const int* formats) {
+    PGconn* conn = db_.handle();
+    if (PQenterPipelineMode(conn) != 1) db_.fail(nullptr, "pipeline mode");
+    bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 1) == 1 &&
+                PQsendQueryPrepared(conn, name_.c_str(), n, values, lengths, formats, 1) == 1 &&
+                PQpipelineSync(conn) == 1;
+    PGresult* begin = nullptr;
+    PGresult* statement = nullptr;
+    // Every result up to the end of the pipeline is read, whatever happened.
+    for (int part = 0; sent;) {
+        PGresult* r = PQgetResult(conn);
+        if (!r) {
+            ++part; // the end of one command's results
+            continue;
+        }
+        ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_PIPELINE_SYNC) {
+            PQclear(r);
+            break;
+        }
+        PGresult*& slot = part == 0 ? begin : statement;
+        if (!slot)
+            slot = r;
+        else
+            PQclear(r);
+    }
+    PQexitPipelineMode(conn);
+    if (!sent) {
+        PQclear(begin);
+        PQclear(statement);
+        db_.fail(nullptr, sql_);
+    }
+    if (PQresultStatus(begin) != PGRES_COMMAND_OK) {
+        PQclear(statement);
+        db_.fail(begin, "BEGIN");
+    }
+    PQclear(begin);
+    return statement;
 }
 
 bool PgStatement::step() {

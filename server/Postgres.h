@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct pg_conn;
@@ -71,6 +72,7 @@ private:
     };
     Param& param(int index);
     void execute();
+    pg_result* executeAfterBegin(int n, const char* const* values, const int* lengths, const int* formats);
 
     PgConnection& db_;
     std::string name_, sql_;
@@ -94,13 +96,26 @@ public:
     PgStatement& prepare(const std::string& sql);
     // False once the connection to the server is lost.
     bool ok() const;
+    // Starts a transaction with the next statement, in the same round trip
+    // (BEGIN and the statement sent together).
+    void beginWithNextStatement() { beginPending_ = true; }
+    // Ends the transaction; nothing to send when no statement ran in it.
+    void commit() { finish("COMMIT"); }
+    void rollback() { finish("ROLLBACK"); }
+    // True once, for the statement that has to send the pending BEGIN.
+    bool takePendingBegin() { return std::exchange(beginPending_, false); }
     pg_conn* handle() const { return conn_; }
 
     // Throws PgError for a failed result (and frees it).
     [[noreturn]] void fail(pg_result* result, std::string_view what);
 
 private:
+    void finish(const char* sql) {
+        if (takePendingBegin()) return;
+        exec(sql);
+    }
     pg_conn* conn_ = nullptr;
+    bool beginPending_ = false;
     std::map<std::string, std::unique_ptr<PgStatement>, std::less<>> statements_;
 };
 

@@ -85,10 +85,13 @@ public:
         PgConnection& db = *lease.db;
         for (int attempt = 1;; ++attempt) {
             try {
-                db.exec("BEGIN");
+                db.beginWithNextStatement();
                 SqlTx<PgConnection> ops(db, PgDialect, true);
                 bool keep = call(ops);
-                db.exec(keep ? "COMMIT" : "ROLLBACK");
+                if (keep)
+                    db.commit();
+                else
+                    db.rollback();
                 return;
             } catch (const PgError& e) {
                 rollback(db);
@@ -117,7 +120,7 @@ private:
 
     static void rollback(PgConnection& db) {
         try {
-            if (db.ok()) db.exec("ROLLBACK");
+            if (db.ok()) db.rollback();
         } catch (...) {
             // a lost connection is dropped when it goes back to the pool
         }

@@ -5,6 +5,10 @@
 // step/run, changes() and the column getters int64/real/text/blob/isNull.
 #include "RecordSql.h"
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 namespace vantorly::server {
 
 // The ID lists the operations bind are sorted and distinct.
@@ -73,20 +77,23 @@ public:
 
 protected:
     bool readRecord(const RecordType& t, TID id, void* rec) override {
-        auto& st = db_.prepare(sql(t).select() + "WHERE \"ID\"=" + d_.param(1) + lockSuffix());
+        auto& st = db_.prepare(cached(t, writing_ ? ByIdHeld : ById, [&] {
+            return sql(t).select() + "WHERE \"ID\"=" + d_.param(1) + lockSuffix();
+        }));
         st.bind(1, std::int64_t(id));
         if (!st.step()) return false;
         readRow(st, t, rec);
         return true;
     }
     bool recordExists(const RecordType& t, TID id) override {
-        auto& st =
-            db_.prepare("SELECT 1 FROM " + sql(t).table() + " WHERE \"ID\"=" + d_.param(1) + lockSuffix());
+        auto& st = db_.prepare(cached(t, writing_ ? ExistsHeld : Exists, [&] {
+            return "SELECT 1 FROM " + sql(t).table() + " WHERE \"ID\"=" + d_.param(1) + lockSuffix();
+        }));
         st.bind(1, std::int64_t(id));
         return st.step();
     }
     TID insertRecord(const RecordType& t, const void* rec) override {
-        auto& st = db_.prepare(sql(t).insert(false));
+        auto& st = db_.prepare(cached(t, Insert, [&] { return sql(t).insert(false); }));
         bindRecord(st, t, rec, 1, true);
         if (!st.step()) throw StorageError("no ID for the new row of " + std::string(t.table));
         const TID id = st.int64(0);
@@ -97,13 +104,13 @@ protected:
         return id;
     }
     void insertRecordWithId(const RecordType& t, const void* rec) override {
-        auto& st = db_.prepare(sql(t).insert(true));
+        auto& st = db_.prepare(cached(t, InsertWithId, [&] { return sql(t).insert(true); }));
         st.bind(1, std::int64_t(t.id(const_cast<void*>(rec))));
         bindRecord(st, t, rec, 2, true);
         st.run();
     }
     bool updateRecord(const RecordType& t, const void* rec) override {
-        auto& st = db_.prepare(sql(t).update());
+        auto& st = db_.prepare(cached(t, Update, [&] { return sql(t).update(); }));
         bindRecord(st, t, rec, 1, false);
         int last = 1;
         for (const FieldInfo& f : t.fields)
@@ -113,7 +120,8 @@ protected:
         return st.changes() > 0;
     }
     bool removeRecord(const RecordType& t, TID id) override {
-        auto& st = db_.prepare("DELETE FROM " + sql(t).table() + " WHERE \"ID\"=" + d_.param(1));
+        auto& st = db_.prepare(cached(
+            t, Remove, [&] { return "DELETE FROM " + sql(t).table() + " WHERE \"ID\"=" + d_.param(1); }));
         st.bind(1, std::int64_t(id));
         st.run();
         return st.changes() > 0;
@@ -306,6 +314,18 @@ protected:
 
 private:
     RecordSql sql(const RecordType& t) const { return RecordSql{t, d_}; }
+
+    // The texts of the per-record statements, built once per thread, record
+    // type, dialect and kind (a write of one record would otherwise spend
+    // longer building its SQL text than SQLite spends running it).
+    enum Kind { ById, ByIdHeld, Exists, ExistsHeld, Insert, InsertWithId, Update, Remove };
+    template <class Build> const std::string& cached(const RecordType& t, Kind kind, Build&& build) const {
+        thread_local std::map<std::tuple<const RecordType*, bool, int>, std::string> texts;
+        const auto key = std::make_tuple(&t, d_.postgres, int(kind));
+        auto it = texts.find(key);
+        if (it == texts.end()) it = texts.emplace(key, build()).first;
+        return it->second;
+    }
 
     // Runs a prepared SELECT of RecordSql::select(): each row read into target(), then done().
     template <class St, class Target, class Done = void (*)()>
