@@ -3,10 +3,20 @@
 # zones set TZ themselves.
 find_package(GTest QUIET)
 
+# Test programs without widgets are compiled unoptimised in every build: the
+# code under test lives in the layer libraries, built as configured, and most
+# of a test source's compile time at -O2 goes into optimising assertion glue.
+# (The widget tests share the widget layers' precompiled header, which must be
+# built with their flags, so they keep the configured optimisation.)
+function(vantorly_unoptimised_test_code target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
+endfunction()
+
 function(vantorly_add_gtest name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  vantorly_unoptimised_test_code(${name})
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
