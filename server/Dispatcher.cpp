@@ -1,8 +1,12 @@
 #include "Dispatcher.h"
 
 #include "Json.h"
+#include "Roles.h"
 
+#include <cstdio>
+#include <ctime>
 #include <new>
+#include <optional>
 
 namespace vantorly::server {
 
@@ -27,6 +31,93 @@ std::string jsonString(std::string_view text) {
 
 Answer invalidUri() { return {400, "application/json", Dispatcher::errorBody(400, "Invalid URI")}; }
 
+// Our own login and logout, outside the model root, where the framework has
+// nothing (its own authentication is root/auth, a different exchange).
+constexpr std::string_view LoginPath = "/vantorly/login";
+constexpr std::string_view LogoutPath = "/vantorly/logout";
+
+Answer refused(int status, std::string_view text) {
+    return {status, "application/json", Dispatcher::errorBody(status, text)};
+}
+
+// One line on the server's log (stderr), written in one piece.
+void logLine(const std::string& text) {
+    std::string line = "vantorly-server: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+// A user name as it may appear in the log: quoted and escaped, so a name
+// with line breaks cannot forge log lines, and cut to a sane length.
+std::string loggedName(std::string_view name) {
+    return jsonString(name.size() > 64 ? std::string(name.substr(0, 64)) + "..." : std::string(name));
+}
+
+std::string utcText(std::time_t t) {
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return buf;
+}
+
+// A call refused by its arguments (another user's password).
+class NotAllowed : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The caller's name goes into every Usr argument and every CreatedBy and
+// EditedBy, whatever the client sent; the login-log entry names the session's
+// user; GetUser answers for the session's own user only.
+class CallerInputs final : public services::InputHook {
+public:
+    CallerInputs(const SessionUser& user, std::string_view service, std::string_view method)
+        : user_(user), createEntry_(service == "UserLogsService" && method == "CreateEntry"),
+          getUser_(service == "UserService" && method == "GetUser"),
+          changePassword_(service == "UserService" && method == "ChangePassword") {}
+
+    void text(std::string_view param, std::string_view field, std::string& value) const override {
+        if (field.empty()) {
+            if (param == "Usr" || (getUser_ && param == "UserName")) value = user_.userName;
+            return;
+        }
+        if (field == "CreatedBy" || field == "EditedBy") {
+            value = user_.userName;
+        } else if (createEntry_) {
+            if (field == "UserName") value = user_.userName;
+            if (field == "Name") value = user_.name;
+            if (field == "Surname") value = user_.surname;
+        }
+    }
+    void integer(std::string_view param, std::string_view field, std::int64_t value) const override {
+        if (changePassword_ && field.empty() && param == "UserID" && value != user_.id &&
+            !isAdministrator(user_.role))
+            throw NotAllowed("Only an administrator may change another user's password");
+    }
+
+private:
+    const SessionUser& user_;
+    bool createEntry_, getUser_, changePassword_;
+};
+
+// Which user a call of the user service changed, for the sessions.
+class ChangedUser final : public services::InputHook {
+public:
+    explicit ChangedUser(const services::InputHook* inner) : inner_(inner) {}
+    void text(std::string_view param, std::string_view field, std::string& value) const override {
+        if (inner_) inner_->text(param, field, value);
+    }
+    void integer(std::string_view param, std::string_view field, std::int64_t value) const override {
+        if (inner_) inner_->integer(param, field, value);
+        if ((param == "Data" && field == "ID") || (param == "aID" && field.empty())) id = value;
+    }
+    mutable TID id = 0;
+
+private:
+    const services::InputHook* inner_;
+};
+
 // An exception inside an implementation, in the framework's form.
 Answer failure(std::string_view className, std::string_view message) {
     std::string body = "{\r\n\"errorCode\":500,\r\n\"error\":\r\n{" + jsonString(className) +
@@ -41,7 +132,12 @@ std::string Dispatcher::errorBody(int code, std::string_view text) {
     return "{\r\n\"errorCode\":" + std::to_string(code) + ",\r\n\"errorText\":" + jsonString(text) + "\r\n}";
 }
 
-Dispatcher::Dispatcher(ServiceSet& services) {
+Dispatcher::~Dispatcher() = default;
+
+Dispatcher::Dispatcher(ServiceSet& services, AuthSettings auth, ClockFn clock)
+    : auth_(auth), users_(&dynamic_cast<IUserService&>(services.get<IUserService>())),
+      sessions_(std::make_unique<SessionTable>(auth.idle, clock)),
+      throttle_(std::make_unique<LoginThrottle>(clock)) {
     contracts_.reserve(13);
     services::forEachContract([&]<class I>() {
         contracts_.push_back(services::serverContract<I>());
@@ -67,7 +163,9 @@ Dispatcher::Dispatcher(ServiceSet& services) {
 }
 
 Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, std::string& body,
-                          const CallContext& /*context*/) const {
+                          const CallContext& context) const {
+    if (path == LoginPath) return httpMethod == "POST" ? login(body, context) : invalidUri();
+    if (path == LogoutPath) return httpMethod == "POST" ? logout(context) : invalidUri();
     // "/root/..." (the model root is matched without regard to case, as the framework does)
     if (path.size() < Root.size() + 1 || path[0] != '/' || !iequals(path.substr(1, Root.size()), Root) ||
         (path.size() > Root.size() + 1 && path[Root.size() + 1] != '/'))
@@ -83,30 +181,127 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
         return {200, "application/json", soaList_};
     }
 
-    std::size_t sep = rest.find_first_of("./");
-    if (sep == std::string_view::npos) return invalidUri();
+    const std::size_t sep = rest.find_first_of("./");
     std::string_view service = rest.substr(0, sep);
-    std::string_view method = rest.substr(sep + 1);
-    auto svc = serviceIndex_.find(lower(service));
-    if (svc == serviceIndex_.end()) return invalidUri();
+    std::string_view method = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
     if (!method.empty() && method[0] == '_') {
         // Pseudo-methods: only the contract check, and only by POST.
-        if (iequals(method, "_contract_") && httpMethod == "POST")
+        if (serviceIndex_.count(lower(service)) && iequals(method, "_contract_") && httpMethod == "POST")
             return {200, "application/json", "{\"result\":[\"1\"]}"};
         return invalidUri();
     }
+    // Everything else needs a session (when sessions are on), even an
+    // address that names no method.
+    std::optional<SessionUser> caller;
+    if (auth_.required) {
+        std::string_view token = bearerToken(context.authorization);
+        if (token.empty()) return refused(401, "Not logged in");
+        caller = sessions_->use(token);
+        if (!caller) return refused(401, "Session expired or unknown; log in again");
+    }
+    if (sep == std::string_view::npos) return invalidUri();
+    if (!serviceIndex_.count(lower(service))) return invalidUri();
     auto m = methods_.find(lower(service) + "." + lower(method));
     if (m == methods_.end()) return invalidUri();
-    return call(m->second, body);
+    if (caller && !roleMay(caller->role, accessOf(m->second.contract->name, m->second.method->name)))
+        return refused(403, "Not allowed for the role \"" + caller->role + "\"");
+    return call(m->second, body, caller ? &*caller : nullptr);
 }
 
-Answer Dispatcher::call(const Entry& e, std::string& body) const {
+Answer Dispatcher::login(std::string& body, const CallContext& context) const {
+    std::string userName, digest;
+    bool haveName = false, havePass = false;
+    try {
+        wire::JsonReader r(body);
+        r.expect(wire::JsonToken::StartObject, "login");
+        while (r.next() == wire::JsonToken::Key) {
+            std::string key(r.text());
+            if (key == "UserName" && r.peek() == wire::JsonToken::String) {
+                r.next();
+                userName = std::string(r.text());
+                haveName = true;
+            } else if (key == "UserPass" && r.peek() == wire::JsonToken::String) {
+                r.next();
+                digest = std::string(r.text());
+                havePass = true;
+            } else {
+                r.skipValue();
+            }
+        }
+        r.expectEnd("login");
+    } catch (const wire::WireError&) {
+        haveName = false;
+    }
+    if (!haveName || !havePass)
+        return refused(400, "A login is {\"UserName\":\"...\",\"UserPass\":\"<MD5 hex digest>\"}");
+
+    const std::string peer(context.peerAddress);
+    if (auto wait = throttle_->waitFor(userName); wait.count() > 0) {
+        const long long seconds = (wait.count() + 999) / 1000;
+        logLine("login for " + loggedName(userName) + " from " + peer + " refused: too many failures, " +
+                std::to_string(seconds) + " s to wait");
+        return refused(429, "Too many failed logins for this user name; try again in " +
+                                std::to_string(seconds) + " s");
+    }
+    TOrmUser user;
+    bool ok = false;
+    try {
+        ok = users_->GetUser(userName, digest, user);
+    } catch (const std::exception& x) {
+        return failure("EServerError", x.what());
+    }
+    if (!ok) {
+        const int failures = throttle_->failed(userName);
+        logLine("failed login for " + loggedName(userName) + " from " + peer + " (" +
+                std::to_string(failures) + " within a minute)");
+        return refused(401, "Invalid user name or password");
+    }
+    throttle_->succeeded(userName);
+    auto opened = sessions_->open(SessionUser{user.ID, user.UserName, user.Name, user.Surname, user.Role});
+    wire::JsonWriter w;
+    w.startObject();
+    w.key("Token");
+    w.string(opened.token);
+    w.key("IdleSeconds");
+    w.int64(opened.idle.count());
+    w.key("Expires");
+    w.string(utcText(std::time(nullptr) + std::time_t(opened.idle.count())));
+    w.endObject();
+    return {200, "application/json", w.take()};
+}
+
+Answer Dispatcher::logout(const CallContext& context) const {
+    if (std::string_view token = bearerToken(context.authorization); !token.empty()) sessions_->close(token);
+    return {200, "application/json", "{}"};
+}
+
+void Dispatcher::refreshSessions(std::string_view method, TID userId) const {
+    if (userId <= 0 || (method != "UpdateUser" && method != "DeleteUser")) return;
+    TOrmUser stored;
+    if (users_->ReadUser(userId, stored))
+        sessions_->userChanged(stored);
+    else
+        sessions_->userDeleted(userId);
+}
+
+Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* caller) const {
     std::string name = std::string(e.contract->interfaceName) + "." + std::string(e.method->name);
     try {
         wire::ArgsReader in(body);
         wire::ArrayWriter out{wire::ResultArray{}};
-        e.method->invoke(*e.impl, in, out);
+        std::optional<CallerInputs> stamp;
+        if (caller) stamp.emplace(*caller, e.contract->name, e.method->name);
+        const services::InputHook* hook = stamp ? &*stamp : nullptr;
+        if (e.contract->name == "UserService") {
+            ChangedUser changed(hook);
+            e.method->invoke(*e.impl, in, out, &changed);
+            refreshSessions(e.method->name, changed.id);
+        } else {
+            e.method->invoke(*e.impl, in, out, hook);
+        }
         return {200, "application/json", out.finishResult()};
+    } catch (const NotAllowed& x) {
+        return refused(403, x.what());
     } catch (const wire::ParamError& p) {
         return {
             406, "application/json",

@@ -1,9 +1,14 @@
 #pragma once
 // Turns one HTTP request (method, path, body) into the framework's answer:
 // the service calls of the thirteen contracts, the contract check, the time
-// stamp and the service list, and the framework's error answers.
+// stamp and the service list, and the framework's error answers; and, unless
+// sessions are off, the login and logout of our own (server/README.md,
+// "Sessions and roles"), the session check of every call, the role check and
+// the caller's name in every audit field and Usr argument.
 #include "Services.h"
+#include "Sessions.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,7 +32,8 @@ struct CallContext {
 
 class Dispatcher {
 public:
-    explicit Dispatcher(ServiceSet& services);
+    explicit Dispatcher(ServiceSet& services, AuthSettings auth = {}, ClockFn clock = SteadyClock::now);
+    ~Dispatcher();
 
     // `body` is parsed in place.
     Answer handle(std::string_view httpMethod, std::string_view path, std::string& body,
@@ -42,7 +48,16 @@ private:
         const services::ServerMethod* method;
         IInvokable* impl;
     };
-    Answer call(const Entry& e, std::string& body) const;
+    Answer call(const Entry& e, std::string& body, const SessionUser* caller) const;
+    Answer login(std::string& body, const CallContext& context) const;
+    Answer logout(const CallContext& context) const;
+    // After a change of users: the sessions follow the stored user.
+    void refreshSessions(std::string_view method, TID userId) const;
+
+    AuthSettings auth_;
+    IUserService* users_;
+    std::unique_ptr<SessionTable> sessions_;
+    std::unique_ptr<LoginThrottle> throttle_;
 
     std::vector<services::ServerContract> contracts_;
     std::vector<IInvokable*> impls_;

@@ -22,6 +22,7 @@ std::string usageText() {
            "                       [--io-threads N] [--max-connections-per-address N]\n"
            "                       [--allow-origin ORIGIN]... [--host-name NAME]...\n"
            "                       [--tls-cert FILE --tls-key FILE]\n"
+           "                       [--no-auth] [--session-idle SECONDS]\n"
            "       vantorly-server --copy-from FILE.db --db postgresql://USER@HOST[:PORT]/DBNAME\n"
            "  --db FILE             SQLite database (created with its schema when missing)\n"
            "  --db URL              PostgreSQL database postgresql://USER@HOST[:PORT]/DBNAME; the\n"
@@ -45,7 +46,10 @@ std::string usageText() {
            "  --host-name NAME      a name clients use for this server, besides its addresses\n"
            "                        and localhost (a request naming another Host is refused)\n"
            "  --tls-cert FILE       PEM certificate (chain); with --tls-key: HTTPS only\n"
-           "  --tls-key FILE        PEM private key of the certificate\n";
+           "  --tls-key FILE        PEM private key of the certificate\n"
+           "  --no-auth             answer every call without a session or role check, as\n"
+           "                        framework clients expect (only for a trusted network)\n"
+           "  --session-idle N      a session unused for N seconds ends (default 43200 = 12 h)\n";
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -92,6 +96,10 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--tls-key") {
             o.server.tlsKeyFile = value();
             if (o.server.tlsKeyFile.empty()) throw std::invalid_argument("--tls-key needs a file");
+        } else if (a == "--no-auth") {
+            o.server.auth.required = false;
+        } else if (a == "--session-idle") {
+            o.server.auth.idle = std::chrono::seconds(number(a, value(), 1, 366LL * 24 * 3600));
         } else if (a == "--help" || a == "-h") {
             o.help = true;
             return o;

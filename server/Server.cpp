@@ -9,7 +9,7 @@ Server::Server(ServerConfig config) : config_(std::move(config)) {
     ServiceSettings settings;
     settings.maxDocumentBytes = config_.maxDocumentBytes;
     services_ = std::make_unique<ServiceSet>(*store_, settings);
-    dispatcher_ = std::make_unique<Dispatcher>(*services_);
+    dispatcher_ = std::make_unique<Dispatcher>(*services_, config_.auth);
 }
 
 Server::~Server() { stop(); }

@@ -44,6 +44,8 @@ struct ServerConfig {
     // PEM certificate (chain) and key: with both, the server speaks HTTPS only.
     std::string tlsCertFile;
     std::string tlsKeyFile;
+    // Sessions and role checks (see Sessions.h).
+    AuthSettings auth;
 
     // The largest request body: a document at the limit in base64 plus its record.
     std::size_t maxBodyBytes() const { return maxDocumentBytes / 3 * 4 + 8 + (std::size_t(1) << 20); }

@@ -130,9 +130,9 @@ int runServer(int argc, char** argv) {
         }
         if (o.bulk) addBulkData(store, o.bulk);
 
-        if (!isLoopback(o.server.listen))
+        if (!o.server.auth.required && !isLoopback(o.server.listen))
             std::cerr << "vantorly-server: warning: listening on " << o.server.listen
-                      << ", beyond this machine; calls are not authenticated yet\n";
+                      << ", beyond this machine, with --no-auth; calls are not authenticated\n";
         int port = server.start();
         std::cout << "vantorly-server listening on " << o.server.listen << ":" << port << std::endl;
 

@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
     server::ServerConfig cfg;
     cfg.dbPath = (dir / "bench.db").string();
     cfg.port = 0;
+    // The transfer is measured, not the session check: no users, no login.
+    cfg.auth.required = false;
     double best = 1e9, total = 0;
     {
         server::Server srv(cfg);

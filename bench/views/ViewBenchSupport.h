@@ -82,6 +82,7 @@ inline int startBulkServer(QProcess& server, const QString& dbPath, int n, doubl
 // Connects and logs in as the demo administrator; false (said on stderr) when refused.
 inline bool logInAsAdmin(services::Session& session) {
     session.Connect();
+    session.Authenticate("admin", PasswordDigest(Password).toStdString());
     if (session.UserService->GetUser("admin", PasswordDigest(Password).toStdString(), *session.CurrentUser))
         return true;
     std::fprintf(stderr, "login refused\n");

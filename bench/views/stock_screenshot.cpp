@@ -69,6 +69,8 @@ int main(int argc, char** argv) {
     SetConfig(&config);
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
     session.Connect();
+    session.Authenticate(testing::ServerProcess::AdminUser,
+                         PasswordDigest(testing::ServerProcess::AdminPassword).toStdString());
     if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
                                       PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
                                       *session.CurrentUser))
@@ -110,6 +112,9 @@ int main(int argc, char** argv) {
     QApplication::setPalette(QApplication::style()->standardPalette());
     services::TheSession().setEndpoint(services::Endpoint{"127.0.0.1", server.port()});
     if (!services::TheSession().Connect() ||
+        !services::TheSession().Authenticate(
+            testing::ServerProcess::AdminUser,
+            PasswordDigest(testing::ServerProcess::AdminPassword).toStdString()) ||
         !services::TheSession().UserService->GetUser(
             testing::ServerProcess::AdminUser,
             PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),

@@ -37,6 +37,7 @@ namespace {
 std::unique_ptr<services::Session> login(int port, const char* user) {
     auto s = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", port});
     if (!s->Connect() ||
+        !s->Authenticate(user, PasswordDigest(testing::ServerProcess::AdminPassword).toStdString()) ||
         !s->UserService->GetUser(user, PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
                                  *s->CurrentUser))
         return nullptr;

@@ -66,12 +66,26 @@ inline constexpr bool isOutput =
 
 // ---- server side ---------------------------------------------------------
 
+// Sees a call's inputs after they are read and before the implementation
+// runs: the server puts the caller's name into them and refuses a call by its
+// arguments (by throwing) here, without knowing each method's types.
+class InputHook {
+public:
+    virtual ~InputHook() = default;
+    // A text parameter (field empty) or a text field of a record parameter.
+    virtual void text(std::string_view param, std::string_view field, std::string& value) const = 0;
+    // An integer parameter (IDs, limits; field empty) or the ID of a record parameter (field "ID").
+    virtual void integer(std::string_view param, std::string_view field, std::int64_t value) const = 0;
+};
+
 // One method of a contract as the server dispatches it.
 struct ServerMethod {
     std::string_view name;
     std::vector<Param> params;
-    // Reads the inputs, calls the implementation, writes the outputs and result.
-    std::function<void(IInvokable& impl, wire::ArgsReader& in, wire::ArrayWriter& out)> invoke;
+    // Reads the inputs, shows them to the hook (when there is one), calls the
+    // implementation, writes the outputs and result.
+    std::function<void(IInvokable& impl, wire::ArgsReader& in, wire::ArrayWriter& out, const InputHook* hook)>
+        invoke;
 };
 
 struct ServerContract {
@@ -82,6 +96,18 @@ struct ServerContract {
 };
 
 namespace detail {
+template <class T> void showInput(T& value, std::string_view param, const InputHook& hook) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        hook.text(param, {}, value);
+    } else if constexpr (std::is_same_v<T, std::int64_t>) {
+        hook.integer(param, {}, value);
+    } else if constexpr (RecordFields<T>.size() > 0) {
+        if constexpr (requires { value.ID; }) hook.integer(param, "ID", value.ID);
+        for (const FieldInfo& f : fieldsOf<T>())
+            if (f.kind == FieldKind::Text) hook.text(param, f.name, f.template ref<std::string>(&value));
+    }
+}
+
 template <auto Fn> ServerMethod serverMethod(const Method<Fn>& m) {
     using Traits = MemberFn<decltype(Fn)>;
     using I = typename Traits::Class;
@@ -89,7 +115,7 @@ template <auto Fn> ServerMethod serverMethod(const Method<Fn>& m) {
     ServerMethod sm;
     sm.name = m.name;
     sm.params.assign(m.params.begin(), m.params.end());
-    sm.invoke = [m](IInvokable& base, wire::ArgsReader& in, wire::ArrayWriter& out) {
+    sm.invoke = [m](IInvokable& base, wire::ArgsReader& in, wire::ArrayWriter& out, const InputHook* hook) {
         I& impl = dynamic_cast<I&>(base);
         auto call = [&]<class... A>(std::tuple<A...>*) {
             std::tuple<std::remove_cvref_t<A>...> values;
@@ -97,6 +123,10 @@ template <auto Fn> ServerMethod serverMethod(const Method<Fn>& m) {
                 ((m.params[K].dir != Dir::Out ? in.read(std::get<K>(values), m.params[K].name) : void()),
                  ...);
                 in.finish();
+                if (hook)
+                    ((m.params[K].dir != Dir::Out ? showInput(std::get<K>(values), m.params[K].name, *hook)
+                                                  : void()),
+                     ...);
                 if constexpr (std::is_void_v<R>) {
                     (impl.*Fn)(std::get<K>(values)...);
                     ((m.params[K].dir != Dir::In ? out.add(std::get<K>(values)) : void()), ...);

@@ -114,6 +114,7 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
     req.path = std::string(path);
     req.body = std::move(body);
     req.set_header("Content-Type", "application/json");
+    if (!token_.empty()) req.set_header("Authorization", "Bearer " + token_);
     // The answer goes into one buffer sized from its Content-Length, not into
     // a string that doubles as a large list or document arrives.
     std::string received;
@@ -138,6 +139,8 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
     }
     if (res->status != 200) {
         std::string text = errorTextOf(received);
+        if (res->status == 401) throw SessionExpiredError(std::string(what) + ": " + text);
+        if (res->status == 403) throw NotAllowedError(text);
         throw CallError(std::string(what) + " failed: HTTP " + std::to_string(res->status) +
                         (text.empty() ? std::string() : ": " + text));
     }
@@ -152,6 +155,60 @@ std::string HttpTransport::call(std::string_view service, std::string_view metho
     std::string path;
     path.append("/").append(ModelRoot).append("/").append(name);
     return post(path, std::move(body), name);
+}
+
+bool HttpTransport::authenticate(const std::string& userName, const std::string& passwordDigest) {
+    wire::JsonWriter w;
+    w.startObject();
+    w.key("UserName");
+    w.string(userName);
+    w.key("UserPass");
+    w.string(passwordDigest);
+    w.endObject();
+    token_.clear();
+    std::string body;
+    try {
+        body = post(LoginPath, w.take(), "Login");
+    } catch (const SessionExpiredError&) {
+        return false; // 401: name or password refused
+    }
+    std::string token;
+    std::int64_t idle = 0;
+    try {
+        wire::JsonReader r(body);
+        r.expect(wire::JsonToken::StartObject, "login answer");
+        while (r.next() == wire::JsonToken::Key) {
+            std::string key(r.text());
+            if (key == "Token" && r.peek() == wire::JsonToken::String) {
+                r.next();
+                token = std::string(r.text());
+            } else if (key == "IdleSeconds" && r.peek() == wire::JsonToken::Number) {
+                r.next();
+                std::string_view n = r.text();
+                std::from_chars(n.data(), n.data() + n.size(), idle);
+            } else {
+                r.skipValue();
+            }
+        }
+    } catch (const wire::WireError& e) {
+        throw CallError(std::string("Login: undecodable answer: ") + e.what());
+    }
+    // The token goes into a header: only a plain token is taken.
+    if (token.empty() || token.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        throw CallError("Login: the server's answer holds no session token");
+    token_ = std::move(token);
+    idle_ = std::chrono::seconds(idle);
+    return true;
+}
+
+void HttpTransport::endSession() noexcept {
+    if (token_.empty()) return;
+    try {
+        post(LogoutPath, "{}", "Logout");
+    } catch (...) {
+        // A server that is gone has ended the session anyway.
+    }
+    token_.clear();
 }
 
 void HttpTransport::checkContract(std::string_view service, std::string_view interfaceName,

@@ -29,9 +29,33 @@ public:
     using CallError::CallError;
 };
 
+// 401 to a service call: the call needs a session and the one sent (if any)
+// has ended (idle time out, logout, server restart) or was never valid.
+class SessionExpiredError : public CallError {
+public:
+    using CallError::CallError;
+};
+
+// 403: the server refused the call for the logged-in user's role. what() is
+// the message the user sees; serverText() what the server said.
+class NotAllowedError : public CallError {
+public:
+    static constexpr const char* Message = "You are not allowed to do this";
+    explicit NotAllowedError(std::string serverText)
+        : CallError(Message), serverText_(std::move(serverText)) {}
+    const std::string& serverText() const { return serverText_; }
+
+private:
+    std::string serverText_;
+};
+
 class HttpTransport final : public ITransport {
 public:
     static constexpr std::string_view ModelRoot = "root";
+    // Our own login and logout, outside the model root (the framework's own
+    // authentication, root/auth, is a different exchange).
+    static constexpr std::string_view LoginPath = "/vantorly/login";
+    static constexpr std::string_view LogoutPath = "/vantorly/logout";
     static constexpr std::chrono::seconds DefaultTimeout{30};
 
     explicit HttpTransport(Endpoint endpoint, std::chrono::milliseconds timeout = DefaultTimeout);
@@ -43,6 +67,18 @@ public:
     // when the service is missing or its contract differs, and an
     // UnreachableError naming only the endpoint when no answer came.
     void checkContract(std::string_view service, std::string_view interfaceName, std::string_view expected);
+
+    // Our own login (POST /vantorly/login): on success the session token is
+    // sent as "Authorization: Bearer" with every later request. False when
+    // the server refuses the name or password; throws on anything else
+    // (unreachable, too many failures, a server without sessions).
+    bool authenticate(const std::string& userName, const std::string& passwordDigest);
+    // Ends the session on the server (POST /vantorly/logout) and forgets the
+    // token; never throws, since it runs while disconnecting.
+    void endSession() noexcept;
+    bool hasSession() const { return !token_.empty(); }
+    // The idle time the server named at login.
+    std::chrono::seconds sessionIdle() const { return idle_; }
 
     const Endpoint& endpoint() const { return endpoint_; }
 
@@ -61,6 +97,8 @@ private:
     std::unique_ptr<Impl> d;
     Endpoint endpoint_;
     Progress progress_;
+    std::string token_;
+    std::chrono::seconds idle_{0};
 };
 
 } // namespace vantorly::services

@@ -77,7 +77,13 @@ bool Session::Connect() {
     return ServerConnection != nullptr;
 }
 
+bool Session::Authenticate(const std::string& userName, const std::string& passwordDigest) {
+    if (!ServerConnection) return false;
+    return ServerConnection->authenticate(userName, passwordDigest);
+}
+
 void Session::Disconnect() {
+    if (ServerConnection) ServerConnection->endSession();
     CurrentUser.reset();
     JobService.reset();
     UserService.reset();

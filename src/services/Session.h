@@ -32,7 +32,11 @@ public:
     // Builds the connection: empty CurrentUser, transport, contract check of
     // each service, then the thirteen handles. Errors propagate to the caller.
     bool Connect();
-    // Frees CurrentUser and every handle, then the transport. Safe when empty.
+    // Opens the server session for this user (after Connect): false when the
+    // server refuses the name or password. Errors propagate.
+    bool Authenticate(const std::string& userName, const std::string& passwordDigest);
+    // Ends the server session, frees CurrentUser and every handle, then the
+    // transport. Safe when empty; never throws.
     void Disconnect();
 
     const Endpoint& endpoint() const { return endpoint_; }

@@ -130,7 +130,9 @@ void TUsers_Login::btn_OkClick() {
     {
         TWaitCursor wait;
         if (!session.Connect()) return;
-        known = session.UserService->GetUser(userName, digest, *session.CurrentUser);
+        // The server session first; GetUser then runs within it.
+        known = session.Authenticate(userName, digest) &&
+                session.UserService->GetUser(userName, digest, *session.CurrentUser);
     }
     if (!known) {
         ShowMessage(QStringLiteral("Invalid Username or Password"), this);

@@ -63,6 +63,7 @@ class tst_editors_users : public QObject {
     std::unique_ptr<services::Session> login(const std::string& name, const QString& password) {
         auto s = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
         if (!s->Connect()) return nullptr;
+        if (!s->Authenticate(name, PasswordDigest(password).toStdString())) return nullptr;
         if (!s->UserService->GetUser(name, PasswordDigest(password).toStdString(), *s->CurrentUser))
             return nullptr;
         return s;

@@ -100,6 +100,7 @@ void tst_shell_login::initTestCase() {
 
     admin_ = std::make_unique<services::Session>(endpoint);
     QVERIFY(admin_->Connect());
+    QVERIFY(admin_->Authenticate("admin", PasswordDigest(AdminPassword).toStdString()));
     QVERIFY(admin_->UserService->GetUser("admin", PasswordDigest(AdminPassword).toStdString(),
                                          *admin_->CurrentUser));
     // Users of our own, with passwords we know: a non-ASCII one, an empty one,

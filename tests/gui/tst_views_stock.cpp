@@ -505,6 +505,8 @@ private slots:
         QVERIFY2(server_->start(), qPrintable(server_->error()));
         services::Session session(services::Endpoint{"127.0.0.1", server_->port()});
         QVERIFY(session.Connect());
+        QVERIFY(session.Authenticate(ServerProcess::AdminUser,
+                                     PasswordDigest(ServerProcess::AdminPassword).toStdString()));
         QVERIFY(session.UserService->GetUser(ServerProcess::AdminUser,
                                              PasswordDigest(ServerProcess::AdminPassword).toStdString(),
                                              *session.CurrentUser));

@@ -116,6 +116,8 @@ class tst_views_users : public QObject {
     std::unique_ptr<services::Session> loginAs(const std::string& name) {
         auto s = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
         if (!s->Connect()) return nullptr;
+        if (!s->Authenticate(name, PasswordDigest(ServerProcess::AdminPassword).toStdString()))
+            return nullptr;
         if (!s->UserService->GetUser(name, PasswordDigest(ServerProcess::AdminPassword).toStdString(),
                                      *s->CurrentUser))
             return nullptr;
@@ -539,6 +541,7 @@ private slots:
         auto& s = services::TheSession();
         s.setEndpoint({"127.0.0.1", server_->port()});
         QVERIFY(s.Connect());
+        QVERIFY(s.Authenticate("admin", PasswordDigest(ServerProcess::AdminPassword).toStdString()));
         QVERIFY(s.UserService->GetUser("admin", PasswordDigest(ServerProcess::AdminPassword).toStdString(),
                                        *s.CurrentUser));
         {

@@ -170,6 +170,7 @@ TEST_P(ProcessTest, StartsWithDemoDataAndStopsCleanlyOnSigterm) {
     ASSERT_GT(port, 0) << p->stdoutText;
 
     Remotes api(port);
+    ASSERT_TRUE(api.transport->authenticate("admin", digestOf("demo-pw")));
     TOrmUser u;
     EXPECT_TRUE(api.user.GetUser("ADMIN", digestOf("demo-pw"), u));
     EXPECT_EQ(u.Role, "Administrator");
@@ -205,6 +206,7 @@ TEST_P(ProcessTest, StartsWithDemoDataAndStopsCleanlyOnSigterm) {
     port = portOf(again->readLine());
     ASSERT_GT(port, 0);
     Remotes api2(port);
+    ASSERT_TRUE(api2.transport->authenticate("thandi", digestOf("demo-pw")));
     TOrmJobObjArray jobs2;
     api2.job.ListJobsByStatus(TJobStatusSet::all(), jobs2);
     EXPECT_EQ(jobs2.size(), jobs.size());
@@ -223,6 +225,7 @@ TEST_P(ProcessTest, KilledDuringWritesLosesNoCommittedCall) {
         writers.emplace_back([&] {
             Remotes api(port);
             try {
+                if (!api.transport->authenticate("admin", digestOf("demo-pw"))) return;
                 while (!stop) {
                     TOrmJob j;
                     j.FaultDescr = std::string(300, 'f');
@@ -277,6 +280,7 @@ TEST_P(StartUpTest, StartUpErrorsAreClearAndNonZero) {
         {"unknown option", {"--db", db, "--verbose"}, "pw", 2, "unknown option"},
         {"bad port", {"--db", db, "--port", "70000"}, "pw", 2, "--port"},
         {"no database", {"--port", "0"}, "pw", 2, "--db"},
+        {"no idle time", {"--db", db, "--session-idle", "0"}, "pw", 2, "--session-idle"},
         {"no password and no terminal",
          {"--db", (dir / "fresh.db").string(), "--port", "0"},
          "",
@@ -309,6 +313,8 @@ TEST_P(ProcessTest, PasswordFromAFile) {
     int port = portOf(p->readLine());
     ASSERT_GT(port, 0) << p->stderrText;
     Remotes api(port);
+    EXPECT_FALSE(api.transport->authenticate("admin", digestOf("from the file\n")));
+    ASSERT_TRUE(api.transport->authenticate("admin", digestOf("from the file")));
     TOrmUser u;
     EXPECT_TRUE(api.user.GetUser("admin", digestOf("from the file"), u));
     EXPECT_FALSE(api.user.GetUser("admin", digestOf("from the file\n"), u));

@@ -69,6 +69,8 @@ TEST_P(ReplayTest, FullRunOfAFrameworkClientAgainstTheDemoServer) {
     server::ServerConfig cfg;
     cfg.dbPath = db->spec;
     cfg.port = 0;
+    // A framework client cannot open our sessions: the replay runs as --no-auth.
+    cfg.auth.required = false;
     auto srv = std::make_unique<server::Server>(cfg);
     server::createFirstAdministrator(srv->services(), digestOf("admin"));
     server::fillDemoData(srv->services(), digestOf("admin"));

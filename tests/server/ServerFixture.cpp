@@ -94,6 +94,10 @@ server::ServerConfig ServerTest::config() {
     c.dbPath = db->spec;
     c.port = 0;
     c.workers = 48;
+    // These tests hold the services' own rules, which --no-auth serves
+    // unchanged: with sessions on, the server would put the session's user
+    // into every name the calls send. Sessions and roles: AuthTest.cpp.
+    c.auth.required = false;
     return c;
 }
 

@@ -50,6 +50,7 @@ protected:
 TEST_F(SessionServerTest, LogsInListsAndDisconnects) {
     Session session(Endpoint{"127.0.0.1", port_});
     ASSERT_TRUE(session.Connect());
+    ASSERT_TRUE(session.Authenticate("admin", md5Hex("demo-pass")));
     ASSERT_TRUE(session.UserService->GetUser("ADMIN", md5Hex("demo-pass"), *session.CurrentUser));
     EXPECT_EQ(session.CurrentUser->UserName, "admin");
     EXPECT_EQ(session.CurrentUser->Role, "Administrator");

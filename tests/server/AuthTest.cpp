@@ -1,0 +1,448 @@
+// Sessions, roles and the login brake over real HTTP, with sessions on (the
+// server's default): what answers without a session, tokens that are forged,
+// expired or logged out, each role against a call of each kind, names in the
+// calls that the session overrides, and the wait after failed logins.
+#include "ServerFixture.h"
+
+#include "Contracts.h"
+#include "Json.h"
+#include "Passwords.h"
+
+#include <thread>
+
+using namespace vantorly;
+using namespace vantorly::testing;
+
+namespace {
+
+const std::string Password = "Shop-Pass-7";
+
+struct Person {
+    const char* userName;
+    const char* role;
+};
+// One user of each kind the role rules know, and two roles typed by hand.
+constexpr Person People[] = {
+    {"admin", "Administrator"}, {"thandi", "User"},    {"pieter", "User"},
+    {"lerato", "Reader"},       {"mandla", "Manager"}, {"zola", "administrator"},
+};
+
+} // namespace
+
+class AuthTest : public ServerTest {
+protected:
+    server::ServerConfig config() override {
+        server::ServerConfig c = ServerTest::config();
+        c.auth.required = true;
+        c.auth.idle = idle;
+        return c;
+    }
+    // The users are hashed once for the whole suite (argon2id is slow on
+    // purpose); each test starts on a copy of that database.
+    static void SetUpTestSuite() {
+        server::initPasswords();
+        templateDir() = freshTempDir("auth-template");
+        server::ServerConfig c;
+        c.dbPath = (templateDir() / "test.db").string();
+        server::Server s(c);
+        auto& users = dynamic_cast<IUserService&>(s.services().get<IUserService>());
+        for (const Person& p : People) {
+            TOrmUser u;
+            u.UserName = p.userName;
+            u.Name = std::string("First-") + p.userName;
+            u.Surname = std::string("Last-") + p.userName;
+            u.Role = p.role;
+            u.UserPass = digestOf(Password);
+            u.IsActive = true;
+            templateIds()[p.userName] = users.CreateUser(u);
+        }
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(templateDir()); }
+    static std::filesystem::path& templateDir() {
+        static std::filesystem::path p;
+        return p;
+    }
+    static std::map<std::string, TID>& templateIds() {
+        static std::map<std::string, TID> m;
+        return m;
+    }
+
+    void SetUp() override {
+        server::initPasswords();
+        dir = freshTempDir("auth");
+        std::filesystem::copy_file(templateDir() / "test.db", dir / "test.db");
+        startServer();
+        ids = templateIds();
+        for (const Person& p : People)
+            ASSERT_GT(ids[p.userName], 0);
+    }
+
+    // Our own login, raw: the status and the token (empty unless 200).
+    std::pair<int, std::string> login(const std::string& name, const std::string& password) {
+        wire::JsonWriter w;
+        w.startObject();
+        w.key("UserName");
+        w.string(name);
+        w.key("UserPass");
+        w.string(digestOf(password));
+        w.endObject();
+        auto res = http->Post("/vantorly/login", w.take(), "application/json");
+        if (!res) return {0, ""};
+        if (res->status != 200) return {res->status, res->body};
+        std::string body = res->body;
+        wire::JsonReader r(body);
+        r.next();
+        std::string token;
+        while (r.next() == wire::JsonToken::Key) {
+            if (r.text() == "Token") {
+                r.next();
+                token = std::string(r.text());
+            } else {
+                r.skipValue();
+            }
+        }
+        return {200, token};
+    }
+    std::string tokenOf(const std::string& name) {
+        auto [status, token] = login(name, Password);
+        EXPECT_EQ(status, 200) << name << ": " << token;
+        return token;
+    }
+    httplib::Result callWith(const std::string& token, const std::string& path, const std::string& body) {
+        httplib::Headers h;
+        if (!token.empty()) h.emplace("Authorization", "Bearer " + token);
+        return post(path, body, h);
+    }
+    // Typed proxies logged in as this user.
+    std::unique_ptr<Remotes> as(const std::string& name) {
+        auto r = std::make_unique<Remotes>(srv->port());
+        EXPECT_TRUE(r->transport->authenticate(name, digestOf(Password))) << name;
+        return r;
+    }
+    std::unique_ptr<Remotes> admin() { return as("admin"); }
+
+    std::chrono::seconds idle{3600};
+    std::map<std::string, TID> ids;
+};
+
+// Without a session only the time stamp, the service list, the contract
+// checks and the login answer; every one of the contracts' methods is 401
+// with a short text, with a forged token too, and passes the check with a
+// real one (406 for the empty parameter list is fine: it got past the check).
+TEST_F(AuthTest, EveryMethodNeedsASession) {
+    EXPECT_EQ(http->Get("/root/timestamp")->status, 200);
+    EXPECT_EQ(http->Get("/root/stat/soa")->status, 200);
+    const std::string token = tokenOf("lerato");
+    const std::string forged(64, 'a');
+    int methods = 0;
+    services::forEachContract([&]<class I>() {
+        const services::ServerContract c = services::serverContract<I>();
+        auto contract = post(std::string(c.name) + "._contract_", "[]");
+        EXPECT_EQ(contract->status, 200) << c.name;
+        for (const services::ServerMethod& m : c.methods) {
+            const std::string path = std::string(c.name) + "." + std::string(m.name);
+            SCOPED_TRACE(path);
+            ++methods;
+            auto none = post(path, "[]");
+            ASSERT_TRUE(none);
+            EXPECT_EQ(none->status, 401);
+            EXPECT_NE(none->body.find("Not logged in"), std::string::npos) << none->body;
+            auto fake = callWith(forged, path, "[]");
+            EXPECT_EQ(fake->status, 401);
+            EXPECT_NE(fake->body.find("log in again"), std::string::npos) << fake->body;
+            auto wrongScheme = post(path, "[]", {{"Authorization", "Basic " + token}});
+            EXPECT_EQ(wrongScheme->status, 401);
+            auto real = callWith(token, path, "[]");
+            EXPECT_NE(real->status, 401) << real->body;
+        }
+    });
+    EXPECT_EQ(methods, 94) << "the table covers every method of the thirteen contracts";
+    // The framework's own authentication address is not ours and stays closed.
+    EXPECT_EQ(post("auth", "[]")->status, 401);
+}
+
+// A session ends after its idle time, counted from its last use, and at logout.
+TEST_F(AuthTest, IdleExpiryAndLogout) {
+    idle = std::chrono::seconds(1);
+    // A stop of the current front right after its start can miss the
+    // listening thread; one answer first makes sure it runs.
+    ASSERT_TRUE(http->Get("/root/timestamp"));
+    restart();
+    const std::string token = tokenOf("thandi");
+    auto ok = [&](const std::string& t) { return callWith(t, "JobService.ListFaults", "[]")->status == 200; };
+    EXPECT_TRUE(ok(token));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(ok(token)) << "used within the idle time";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_TRUE(ok(token)) << "the idle time counts from the last use, not from the login";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    auto expired = callWith(token, "JobService.ListFaults", "[]");
+    EXPECT_EQ(expired->status, 401);
+    EXPECT_NE(expired->body.find("expired"), std::string::npos) << expired->body;
+
+    const std::string other = tokenOf("thandi");
+    EXPECT_TRUE(ok(other));
+    httplib::Headers h{{"Authorization", "Bearer " + other}};
+    EXPECT_EQ(http->Post("/vantorly/logout", h, "{}", "application/json")->status, 200);
+    EXPECT_FALSE(ok(other));
+    // A restart ends every session.
+    const std::string third = tokenOf("thandi");
+    restart();
+    EXPECT_FALSE(ok(third));
+}
+
+// Each role against a call of each kind: 403 for a refused call, and the
+// refused call changes nothing.
+TEST_F(AuthTest, RolesAgainstCallsOfEachKind) {
+    auto boss = admin();
+    TOrmClient seed;
+    seed.FirstName = "Seed";
+    const TID client = boss->client.CreateClient(seed);
+    TOrmUserLogs seedEntry;
+    const TID entry = boss->userLogs.CreateEntry(seedEntry);
+
+    using Action = std::function<void(Remotes&, const std::string& self)>;
+    struct Case {
+        const char* what;
+        Action action;
+        std::set<std::string> allowed; // roles that may, by user name
+    };
+    const std::set<std::string> everyone{"admin", "thandi", "lerato", "mandla", "zola"};
+    const std::set<std::string> staff{"admin", "thandi"};
+    const std::set<std::string> admins{"admin"};
+    const std::vector<Case> cases = {
+        {"read a list",
+         [](Remotes& r, auto&) {
+             TOrmJobObjArray a;
+             r.job.ListJobs(false, a);
+         },
+         everyone},
+        {"read a document list",
+         [&](Remotes& r, auto&) {
+             TOrmJobDocObjArray a;
+             r.jobDoc.ListDocs({1}, a);
+         },
+         everyone},
+        {"create a client", [](Remotes& r, auto&) { r.client.CreateClient(TOrmClient{}); }, staff},
+        {"update a client",
+         [&](Remotes& r, auto&) {
+             TOrmClient c;
+             c.ID = client;
+             c.FirstName = "Changed";
+             r.client.UpdateClient(c);
+         },
+         staff},
+        {"batch edit stock", [](Remotes& r, auto&) { r.stock.UpdateNotes({1}, "n", "x"); }, staff},
+        {"a workflow step", [](Remotes& r, auto&) { r.job.StartJob(1, "x"); }, staff},
+        {"delete a client",
+         [](Remotes& r, auto&) {
+             std::int64_t id = 999;
+             r.client.DeleteClient(id);
+         },
+         staff},
+        {"create a user",
+         [](Remotes& r, const std::string& self) {
+             TOrmUser u;
+             u.UserName = "new-by-" + self;
+             r.user.CreateUser(u);
+         },
+         admins},
+        {"update a user",
+         [&](Remotes& r, auto&) {
+             TOrmUser u;
+             ASSERT_TRUE(r.user.ReadUser(ids["pieter"], u));
+             u.Notes = "edited";
+             r.user.UpdateUser(u);
+         },
+         admins},
+        {"delete a user", [](Remotes& r, auto&) { r.user.DeleteUser(9999); }, admins},
+        {"delete login-log entries", [&](Remotes& r, auto&) { r.userLogs.DeleteUserLogs({entry + 1000}); },
+         admins},
+        {"the own login-log entry",
+         [](Remotes& r, auto&) {
+             TOrmUserLogs e;
+             r.userLogs.CreateEntry(e);
+         },
+         everyone},
+        {"the own password",
+         [&](Remotes& r, const std::string& self) { r.user.ChangePassword(ids[self], digestOf(Password)); },
+         everyone},
+        {"another user's password",
+         [&](Remotes& r, auto&) { r.user.ChangePassword(ids["pieter"], digestOf(Password)); }, admins},
+    };
+    for (const std::string& name : everyone) {
+        auto r = as(name);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(name + ": " + c.what);
+            bool refused = false;
+            try {
+                c.action(*r, name);
+            } catch (const services::NotAllowedError& e) {
+                refused = true;
+                EXPECT_STREQ(e.what(), "You are not allowed to do this");
+                EXPECT_FALSE(e.serverText().empty());
+            }
+            EXPECT_EQ(refused, !c.allowed.count(name));
+        }
+    }
+    // What the refused calls would have changed is as it was.
+    TOrmClientObjArray clients;
+    boss->client.ListClients(false, clients);
+    EXPECT_EQ(clients.size(), 1u + staff.size()) << "one client per staff member, none by the others";
+    TOrmUserObjArray users;
+    boss->user.ListUsers(false, users);
+    EXPECT_EQ(users.size(), std::size(People) + 1) << "only the administrator created a user";
+}
+
+// The names in a call are the session's, whatever the client sends: audit
+// fields, Usr arguments, the login-log entry; and GetUser answers for the
+// session's own user only.
+TEST_F(AuthTest, NamesInTheCallsComeFromTheSession) {
+    auto thandi = as("thandi");
+    TOrmClient c;
+    c.FirstName = "Client";
+    c.CreatedBy = "admin";
+    c.EditedBy = "admin";
+    const TID id = thandi->client.CreateClient(c);
+    ASSERT_GT(id, 0);
+    TOrmClient back;
+    ASSERT_TRUE(thandi->client.ReadClient(id, back));
+    EXPECT_EQ(back.CreatedBy, "thandi");
+    EXPECT_EQ(back.EditedBy, "thandi");
+
+    auto pieter = as("pieter");
+    back.EditedBy = "admin";
+    ASSERT_TRUE(pieter->client.UpdateClient(back));
+    ASSERT_TRUE(pieter->client.ReadClient(id, back));
+    EXPECT_EQ(back.CreatedBy, "thandi") << "an update keeps the creator";
+    EXPECT_EQ(back.EditedBy, "pieter");
+
+    TOrmJob j;
+    const TID job = thandi->job.CreateJob(j);
+    ASSERT_TRUE(pieter->job.StartJob(job, "admin"));
+    TOrmJob started;
+    ASSERT_TRUE(thandi->job.ReadJob(job, started));
+    EXPECT_EQ(started.EditedBy, "pieter");
+
+    TOrmUserLogs entry;
+    entry.UserName = "admin";
+    entry.Name = "Someone";
+    entry.Surname = "Else";
+    entry.ClientVer = "1.2.3.4";
+    entry.CreatedBy = "admin";
+    ASSERT_GT(pieter->userLogs.CreateEntry(entry), 0);
+    TOrmUserLogsObjArray logs;
+    ASSERT_TRUE(pieter->userLogs.ListUserLogs(1, logs));
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0].UserName, "pieter");
+    EXPECT_EQ(logs[0].Name, "First-pieter");
+    EXPECT_EQ(logs[0].Surname, "Last-pieter");
+    EXPECT_EQ(logs[0].ClientVer, "1.2.3.4");
+
+    TOrmUser u;
+    EXPECT_TRUE(pieter->user.GetUser("admin", digestOf(Password), u));
+    EXPECT_EQ(u.UserName, "pieter") << "no password checks of other users";
+    EXPECT_TRUE(pieter->user.GetUser("PIETER", digestOf(Password), u));
+    EXPECT_EQ(u.UserName, "pieter");
+    EXPECT_FALSE(pieter->user.GetUser("pieter", digestOf("wrong"), u));
+}
+
+// Changing another user's password needs an administrator; the own password
+// anyone may change.
+TEST_F(AuthTest, ChangePasswordOfAnotherUser) {
+    auto thandi = as("thandi");
+    EXPECT_THROW(thandi->user.ChangePassword(ids["pieter"], digestOf("taken over")),
+                 services::NotAllowedError);
+    EXPECT_EQ(login("pieter", "taken over").first, 401);
+    EXPECT_EQ(login("pieter", Password).first, 200) << "the refused change changed nothing";
+
+    EXPECT_TRUE(admin()->user.ChangePassword(ids["pieter"], digestOf("reset by admin")));
+    EXPECT_EQ(login("pieter", "reset by admin").first, 200);
+    EXPECT_EQ(login("pieter", Password).first, 401);
+
+    auto lerato = as("lerato");
+    EXPECT_TRUE(lerato->user.ChangePassword(ids["lerato"], digestOf("mine")));
+    EXPECT_EQ(login("lerato", "mine").first, 200);
+}
+
+// A session follows its user: a new role counts at the next call, a
+// deactivated or deleted user's sessions end.
+TEST_F(AuthTest, SessionsFollowChangesOfTheirUser) {
+    auto boss = admin();
+    auto lerato = as("lerato");
+    auto pieter = as("pieter");
+    auto mandla = as("mandla");
+    EXPECT_THROW(lerato->client.CreateClient(TOrmClient{}), services::NotAllowedError);
+    TOrmUser u;
+    ASSERT_TRUE(boss->user.ReadUser(ids["lerato"], u));
+    u.Role = "User";
+    ASSERT_TRUE(boss->user.UpdateUser(u));
+    EXPECT_GT(lerato->client.CreateClient(TOrmClient{}), 0);
+
+    ASSERT_TRUE(boss->user.ReadUser(ids["pieter"], u));
+    u.IsActive = false;
+    ASSERT_TRUE(boss->user.UpdateUser(u));
+    TOrmJobObjArray jobs;
+    EXPECT_THROW(pieter->job.ListJobs(false, jobs), services::SessionExpiredError);
+    EXPECT_EQ(login("pieter", Password).first, 401);
+
+    ASSERT_TRUE(boss->user.DeleteUser(ids["mandla"]));
+    EXPECT_THROW(mandla->job.ListJobs(false, jobs), services::SessionExpiredError);
+    EXPECT_NO_THROW(boss->job.ListJobs(false, jobs));
+}
+
+// Five failures within a minute make the next attempt for that name wait,
+// the right password included, whatever the letter case of the name; other
+// names are not held up; after the wait the owner gets in. The log names
+// the peer and never the digest.
+TEST_F(AuthTest, FailedLoginsMakeTheNextAttemptWait) {
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(login("thandi", "guess " + std::to_string(i)).first, 401);
+    auto [status, text] = login("THANDI", Password);
+    EXPECT_EQ(status, 429);
+    EXPECT_NE(text.find("try again in 1 s"), std::string::npos) << text;
+    EXPECT_EQ(login("pieter", Password).first, 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_EQ(login("thandi", Password).first, 200) << "no lock-out";
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("failed login for \"thandi\" from 127.0.0.1 (5 within a minute)"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("refused: too many failures"), std::string::npos) << log;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(log.find(digestOf("guess " + std::to_string(i))), std::string::npos);
+    EXPECT_EQ(log.find(digestOf(Password)), std::string::npos);
+}
+
+// Malformed logins are refused without a session; a login names no digest
+// of its own in its answer.
+TEST_F(AuthTest, MalformedLogins) {
+    for (const std::string& body :
+         {std::string(""), std::string("[]"), std::string("{\"UserName\":\"admin\"}"),
+          std::string("{\"UserName\":1,\"UserPass\":\"x\"}"), std::string("{\"UserName\":\"admin\",")}) {
+        SCOPED_TRACE(body);
+        auto res = http->Post("/vantorly/login", body, "application/json");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 400);
+    }
+    EXPECT_EQ(http->Get("/vantorly/login")->status, 400);
+    auto res =
+        http->Post("/vantorly/login", "{\"UserName\":\"admin\",\"UserPass\":\"" + digestOf(Password) + "\"}",
+                   "application/json");
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->body.find(digestOf(Password)), std::string::npos);
+    EXPECT_NE(res->body.find("\"IdleSeconds\":3600"), std::string::npos) << res->body;
+}
+
+// --no-auth: every call is answered as before, without a session.
+TEST_F(AuthTest, NoAuthAnswersWithoutASession) {
+    auto open = [&] { return post("JobService.ListFaults", "[]")->status; };
+    EXPECT_EQ(open(), 401);
+    srv.reset();
+    auto c = config();
+    c.auth.required = false;
+    srv = std::make_unique<server::Server>(c);
+    srv->start();
+    http = std::make_unique<httplib::Client>("127.0.0.1", srv->port());
+    EXPECT_EQ(open(), 200);
+}
