@@ -70,7 +70,9 @@ protected:
     void SetUp() override {
         server::initPasswords();
         dir = freshTempDir("auth");
-        std::filesystem::copy_file(templateDir() / "test.db", dir / "test.db");
+        // Sessions live in memory whatever the engine: SQLite is enough here.
+        db = std::make_unique<TestDatabase>("SQLite", dir);
+        std::filesystem::copy_file(templateDir() / "test.db", db->spec);
         startServer();
         ids = templateIds();
         for (const Person& p : People)

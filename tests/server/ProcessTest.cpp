@@ -326,8 +326,10 @@ TEST_P(ProcessTest, PasswordFromAFile) {
 // never above the bookings made, the stock level moved by exactly the lines
 // booked and not returned.
 TEST_P(ProcessTest, TwoServersOnOneDatabaseAnswerAsOne) {
-    auto a = spawn({"--db", db, "--port", "0"});
-    auto b = spawn({"--db", db, "--port", "0"});
+    // The storage is under test, not the sessions (which each process keeps
+    // to itself): both run open.
+    auto a = spawn({"--db", db, "--port", "0", "--no-auth"});
+    auto b = spawn({"--db", db, "--port", "0", "--no-auth"});
     const int ports[2] = {portOf(a->readLine()), portOf(b->readLine())};
     ASSERT_GT(ports[0], 0) << a->stderrText;
     ASSERT_GT(ports[1], 0) << b->stderrText;
@@ -503,6 +505,7 @@ TEST(CopyFromTest, SqliteDatabaseMovesToPostgresWithItsIds) {
         int port = portOf(p->readLine());
         ASSERT_GT(port, 0) << p->stderrText;
         Remotes api(port);
+        ASSERT_TRUE(api.transport->authenticate("admin", digestOf("demo-pw")));
         TOrmJobObjArray jobs;
         api.job.ListJobsByStatus(TJobStatusSet::all(), jobs);
         ASSERT_GT(jobs.size(), 3u);
@@ -529,6 +532,7 @@ TEST(CopyFromTest, SqliteDatabaseMovesToPostgresWithItsIds) {
     int port = portOf(p->readLine());
     ASSERT_GT(port, 0) << p->stderrText;
     Remotes api(port);
+    ASSERT_TRUE(api.transport->authenticate("thandi", digestOf("demo-pw"))) << "the password hash came along";
     auto after = snapshot(api);
     for (const auto& [what, text] : before)
         EXPECT_EQ(after[what], text) << what;
