@@ -193,6 +193,8 @@ private slots:
         QVERIFY2(server_->start(), qPrintable(server_->error()));
         session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
         QVERIFY(session_->Connect());
+        QVERIFY(session_->Authenticate(ServerProcess::AdminUser,
+                                       PasswordDigest(ServerProcess::AdminPassword).toStdString()));
         QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
                                                PasswordDigest(ServerProcess::AdminPassword).toStdString(),
                                                *session_->CurrentUser));

@@ -101,6 +101,7 @@ TEST_F(SessionServerTest, CallsAfterTheServerStopsRaiseAnError) {
 TEST_F(SessionServerTest, TransportReportsProgressOfLargeCalls) {
     Session session(Endpoint{"127.0.0.1", port_});
     ASSERT_TRUE(session.Connect());
+    ASSERT_TRUE(session.Authenticate("thandi", md5Hex("demo-pass")));
     TOrmStockObjArray stock;
     ASSERT_TRUE(session.StockService->ListStock({ssActive}, stAll, stock));
     ASSERT_FALSE(stock.empty());

@@ -6,6 +6,10 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 namespace vantorly::testing {
 
 ServerProcess::ServerProcess(const QString& dataDir) : dataDir_(dataDir) { QDir().mkpath(dataDir_); }
@@ -24,6 +28,9 @@ bool ServerProcess::start(int port, int timeoutMs) {
     env.insert(QStringLiteral("VANTORLY_ADMIN_PASSWORD"), QString::fromLatin1(AdminPassword));
     process_.setProcessEnvironment(env);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test that crashes must not leave its server running: it would hold
+    // the test's output open and keep ctest waiting for its time-out.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(bin, {QStringLiteral("--db"), dataDir_ + QStringLiteral("/db.sqlite"),
                          QStringLiteral("--port"), QString::number(port), QStringLiteral("--demo")});
     if (!process_.waitForStarted(timeoutMs)) {
