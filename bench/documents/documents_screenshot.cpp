@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
     }
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
     session.Connect();
+    session.Authenticate(testing::ServerProcess::AdminUser,
+                         PasswordDigest(testing::ServerProcess::AdminPassword).toStdString());
     if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
                                       PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
                                       *session.CurrentUser))
