@@ -14,7 +14,8 @@ namespace vantorly::server {
 
 namespace {
 
-using Invoke = std::function<void(IInvokable&, wire::ArgsReader&, wire::ArrayWriter&)>;
+using Invoke =
+    std::function<void(IInvokable&, wire::ArgsReader&, wire::ArrayWriter&, const services::InputHook*)>;
 
 // An invoke for a list method of parameters A...: reads them by the method's
 // parameter names, then writes [rows...] and the result true. `rows(tx,
@@ -27,7 +28,8 @@ Invoke streamed(Store& store, const services::ServerMethod& m, F rows) {
     // The last answer's size: the next one gets its room at once instead of
     // growing to it by doubling.
     auto hint = std::make_shared<std::atomic<std::size_t>>(0);
-    return [&store, names, hint, rows](IInvokable&, wire::ArgsReader& in, wire::ArrayWriter& out) {
+    return [&store, names, hint, rows](IInvokable&, wire::ArgsReader& in, wire::ArrayWriter& out,
+                                       const services::InputHook* hook) {
         std::tuple<A...> args;
         std::apply(
             [&](auto&... a) {
@@ -36,6 +38,13 @@ Invoke streamed(Store& store, const services::ServerMethod& m, F rows) {
             },
             args);
         in.finish();
+        if (hook)
+            std::apply(
+                [&](auto&... a) {
+                    std::size_t i = 0;
+                    (services::detail::showInput(a, names[i++], *hook), ...);
+                },
+                args);
         wire::JsonWriter& w = out.writer();
         w.reserve(hint->load(std::memory_order_relaxed) + 256);
         w.startArray();
