@@ -188,6 +188,8 @@ protected:
         server::ServerConfig c;
         c.dbPath = (dir / "front.db").string();
         c.port = 0;
+        // The front is under test, not the sessions behind it (AuthTest.cpp).
+        c.auth.required = false;
         if (tweak) tweak(c);
         srv = std::make_unique<server::Server>(c);
         port = srv->start();
