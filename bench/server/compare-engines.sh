@@ -50,6 +50,8 @@ pg_newdb() { # name -> URL
 server() {
   local bin=$1 db=$2; shift 2
   local out; out=$(mktemp -p "$tmp")
+  # The storage is measured, not the sessions: a server that has them runs open.
+  if "$bin" --help 2>/dev/null | grep -q -- --no-auth; then set -- "$@" --no-auth; fi
   VANTORLY_ADMIN_PASSWORD=bench "$bin" --db "$db" --port 0 "$@" >"$out" 2>"$out.err" &
   spid=$!
   pids+=("$spid")
