@@ -5,6 +5,7 @@
 #include "Suppliers.Main.h"
 #include "UserLogs.Main.h"
 #include "Users.ChangePassword.h"
+#include "Users.Login.h"
 #include "Users.Main.h"
 #include "uApplication.h"
 #include "uConfig.h"
@@ -13,11 +14,13 @@
 #include "uVersionInfo.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -138,10 +141,31 @@ TMainForm::TMainForm(TViewFactory factory, QWidget* parent) : QMainWindow(parent
     PageControl1->setTabIcon(0, Resources().il_MultiSize.icon(ImageIndex::ActiveTab));
     connect(PageControl1, &QTabWidget::currentChanged, this,
             [this](int index) { Guarded([this, index] { TabShow(index); }); });
+
+    reloadAfterRenewal_ = new QTimer(this);
+    reloadAfterRenewal_->setInterval(50);
+    connect(reloadAfterRenewal_, &QTimer::timeout, this, [this] { reloadWhenNoDialog(); });
+    SetSessionEndedHandler([this] { sessionEnded(); });
+
+    Guarded([this] { Refresh(); });
+}
+
+void TMainForm::sessionEnded() {
+    QWidget* top = QApplication::activeModalWidget();
+    if (!top) top = this;
+    ShowMessage(QStringLiteral("Your session with the server has expired. Please enter your password again."),
+                top);
+    if (TUsers_Login::Renew(top) == mrOk) reloadAfterRenewal_->start();
+}
+
+void TMainForm::reloadWhenNoDialog() {
+    if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
+    reloadAfterRenewal_->stop();
     Guarded([this] { Refresh(); });
 }
 
 TMainForm::~TMainForm() {
+    SetSessionEndedHandler({});
     // A window destroyed without closing (tests) still clears the references.
     for (const TabPageInfo& p : TabPages) {
         TViewForm*& ref = viewRef(p.view);

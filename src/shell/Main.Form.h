@@ -13,6 +13,7 @@ class QAction;
 class QMenu;
 class QStatusBar;
 class QTabWidget;
+class QTimer;
 class QToolButton;
 
 namespace vantorly {
@@ -70,9 +71,15 @@ private:
     void createMenus();
     void createPages(const TViewFactory& factory);
     void tearDown();
+    // A call met an ended server session: one message, the password again
+    // for the same user, then the active tab reloads once no dialog is open
+    // (a dialog still running may hold records of the view).
+    void sessionEnded();
+    void reloadWhenNoDialog();
 
     QWidget* pnl_ToolBar;
     QToolButton* sbtn_Refresh;
+    QTimer* reloadAfterRenewal_ = nullptr;
     QTabWidget* PageControl1;
     QStatusBar* StatusBar1;
     std::array<QWidget*, TabViewCount> pages_{};

@@ -31,7 +31,8 @@ public:
 };
 } // namespace
 
-TUsers_Login::TUsers_Login(QWidget* parent) : QDialog(parent), version_(TfrmVersionInfo::GetVersion()) {
+TUsers_Login::TUsers_Login(QWidget* parent, bool renewal)
+    : QDialog(parent), renewal_(renewal), version_(TfrmVersionInfo::GetVersion()) {
     setObjectName(QStringLiteral("Users_Login"));
     setWindowTitle(QStringLiteral("Vantorly Login v") + TfrmVersionInfo::VersionString(version_, false));
     setFixedSize(392, 167);
@@ -95,7 +96,7 @@ TUsers_Login::TUsers_Login(QWidget* parent) : QDialog(parent), version_(TfrmVers
 
     // The online update runs when the dialog is created, before it shows;
     // it sets UpdateStarted when it started an installer.
-    RunUpdate();
+    if (!renewal_) RunUpdate();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -104,6 +105,15 @@ TUsers_Login::TUsers_Login(QWidget* parent) : QDialog(parent), version_(TfrmVers
 int TUsers_Login::Execute() {
     TUsers_Login dialog;
     if (TConfig* config = Config()) dialog.edt_UserName->setText(QString::fromStdString(config->LastUser));
+    return dialog.exec();
+}
+
+int TUsers_Login::Renew(QWidget* parent) {
+    auto& session = services::TheSession();
+    if (!session.isConnected() || !session.CurrentUser) return mrCancel;
+    TUsers_Login dialog(parent, true);
+    dialog.edt_UserName->setText(QString::fromStdString(session.CurrentUser->UserName));
+    dialog.edt_UserName->setReadOnly(true);
     return dialog.exec();
 }
 
@@ -120,7 +130,40 @@ void TUsers_Login::reject() { btn_CancelClick(); }
 
 void TUsers_Login::btn_CancelClick() { done(mrCancel); }
 
+void TUsers_Login::renewOkClick() {
+    const std::string digest = PasswordDigest(edt_Password->text()).toStdString();
+    auto& session = services::TheSession();
+    const std::string userName = session.CurrentUser->UserName;
+    bool renewed = false;
+    {
+        TWaitCursor wait;
+        renewed = session.Authenticate(userName, digest);
+        // The record as the server holds it now (a changed role counts).
+        TOrmUser fresh;
+        if (renewed && session.UserService->GetUser(userName, digest, fresh)) *session.CurrentUser = fresh;
+    }
+    if (!renewed) {
+        ShowMessage(QStringLiteral("Invalid Username or Password"), this);
+        edt_Password->clear();
+        edt_Password->setFocus();
+        return;
+    }
+    const TOrmUser& user = *session.CurrentUser;
+    TOrmUserLogs entry;
+    entry.UserName = user.UserName;
+    entry.Name = user.Name;
+    entry.Surname = user.Surname;
+    entry.ClientVer = TfrmVersionInfo::VersionString(version_, true).toStdString();
+    {
+        TWaitCursor wait;
+        // The session is open whatever the log answers.
+        session.UserLogsService->CreateEntry(entry);
+    }
+    done(mrOk);
+}
+
 void TUsers_Login::btn_OkClick() {
+    if (renewal_) return renewOkClick();
     const std::string digest = PasswordDigest(edt_Password->text()).toStdString();
     const std::string userName = edt_UserName->text().toStdString();
     auto& session = services::TheSession();

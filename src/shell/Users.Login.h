@@ -16,11 +16,17 @@ namespace vantorly {
 class TUsers_Login : public QDialog {
     Q_OBJECT
 public:
-    explicit TUsers_Login(QWidget* parent = nullptr);
+    // `renewal`: the dialog that renews an ended session (see Renew).
+    explicit TUsers_Login(QWidget* parent = nullptr, bool renewal = false);
 
     // Runs the login; mrOk after a successful login, mrCancel after Cancel,
     // mrAbort after a refused login or a failed log entry.
     static int Execute();
+    // After the server ended the session: the same user (the name cannot be
+    // changed) types the password again, on the same connection, without the
+    // update check. A wrong password keeps the dialog open. mrOk with a new
+    // session, mrCancel after Cancel.
+    static int Renew(QWidget* parent);
 
     void btn_OkClick();
     void btn_CancelClick();
@@ -31,6 +37,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void renewOkClick();
+
+    bool renewal_ = false;
     TVersRec version_;
     QLabel* Image1;
     QLabel* lbl_UserName;

@@ -1,5 +1,6 @@
 #include "uApplication.h"
 
+#include "HttpTransport.h"
 #include "uMessages.h"
 
 #include <QGuiApplication>
@@ -29,10 +30,32 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     }
 }
 
+namespace {
+std::function<void()>& sessionEndedHandler() {
+    static std::function<void()> handler;
+    return handler;
+}
+bool g_inSessionEnded = false;
+} // namespace
+
+void SetSessionEndedHandler(std::function<void()> handler) { sessionEndedHandler() = std::move(handler); }
+
 void HandleException(std::exception_ptr error) noexcept {
     QString text;
     try {
         std::rethrow_exception(error);
+    } catch (const services::SessionExpiredError& e) {
+        if (g_inSessionEnded) return;
+        if (std::function<void()> handler = sessionEndedHandler()) {
+            g_inSessionEnded = true;
+            try {
+                handler();
+            } catch (...) {
+            }
+            g_inSessionEnded = false;
+            return;
+        }
+        text = QString::fromUtf8(e.what());
     } catch (const std::exception& e) {
         text = QString::fromUtf8(e.what());
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 
 #include <exception>
+#include <functional>
 
 namespace vantorly {
 
@@ -24,7 +25,11 @@ public:
 void PrepareApplication();
 
 // Shows the error held by `error` through ShowError (the default error handler).
+// A call that met an ended server session goes to the session-ended handler
+// instead, when one is set (the main window: the password again, then a
+// reload); a second such error while that handler runs is dropped.
 void HandleException(std::exception_ptr error) noexcept;
+void SetSessionEndedHandler(std::function<void()> handler);
 
 // Runs f and hands any exception to HandleException. Slots use it at their
 // boundary: Qt's widget modules are built without exception tables, so an

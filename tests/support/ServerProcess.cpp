@@ -31,8 +31,10 @@ bool ServerProcess::start(int port, int timeoutMs) {
     // A test that crashes must not leave its server running: it would hold
     // the test's output open and keep ctest waiting for its time-out.
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    process_.start(bin, {QStringLiteral("--db"), dataDir_ + QStringLiteral("/db.sqlite"),
-                         QStringLiteral("--port"), QString::number(port), QStringLiteral("--demo")});
+    process_.start(bin,
+                   QStringList{QStringLiteral("--db"), dataDir_ + QStringLiteral("/db.sqlite"),
+                               QStringLiteral("--port"), QString::number(port), QStringLiteral("--demo")} +
+                       extra_);
     if (!process_.waitForStarted(timeoutMs)) {
         error_ = QStringLiteral("cannot start %1: %2").arg(bin, process_.errorString());
         return false;

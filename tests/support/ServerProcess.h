@@ -3,6 +3,7 @@
 // fresh demo database: $VANTORLY_SERVER_BIN --db <dir>/db.sqlite --port P --demo.
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 namespace vantorly::testing {
 
@@ -25,6 +26,9 @@ public:
     // Starts again on the same port and database.
     bool restart() { return start(port_); }
 
+    // Options added to every later start (e.g. "--session-idle", "1").
+    void setExtraArguments(const QStringList& args) { extra_ = args; }
+
     bool running() const { return process_.state() != QProcess::NotRunning; }
     int port() const { return port_; }
     QString error() const { return error_; }
@@ -34,6 +38,7 @@ private:
     QProcess process_;
     int port_ = 0;
     QString error_;
+    QStringList extra_;
 };
 
 } // namespace vantorly::testing

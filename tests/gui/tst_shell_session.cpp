@@ -1,0 +1,154 @@
+// The server session seen from the client, against the reference server: a
+// call the user's role does not allow shows one message and changes nothing;
+// a session that ended asks the same user for the password again, on the
+// same connection, and the active tab reloads afterwards.
+#include "Bin.AddEditDelete.h"
+#include "GuiTest.h"
+#include "Main.Form.h"
+#include "ServerProcess.h"
+#include "Session.h"
+#include "Users.Login.h"
+#include "uConfig.h"
+#include "uModalResult.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace vantorly;
+using vantorly::testing::MessageRecorder;
+using vantorly::testing::ServerProcess;
+using vantorly::testing::whenModal;
+
+namespace {
+
+const std::string Password = ServerProcess::AdminPassword;
+
+// A tab view that lists the jobs through the program's session.
+class ServerView : public TViewForm {
+public:
+    explicit ServerView(QWidget* parent) : TViewForm(parent) {}
+    void Reload() override {
+        ++attempts;
+        TOrmJobObjArray jobs;
+        services::TheSession().JobService->ListJobs(false, jobs);
+        ++loaded;
+    }
+    void SaveLayouts() override {}
+    int attempts = 0, loaded = 0;
+};
+
+bool logIn(services::Session& s, const std::string& name) {
+    const std::string digest = PasswordDigest(QString::fromStdString(Password)).toStdString();
+    return s.Connect() && s.Authenticate(name, digest) &&
+           s.UserService->GetUser(name, digest, *s.CurrentUser);
+}
+
+} // namespace
+
+class tst_shell_session : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ServerProcess> server_;
+    QTemporaryDir settings_;
+
+private slots:
+    void initTestCase() {
+        const QString scratch = vantorly::testing::guiEnvironment()->scratch();
+        server_ = std::make_unique<ServerProcess>(scratch + "/server");
+        server_->setExtraArguments({QStringLiteral("--session-idle"), QStringLiteral("1")});
+        QVERIFY2(server_->start(), qPrintable(server_->error()));
+        SetConfig(new TConfig(settings_.path() + '/', QStringLiteral("Config.json")));
+    }
+    void cleanupTestCase() {
+        services::TheSession().Disconnect();
+        SetConfig(nullptr);
+    }
+
+    // A Reader adding a bin: the server answers 403, the dialog shows the one
+    // message and stays open, and no bin is stored.
+    void refusedCallShowsTheMessageAndChangesNothing() {
+        services::Session reader(services::Endpoint{"127.0.0.1", server_->port()});
+        QVERIFY(logIn(reader, "lerato"));
+        MessageRecorder messages;
+        bool stillOpen = false;
+        whenModal<Tfrm_Bin_AddEditDelete>([&](Tfrm_Bin_AddEditDelete* d) {
+            d->edt_Name->setText(QStringLiteral("Shelf Z"));
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            stillOpen = d->isVisible();
+            d->btn_Cancel->click();
+        });
+        QCOMPARE(Tfrm_Bin_AddEditDelete::Add(nullptr, reader), int(mrCancel));
+        QCOMPARE(messages.texts, QStringList{QStringLiteral("You are not allowed to do this")});
+        QVERIFY(stillOpen);
+        TOrmBinObjArray bins;
+        QVERIFY(reader.BinService->ListBins(false, bins));
+        for (const TOrmBin& b : bins)
+            QVERIFY(b.Bin != "Shelf Z");
+    }
+
+    // The session ends after its idle time; the next refresh shows one
+    // message, then the login dialog for the same user (name fixed); a wrong
+    // password keeps it open; the right one renews the session and the tab
+    // reloads once the dialog is gone.
+    void endedSessionAsksForThePasswordAndReloads() {
+        auto& session = services::TheSession();
+        session.setEndpoint(services::Endpoint{"127.0.0.1", server_->port()});
+        QVERIFY(logIn(session, "thandi"));
+        ServerView* view = nullptr;
+        TMainForm form([&](TTabView v, QWidget* page) -> TViewForm* {
+            if (v != TTabView::Jobs) return nullptr;
+            view = new ServerView(page);
+            return view;
+        });
+        QVERIFY(view);
+        QCOMPARE(view->loaded, 1);
+        QTest::qWait(1300); // past the server's idle time of 1 s
+
+        MessageRecorder messages;
+        QString shownName;
+        bool nameFixed = false, openAfterWrongPassword = false;
+        whenModal<TUsers_Login>([&](TUsers_Login* d) {
+            auto* name = d->findChild<QLineEdit*>(QStringLiteral("edt_UserName"));
+            auto* password = d->findChild<QLineEdit*>(QStringLiteral("edt_Password"));
+            auto* ok = d->findChild<QPushButton*>(QStringLiteral("btn_Ok"));
+            shownName = name->text();
+            nameFixed = name->isReadOnly();
+            password->setText(QStringLiteral("not the password"));
+            QTest::mouseClick(ok, Qt::LeftButton);
+            openAfterWrongPassword = d->isVisible();
+            password->setText(QString::fromStdString(Password));
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        form.findChild<QToolButton*>(QStringLiteral("sbtn_Refresh"))->click();
+        QCOMPARE(shownName, QStringLiteral("thandi"));
+        QVERIFY(nameFixed);
+        QVERIFY(openAfterWrongPassword);
+        QCOMPARE(
+            messages.texts,
+            (QStringList{
+                QStringLiteral("Your session with the server has expired. Please enter your password again."),
+                QStringLiteral("Invalid Username or Password")}));
+        QCOMPARE(view->loaded, 1); // the refresh that met the expiry did nothing
+        QTRY_COMPARE(view->loaded, 2);
+        QCOMPARE(view->attempts, 3);
+        QVERIFY(session.isConnected());
+        QCOMPARE(session.CurrentUser->UserName, std::string("thandi"));
+
+        // Cancel instead: nothing reloads, and the next call asks again.
+        QTest::qWait(1300);
+        messages.texts.clear();
+        whenModal<TUsers_Login>([&](TUsers_Login* d) { d->findChild<QPushButton*>("btn_Cancel")->click(); });
+        form.findChild<QToolButton*>(QStringLiteral("sbtn_Refresh"))->click();
+        QCOMPARE(messages.texts.size(), 1);
+        QTest::qWait(200);
+        QCOMPARE(view->loaded, 2);
+        session.Disconnect();
+    }
+};
+
+VANTORLY_GUI_TEST_MAIN(tst_shell_session)
+#include "tst_shell_session.moc"
