@@ -744,6 +744,35 @@ void HttpFront::Impl::refuse(tcp::socket socket) {
     });
 }
 
+namespace {
+
+// The server's TLS context from PEM files; nothing when both names are empty.
+std::optional<ssl::context> tlsContext(const std::string& certFile, const std::string& keyFile) {
+    if (certFile.empty() && keyFile.empty()) return std::nullopt;
+    if (certFile.empty() || keyFile.empty())
+        throw std::runtime_error("TLS needs both a certificate and a key file");
+    const std::string cert = readFile(certFile, "certificate");
+    const std::string key = readFile(keyFile, "key");
+    std::optional<ssl::context> tls(std::in_place, ssl::context::tls_server);
+    tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                     ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+    beast::error_code ec;
+    tls->use_certificate_chain(net::buffer(cert), ec);
+    if (ec) throw std::runtime_error("the TLS certificate file " + certFile + " is not a PEM certificate");
+    tls->use_private_key(net::buffer(key), ssl::context::pem, ec);
+    if (ec) throw std::runtime_error("the TLS key file " + keyFile + " is not a PEM private key");
+    if (SSL_CTX_check_private_key(tls->native_handle()) != 1)
+        throw std::runtime_error("the TLS key file " + keyFile + " does not belong to the certificate " +
+                                 certFile);
+    return tls;
+}
+
+} // namespace
+
+void HttpFront::checkTlsFiles(const std::string& certFile, const std::string& keyFile) {
+    tlsContext(certFile, keyFile);
+}
+
 HttpFront::HttpFront(HttpFrontConfig config, HttpHandler handler)
     : impl_(std::make_unique<Impl>(std::move(config), std::move(handler))) {}
 
@@ -752,26 +781,7 @@ HttpFront::~HttpFront() { stop(); }
 int HttpFront::start() {
     Impl& f = *impl_;
     const HttpFrontConfig& c = f.config;
-    if (!c.tlsCertFile.empty() || !c.tlsKeyFile.empty()) {
-        if (c.tlsCertFile.empty() || c.tlsKeyFile.empty())
-            throw std::runtime_error("TLS needs both a certificate and a key file");
-        const std::string cert = readFile(c.tlsCertFile, "certificate");
-        const std::string key = readFile(c.tlsKeyFile, "key");
-        f.tls.emplace(ssl::context::tls_server);
-        f.tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 |
-                           ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 |
-                           ssl::context::single_dh_use);
-        beast::error_code ec;
-        f.tls->use_certificate_chain(net::buffer(cert), ec);
-        if (ec)
-            throw std::runtime_error("the TLS certificate file " + c.tlsCertFile +
-                                     " is not a PEM certificate");
-        f.tls->use_private_key(net::buffer(key), ssl::context::pem, ec);
-        if (ec) throw std::runtime_error("the TLS key file " + c.tlsKeyFile + " is not a PEM private key");
-        if (SSL_CTX_check_private_key(f.tls->native_handle()) != 1)
-            throw std::runtime_error("the TLS key file " + c.tlsKeyFile +
-                                     " does not belong to the certificate " + c.tlsCertFile);
-    }
+    f.tls = tlsContext(c.tlsCertFile, c.tlsKeyFile);
 
     const std::string where = c.listen + ":" + std::to_string(c.port);
     tcp::endpoint endpoint;

@@ -76,6 +76,10 @@ public:
     HttpFront(const HttpFront&) = delete;
     HttpFront& operator=(const HttpFront&) = delete;
 
+    // Throws std::runtime_error with a message for the operator when the
+    // certificate or key file cannot be used (both empty: no TLS, fine).
+    static void checkTlsFiles(const std::string& certFile, const std::string& keyFile);
+
     // Loads the TLS files, binds and starts the threads; returns the port.
     // Throws std::runtime_error with a message for the operator.
     int start();

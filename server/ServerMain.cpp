@@ -110,6 +110,8 @@ int runServer(int argc, char** argv) {
 
     try {
         if (!o.copyFrom.empty()) return copyDatabase(o);
+        // Unusable TLS files stop the start before a database is made.
+        HttpFront::checkTlsFiles(o.server.tlsCertFile, o.server.tlsKeyFile);
         initPasswords();
         // A new database needs the first password: ask before the file is
         // made, so a start that cannot get one leaves no empty database.

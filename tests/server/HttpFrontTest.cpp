@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -650,4 +651,24 @@ TEST_F(TlsTest, UnusableFilesStopTheStartWithAMessage) {
     auto both = server::parseOptions({"--db", "x.db", "--tls-cert", cert, "--tls-key", key});
     EXPECT_EQ(both.server.tlsCertFile, cert);
     EXPECT_EQ(both.server.tlsKeyFile, key);
+}
+
+// The program stops before it makes a database when the TLS files are unusable.
+TEST_F(TlsTest, ProgramRefusesToStartOnUnusableFiles) {
+    const char* bin = std::getenv("VANTORLY_SERVER_BIN");
+    if (!bin) GTEST_SKIP() << "VANTORLY_SERVER_BIN not set";
+    const auto db = dir / "never.db";
+    const auto err = dir / "stderr.txt";
+    const std::string cmd = "VANTORLY_ADMIN_PASSWORD=x '" + std::string(bin) + "' --db '" + db.string() +
+                            "' --port 0 --tls-cert '" + (dir / "none.pem").string() + "' --tls-key '" + key +
+                            "' </dev/null >/dev/null 2>'" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::ifstream in(err);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(text.find("cannot read the TLS certificate file " + (dir / "none.pem").string()),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(std::filesystem::exists(db));
 }
