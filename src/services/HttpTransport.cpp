@@ -12,6 +12,14 @@ namespace vantorly::services {
 
 std::optional<Endpoint> Endpoint::parse(std::string_view text) {
     Endpoint e;
+    if (text.starts_with("https://")) {
+        e.tls = true;
+        text.remove_prefix(8);
+        if (text.empty()) return std::nullopt;
+    } else if (text.starts_with("http://")) {
+        text.remove_prefix(7);
+        if (text.empty()) return std::nullopt;
+    }
     std::size_t colon = text.rfind(':');
     std::string_view host = colon == std::string_view::npos ? text : text.substr(0, colon);
     if (!host.empty()) e.host = std::string(host);
@@ -28,7 +36,9 @@ std::optional<Endpoint> Endpoint::parse(std::string_view text) {
 }
 
 struct HttpTransport::Impl {
-    explicit Impl(const Endpoint& e) : client(e.host, e.port) {}
+    explicit Impl(const Endpoint& e)
+        : client(e.tls ? httplib::Client("https://" + e.host + ":" + std::to_string(e.port))
+                       : httplib::Client(e.host, e.port)) {}
     httplib::Client client;
     std::mutex mutex; // calls are made one at a time
 };
@@ -45,6 +55,14 @@ HttpTransport::HttpTransport(Endpoint endpoint, std::chrono::milliseconds timeou
     // Large list answers are not worth compressing on a workshop LAN.
     c.set_decompress(false);
     c.set_default_headers({{"User-Agent", "Vantorly/1.1.94"}});
+    if (endpoint_.tls) {
+        c.enable_server_certificate_verification(true);
+        // The system's store is added at the first connection; the extra
+        // file goes into the same store beforehand, so both count.
+        if (!endpoint_.caFile.empty() &&
+            SSL_CTX_load_verify_locations(c.ssl_context(), endpoint_.caFile.c_str(), nullptr) != 1)
+            throw CallError("the CA file " + endpoint_.caFile + " could not be read");
+    }
 }
 
 HttpTransport::~HttpTransport() = default;
@@ -134,6 +152,13 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
     if (progress_) reportProgress(req);
     auto res = d->client.send(req);
     if (!res) {
+        if (res.error() == httplib::Error::SSLServerVerification) {
+            const long code = d->client.get_openssl_verify_result();
+            throw CertificateError("The server's certificate at " + endpoint_.text() + " was not accepted (" +
+                                   (code != X509_V_OK ? X509_verify_cert_error_string(code)
+                                                      : "its name is not " + endpoint_.host) +
+                                   ")");
+        }
         throw UnreachableError(std::string(what) + ": server not reachable at " + endpoint_.text() + " (" +
                                httplib::to_string(res.error()) + ")");
     }
@@ -219,6 +244,8 @@ void HttpTransport::checkContract(std::string_view service, std::string_view int
     std::string body;
     try {
         body = post(path, "[]", what);
+    } catch (const CertificateError&) {
+        throw;
     } catch (const UnreachableError&) {
         // A server that is down is reported as that alone, not as a service
         // it fails to offer.

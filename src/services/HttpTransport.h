@@ -17,8 +17,13 @@ namespace vantorly::services {
 struct Endpoint {
     std::string host = "127.0.0.1";
     int port = 22222;
-    std::string text() const { return host + ":" + std::to_string(port); }
-    // "host:port", "host" or ":port"; nothing for anything else.
+    // HTTPS, the server's certificate checked against the system's CA store
+    // and, when named, the extra CA file (PEM) beside it.
+    bool tls = false;
+    std::string caFile;
+    std::string text() const { return (tls ? "https://" : "") + host + ":" + std::to_string(port); }
+    // "host:port", "host" or ":port", each optionally after "https://" (TLS)
+    // or "http://"; nothing for anything else.
     static std::optional<Endpoint> parse(std::string_view text);
 };
 
@@ -27,6 +32,12 @@ struct Endpoint {
 class UnreachableError : public CallError {
 public:
     using CallError::CallError;
+};
+
+// TLS: the server's certificate was not trusted or does not name the host.
+class CertificateError : public UnreachableError {
+public:
+    using UnreachableError::UnreachableError;
 };
 
 // 401 to a service call: the call needs a session and the one sent (if any)

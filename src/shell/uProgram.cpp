@@ -1,6 +1,7 @@
 #include "uProgram.h"
 
 #include "Main.Form.h"
+#include "HttpsGet.h"
 #include "Session.h"
 #include "Users.Login.h"
 #include "uApplication.h"
@@ -20,6 +21,11 @@ std::unique_ptr<TMainForm> StartUp() {
     config->Load(); // also turns a VAT of 0 into 15
     SetConfig(config.get());
     CreateResources();
+    // An https server is checked against the system's CA store and the same
+    // extra CA file the online update trusts.
+    services::Endpoint endpoint = services::TheSession().endpoint();
+    endpoint.caFile = services::ExtraCaFile(config->CAFile);
+    services::TheSession().setEndpoint(endpoint);
 
     UpdateStarted = false;
     if (TUsers_Login::Execute() != mrOk) {
