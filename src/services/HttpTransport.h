@@ -15,6 +15,10 @@ struct Request;
 namespace vantorly::services {
 
 struct Endpoint {
+    Endpoint() = default;
+    Endpoint(std::string h, int p, bool secure = false, std::string ca = {})
+        : host(std::move(h)), port(p), tls(secure), caFile(std::move(ca)) {}
+
     std::string host = "127.0.0.1";
     int port = 22222;
     // HTTPS, the server's certificate checked against the system's CA store
