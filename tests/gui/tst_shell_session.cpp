@@ -54,6 +54,7 @@ class tst_shell_session : public QObject {
 
     std::unique_ptr<ServerProcess> server_;
     QTemporaryDir settings_;
+    std::unique_ptr<TConfig> config_;
 
 private slots:
     void initTestCase() {
@@ -61,7 +62,8 @@ private slots:
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
         server_->setExtraArguments({QStringLiteral("--session-idle"), QStringLiteral("1")});
         QVERIFY2(server_->start(), qPrintable(server_->error()));
-        SetConfig(new TConfig(settings_.path() + '/', QStringLiteral("Config.json")));
+        config_ = std::make_unique<TConfig>(settings_.path() + '/', QStringLiteral("Config.json"));
+        SetConfig(config_.get());
     }
     void cleanupTestCase() {
         services::TheSession().Disconnect();
