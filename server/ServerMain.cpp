@@ -135,6 +135,10 @@ int runServer(int argc, char** argv) {
         if (!o.server.auth.required && !isLoopback(o.server.listen))
             std::cerr << "vantorly-server: warning: listening on " << o.server.listen
                       << ", beyond this machine, with --no-auth; calls are not authenticated\n";
+        else if (!isLoopback(o.server.listen) && o.server.tlsCertFile.empty())
+            std::cerr << "vantorly-server: warning: listening on " << o.server.listen
+                      << ", beyond this machine, without TLS (--tls-cert, --tls-key); password digests, "
+                         "session tokens and data cross the network unencrypted\n";
         int port = server.start();
         std::cout << "vantorly-server listening on " << o.server.listen << ":" << port << std::endl;
 

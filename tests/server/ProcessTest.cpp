@@ -306,6 +306,34 @@ TEST_P(StartUpTest, StartUpErrorsAreClearAndNonZero) {
     EXPECT_FALSE(std::filesystem::exists(dir / "fresh2.db"));
 }
 
+// Beyond loopback the server warns: with --no-auth that calls are open, with
+// sessions but without TLS that nothing is encrypted. On loopback it does not.
+TEST_P(ProcessTest, WarnsWhenListeningBeyondThisMachine) {
+    if (GetParam() != "SQLite") GTEST_SKIP() << "the engine plays no part";
+    struct C {
+        std::vector<std::string> args;
+        std::string warning;
+    };
+    const std::vector<C> cases = {
+        {{"--listen", "0.0.0.0", "--no-auth"}, "with --no-auth; calls are not authenticated"},
+        {{"--listen", "0.0.0.0"}, "without TLS (--tls-cert, --tls-key)"},
+        {{}, ""},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.warning);
+        std::vector<std::string> args{"--db", db, "--port", "0"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto p = spawn(args);
+        EXPECT_NE(p->readLine().find("listening on"), std::string::npos) << p->stderrText;
+        ::kill(p->pid, SIGTERM);
+        EXPECT_EQ(p->wait(10000), 0);
+        if (c.warning.empty())
+            EXPECT_EQ(p->stderrText.find("warning"), std::string::npos) << p->stderrText;
+        else
+            EXPECT_NE(p->stderrText.find(c.warning), std::string::npos) << p->stderrText;
+    }
+}
+
 TEST_P(ProcessTest, PasswordFromAFile) {
     std::string file = (dir / "pw.txt").string();
     std::ofstream(file) << "from the file\n";
