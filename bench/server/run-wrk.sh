@@ -1,13 +1,14 @@
 #!/bin/sh
 # Calls per second of ListJobsByStatus over 1 000 jobs and of CreateJob, with
-# 1 and 16 kept-alive clients. Usage: run-wrk.sh BUILD_DIR [SECONDS]
+# 1 and 16 kept-alive clients, without sessions (--no-auth: the calls and the
+# HTTP front are measured, not the logins). Usage: run-wrk.sh BUILD_DIR [SECONDS]
 set -eu
 build=${1:?build directory}
 secs=${2:-10}
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$tmp"' EXIT
-VANTORLY_ADMIN_PASSWORD=bench "$build/server/vantorly-server" --db "$tmp/bench.db" --port 0 --bulk 1000 >"$tmp/out" 2>"$tmp/err" &
+VANTORLY_ADMIN_PASSWORD=bench "$build/server/vantorly-server" --db "$tmp/bench.db" --port 0 --bulk 1000 --no-auth >"$tmp/out" 2>"$tmp/err" &
 pid=$!
 while ! grep -q listening "$tmp/out" 2>/dev/null; do sleep 0.1; done
 port=$(sed -n 's/.*://p' "$tmp/out")

@@ -396,6 +396,29 @@ TEST_F(FrontTest, CompressedBodyBombIsRefusedWithMemoryFlat) {
     EXPECT_EQ(jobCount(), 0u);
 }
 
+// The status line names the status the dispatcher chose, whatever it is.
+TEST_F(FrontTest, StatusLinesCarryTheirReasonPhrases) {
+    start([](server::ServerConfig& c) { c.auth.required = true; });
+    struct Case {
+        std::string raw;
+        const char* line;
+    } cases[] = {
+        {request("POST", "/root/JobService._contract_", "[]"), "HTTP/1.1 200 OK"},
+        {"GET /root/timestamp HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {request("POST", "/root/JobService.ListJobsByStatus", "[15]"), "HTTP/1.1 401 Unauthorized"},
+        {request("PUT", "/root/timestamp", "", ""), "HTTP/1.1 404 Not Found"},
+        {request("POST", "/root/JobService._contract_", "[]", "Content-Type: text/plain\r\n"),
+         "HTTP/1.1 415 Unsupported Media Type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Raw conn(port);
+        conn.send(c.raw);
+        const Reply r = conn.read();
+        EXPECT_EQ(r.head.rfind(std::string(c.line) + "\r\n", 0), 0u) << r.head;
+    }
+}
+
 // Five requests in one write: five answers in their order, each executed once.
 TEST_F(FrontTest, PipelinedRequestsAreAnsweredInOrder) {
     start();
