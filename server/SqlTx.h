@@ -292,6 +292,11 @@ protected:
         st.run();
     }
     bool getDocContent(const RecordType& t, TID doc, std::string& out) override {
+        // Where the engine reads a blob in place (SQLite, by the DocID that is
+        // the row's key), the content is not first copied out whole.
+        if constexpr (requires { db_.readBlob("", "", std::int64_t(), out); })
+            return db_.readBlob((std::string(t.table) + "Content").c_str(), "Content", std::int64_t(doc),
+                                out);
         auto& st = db_.prepare("SELECT \"Content\" FROM " + sql(t).contentTable() +
                                " WHERE \"DocID\"=" + d_.param(1));
         st.bind(1, std::int64_t(doc));

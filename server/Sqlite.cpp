@@ -90,6 +90,24 @@ void Connection::resetAll() {
 std::int64_t Connection::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 int Connection::changes() const { return sqlite3_changes(db_); }
 
+bool Connection::readBlob(const char* table, const char* column, std::int64_t rowid, std::string& out) {
+    sqlite3_blob* blob = nullptr;
+    if (sqlite3_blob_open(db_, "main", table, column, rowid, 0, &blob) != SQLITE_OK) {
+        sqlite3_blob_close(blob);
+        // "no such rowid" is the only failure that is an answer, not a fault.
+        if (sqlite3_extended_errcode(db_) == SQLITE_ERROR) return false;
+        throwDb(db_, "cannot open the blob");
+    }
+    std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> guard(blob, sqlite3_blob_close);
+    const int size = sqlite3_blob_bytes(blob);
+    out.resize(std::size_t(size));
+    if (size > 0 && sqlite3_blob_read(blob, out.data(), size, 0) != SQLITE_OK) {
+        out.clear();
+        throwDb(db_, "cannot read the blob");
+    }
+    return true;
+}
+
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
     if (sqlite3_prepare_v3(db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) !=
         SQLITE_OK)

@@ -34,6 +34,10 @@ public:
     std::int64_t lastInsertId() const;
     int changes() const;
     sqlite3* handle() const { return db_; }
+    // The blob in `column` of the row `rowid` of `table` read straight from
+    // the database pages into `out` (no statement, no intermediate copy of
+    // the whole value). False when there is no such row.
+    bool readBlob(const char* table, const char* column, std::int64_t rowid, std::string& out);
 
 private:
     struct Cache;

@@ -4,11 +4,20 @@
 // next transaction, each inside a savepoint of its own, so one call's failure
 // rolls back only that call. A call's answer is given only after its batch
 // committed.
+//
+// Checkpoints (copying the WAL back into the database file and syncing it)
+// run on a thread of their own, not inside the commit of the call that
+// crossed the WAL's size mark: a 64 MiB document's checkpoint took longer
+// than the rest of its SaveDoc. They are SQLite's passive checkpoints as
+// before, so what a commit guarantees is unchanged.
 #include "Sqlite.h"
 #include "SqlTx.h"
 
+#include <sqlite3.h>
+
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace vantorly::server {
 
@@ -39,9 +48,22 @@ constexpr const char* ExtraTables[] = {
 
 class SqliteEngine final : public Engine {
 public:
-    explicit SqliteEngine(std::string path) : path_(std::move(path)) {
+    SqliteEngine(std::string path, std::size_t checkpointPages)
+        : path_(std::move(path)), checkpointPages_(std::max<std::size_t>(checkpointPages, 1)) {
         writer_ = std::make_unique<Connection>(path_, true);
         migrate(*writer_);
+        // Replaces SQLite's own checkpoint after commit on this connection.
+        sqlite3_wal_hook(writer_->handle(), &SqliteEngine::walCommitted, this);
+        checkpointer_ = std::thread([this] { checkpointLoop(); });
+    }
+    ~SqliteEngine() override {
+        {
+            std::lock_guard lock(checkpointMutex_);
+            stopping_ = true;
+        }
+        checkpointWanted_.notify_all();
+        checkpointer_.join();
+        // The writer's close checkpoints what is left.
     }
 
     void read(const std::function<void(Tx&)>& call) override {
@@ -102,6 +124,51 @@ private:
         SqliteEngine& engine;
         std::unique_ptr<Connection> db;
     };
+    // After each commit of the writer, with the WAL's length in pages.
+    static int walCommitted(void* self, sqlite3* db, const char* /*schema*/, int pages) {
+        auto& e = *static_cast<SqliteEngine*>(self);
+        if (std::size_t(pages) < e.checkpointPages_) return SQLITE_OK;
+        std::unique_lock lock(e.checkpointMutex_);
+        if (std::size_t(pages) >= e.checkpointPages_ * InlineCheckpointFactor) {
+            // Writes arrive faster than the checkpoints copy them (the WAL
+            // starts over only once a checkpoint has caught up): the writer
+            // waits for the running one and catches up itself, as SQLite
+            // would, so the WAL stays bounded.
+            e.checkpointDone_.wait(lock, [&] { return !e.checkpointRunning_; });
+            e.checkpointDue_ = false;
+            lock.unlock();
+            sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            return SQLITE_OK;
+        }
+        e.checkpointDue_ = true;
+        lock.unlock();
+        e.checkpointWanted_.notify_one();
+        return SQLITE_OK;
+    }
+    void checkpointLoop() {
+        std::unique_ptr<Connection> db;
+        std::unique_lock lock(checkpointMutex_);
+        for (;;) {
+            checkpointWanted_.wait(lock, [&] { return checkpointDue_ || stopping_; });
+            if (stopping_) break;
+            checkpointDue_ = false;
+            checkpointRunning_ = true;
+            lock.unlock();
+            try {
+                if (!db) db = std::make_unique<Connection>(path_, false);
+                // A failure (busy, I/O) leaves the WAL as it is; the next commit past the mark asks again.
+                sqlite3_wal_checkpoint_v2(db->handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            } catch (const StorageError&) {
+            }
+            lock.lock();
+            checkpointRunning_ = false;
+            checkpointDone_.notify_all();
+        }
+        lock.unlock();
+        db.reset();
+    }
+    static constexpr std::size_t InlineCheckpointFactor = 8;
+
     struct PendingWrite {
         const std::function<bool(Tx&)>* call;
         bool done = false;
@@ -183,12 +250,19 @@ private:
     std::vector<PendingWrite*> queue_;
     bool batchRunning_ = false;
     std::unique_ptr<Connection> writer_;
+    const std::size_t checkpointPages_;
+    std::mutex checkpointMutex_; // guards the flags below
+    std::condition_variable checkpointWanted_, checkpointDone_;
+    bool checkpointDue_ = false;
+    bool checkpointRunning_ = false;
+    bool stopping_ = false;
+    std::thread checkpointer_;
 };
 
 } // namespace
 
-std::unique_ptr<Engine> openSqliteEngine(const std::string& path) {
-    return std::make_unique<SqliteEngine>(path);
+std::unique_ptr<Engine> openSqliteEngine(const std::string& path, std::size_t checkpointPages) {
+    return std::make_unique<SqliteEngine>(path, checkpointPages);
 }
 
 } // namespace vantorly::server

@@ -275,7 +275,8 @@ public:
 };
 
 // SQLite on a file (created when missing) / PostgreSQL at a connection URL.
-std::unique_ptr<Engine> openSqliteEngine(const std::string& path);
+// `checkpointPages`: the WAL's length at which a checkpoint is started.
+std::unique_ptr<Engine> openSqliteEngine(const std::string& path, std::size_t checkpointPages = 8192);
 std::unique_ptr<Engine> openPostgresEngine(const std::string& url);
 
 // True for a PostgreSQL connection URL (postgresql:// or postgres://).

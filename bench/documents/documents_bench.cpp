@@ -48,9 +48,11 @@ struct Stats {
     double best, median;
 };
 
-Stats run(int rounds, const std::function<void()>& step) {
+// `pauseMs`: an untimed wait before each round.
+Stats run(int rounds, const std::function<void()>& step, int pauseMs = 0) {
     std::vector<double> ms;
     for (int r = 0; r < rounds; ++r) {
+        if (pauseMs > 0) QTest::qWait(pauseMs);
         QElapsedTimer t;
         t.start();
         step();
@@ -162,6 +164,15 @@ int main(int argc, char** argv) {
     report("SaveDoc", run(rounds, [&] {
                if (!session.StockDocService->SaveDoc(doc, blob)) std::exit(1);
            }));
+    // As a user saves documents: one at a time, the server's checkpoint of
+    // the last one done in the meantime (back to back, above, every few
+    // saves wait for the checkpoints to catch up).
+    report("SaveDoc, a second apart", run(
+                                          rounds,
+                                          [&] {
+                                              if (!session.StockDocService->SaveDoc(doc, blob)) std::exit(1);
+                                          },
+                                          1000));
     report("  of which the client's request encoding", run(rounds, [&] {
                wire::ArrayWriter w;
                w.add(doc);
