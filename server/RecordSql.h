@@ -4,6 +4,7 @@
 // is built from those tables and our own literals, never from anything that
 // arrived over the wire; values always go in as bound parameters. The two
 // engines differ only in the few places a Dialect names.
+#include "Codec.h"
 #include "Store.h"
 
 #include <cmath>
@@ -199,6 +200,42 @@ void bindRecord(St& st, const RecordType& t, const void* rec, int first, bool wi
         if (!withStamps && RecordSql::isCreationStamp(f)) continue;
         bindField(st, i++, f, rec);
     }
+}
+
+// The columns of a RecordSql::select() row (field i in column i + 1) as
+// wire::writeRecordFrom reads a record, by the rules of readField.
+template <class St> struct RowFields {
+    const St& st;
+    std::string_view text(std::size_t i, const FieldInfo&) const { return st.text(int(i) + 1); }
+    std::int64_t int64(std::size_t i, const FieldInfo&) const { return st.int64(int(i) + 1); }
+    bool boolean(std::size_t i, const FieldInfo&) const { return st.int64(int(i) + 1) != 0; }
+    Currency currency(std::size_t i, const FieldInfo&) const {
+        return Currency::fromRaw(st.int64(int(i) + 1));
+    }
+    double real(std::size_t i, const FieldInfo&) const {
+        return st.isNull(int(i) + 1) ? std::numeric_limits<double>::quiet_NaN() : st.real(int(i) + 1);
+    }
+    TDateTime dateTime(std::size_t i, const FieldInfo&) const {
+        TDateTime d;
+        d.value = st.isNull(int(i) + 1) ? 0 : st.real(int(i) + 1);
+        return d;
+    }
+    TTimeLog timeLog(std::size_t i, const FieldInfo&) const {
+        TTimeLog t;
+        t.value = st.int64(int(i) + 1);
+        return t;
+    }
+    std::uint8_t ordinal(std::size_t i, const FieldInfo& f) const {
+        const std::int64_t v = st.int64(int(i) + 1);
+        return std::uint8_t(v >= 0 && v < f.enumCount ? v : 0);
+    }
+};
+
+// Writes the row of a RecordSql::select() as its record's JSON object, the
+// bytes wire::write gives the record readRow() would read from it.
+template <class St> void writeRow(wire::JsonWriter& w, const St& st, const RecordType& t) {
+    RowFields<St> src{st};
+    wire::writeRecordFrom(w, st.int64(0), t.fields, src);
 }
 
 } // namespace vantorly::server

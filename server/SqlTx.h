@@ -175,10 +175,8 @@ protected:
         t.clear(out);
         visitRows(listStatement(t, filter), t, [&] { return t.append(out); });
     }
-    void visitRecords(const RecordType& t, const ListFilter& filter, void* scratch,
-                      const std::function<void()>& row) override {
-        visitRows(
-            listStatement(t, filter), t, [&] { return scratch; }, row);
+    void writeRecords(const RecordType& t, const ListFilter& filter, wire::JsonWriter& w) override {
+        writeRows(listStatement(t, filter), t, w);
     }
     void listOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
                    void* out) override {
@@ -187,21 +185,18 @@ protected:
         const std::vector<TID> list = distinctIds(ids);
         visitRows(ownedStatement(t, owner, list), t, [&] { return t.append(out); });
     }
-    void visitOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids, void* scratch,
-                    const std::function<void()>& row) override {
+    void writeOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
+                    wire::JsonWriter& w) override {
         if (ids.empty()) return;
         const std::vector<TID> list = distinctIds(ids);
-        visitRows(
-            ownedStatement(t, owner, list), t, [&] { return scratch; }, row);
+        writeRows(ownedStatement(t, owner, list), t, w);
     }
     void listNewestRecords(const RecordType& t, std::int64_t limit, void* out) override {
         t.clear(out);
         visitRows(newestStatement(t, limit), t, [&] { return t.append(out); });
     }
-    void visitNewest(const RecordType& t, std::int64_t limit, void* scratch,
-                     const std::function<void()>& row) override {
-        visitRows(
-            newestStatement(t, limit), t, [&] { return scratch; }, row);
+    void writeNewestRecords(const RecordType& t, std::int64_t limit, wire::JsonWriter& w) override {
+        writeRows(newestStatement(t, limit), t, w);
     }
     void distinctTextValues(const RecordType& t, const FieldInfo& f, bool activeOnly,
                             TRawUtf8DynArray& out) override {
@@ -332,14 +327,15 @@ private:
         return it->second;
     }
 
-    // Runs a prepared SELECT of RecordSql::select(): each row read into target(), then done().
-    template <class St, class Target, class Done = void (*)()>
-    static void visitRows(
-        St& st, const RecordType& t, Target&& target, Done&& done = [] {}) {
-        while (st.step()) {
+    // Runs a prepared SELECT of RecordSql::select(): each row read into target().
+    template <class St, class Target> static void visitRows(St& st, const RecordType& t, Target&& target) {
+        while (st.step())
             readRow(st, t, target());
-            done();
-        }
+    }
+    // Runs a prepared SELECT of RecordSql::select(): each row written into w.
+    template <class St> static void writeRows(St& st, const RecordType& t, wire::JsonWriter& w) {
+        while (st.step())
+            writeRow(w, st, t);
     }
     auto& listStatement(const RecordType& t, const ListFilter& filter) {
         std::string where;

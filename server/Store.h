@@ -21,6 +21,10 @@
 #include <variant>
 #include <vector>
 
+namespace vantorly::wire {
+class JsonWriter;
+}
+
 namespace vantorly::server {
 
 // Every failure of the database, whichever engine, reaches the dispatcher as this.
@@ -121,21 +125,20 @@ public:
         const RecordType& t = recordType<R>();
         listOwned(t, t.field(ownerColumn), owners, &out);
     }
-    // Calls each(record) for every row of list(filter, ...), in the same order,
-    // with one record reused for all rows: for answers that only write them.
-    template <class R, class F> void forEach(const ListFilter& filter, F&& each) {
-        R scratch;
-        visitRecords(recordType<R>(), filter, &scratch, [&] { each(std::as_const(scratch)); });
+    // List answers: the rows of list(), listByOwners() and listNewest()
+    // written into `w` as JSON objects, in their order and in exactly the
+    // bytes wire::write gives their records, straight from the rows (no
+    // record is built).
+    template <class R> void writeList(const ListFilter& filter, wire::JsonWriter& w) {
+        writeRecords(recordType<R>(), filter, w);
     }
-    template <class R, class F>
-    void forEachOwned(std::string_view ownerColumn, std::span<const TID> owners, F&& each) {
+    template <class R>
+    void writeByOwners(std::string_view ownerColumn, std::span<const TID> owners, wire::JsonWriter& w) {
         const RecordType& t = recordType<R>();
-        R scratch;
-        visitOwned(t, t.field(ownerColumn), owners, &scratch, [&] { each(std::as_const(scratch)); });
+        writeOwned(t, t.field(ownerColumn), owners, w);
     }
-    template <class R, class F> void forEachNewest(std::int64_t limit, F&& each) {
-        R scratch;
-        visitNewest(recordType<R>(), limit, &scratch, [&] { each(std::as_const(scratch)); });
+    template <class R> void writeNewest(std::int64_t limit, wire::JsonWriter& w) {
+        writeNewestRecords(recordType<R>(), limit, w);
     }
     // The newest first; limit <= 0: all.
     template <class R> void listNewest(std::int64_t limit, std::vector<R>& out) {
@@ -235,13 +238,10 @@ protected:
     virtual void listOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
                            void* out) = 0;
     virtual void listNewestRecords(const RecordType& t, std::int64_t limit, void* out) = 0;
-    // Reads each row into `scratch` and calls row().
-    virtual void visitRecords(const RecordType& t, const ListFilter& filter, void* scratch,
-                              const std::function<void()>& row) = 0;
-    virtual void visitOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
-                            void* scratch, const std::function<void()>& row) = 0;
-    virtual void visitNewest(const RecordType& t, std::int64_t limit, void* scratch,
-                             const std::function<void()>& row) = 0;
+    virtual void writeRecords(const RecordType& t, const ListFilter& filter, wire::JsonWriter& w) = 0;
+    virtual void writeOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
+                            wire::JsonWriter& w) = 0;
+    virtual void writeNewestRecords(const RecordType& t, std::int64_t limit, wire::JsonWriter& w) = 0;
     virtual void distinctTextValues(const RecordType& t, const FieldInfo& f, bool activeOnly,
                                     TRawUtf8DynArray& out) = 0;
     virtual void distinctNumberValues(const RecordType& t, const FieldInfo& f,

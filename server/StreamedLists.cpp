@@ -1,6 +1,7 @@
-// The list answers written straight from the rows: each row is read into one
-// reused record and encoded at once, so a list of 100 000 records is never
-// built as 100 000 records (and their strings) only to be written and freed.
+// The list answers written straight from the rows: each row's columns are
+// encoded at once, so a list of 100 000 records is never built as 100 000
+// records (and their strings) only to be written and freed, nor is a row
+// copied into a record on its way.
 // The answers are byte for byte those of the services' own list methods,
 // which the other callers (and the tests) use.
 #include "Services.h"
@@ -18,10 +19,9 @@ using Invoke =
     std::function<void(IInvokable&, wire::ArgsReader&, wire::ArrayWriter&, const services::InputHook*)>;
 
 // An invoke for a list method of parameters A...: reads them by the method's
-// parameter names, then writes [rows...] and the result true. `rows(tx,
-// each, args...)` calls each(record) per row.
-template <class R, class... A, class F>
-Invoke streamed(Store& store, const services::ServerMethod& m, F rows) {
+// parameter names, then writes [rows...] and the result true. `rows(tx, w,
+// args...)` writes the rows into w.
+template <class... A, class F> Invoke streamed(Store& store, const services::ServerMethod& m, F rows) {
     std::vector<std::string> names;
     for (const services::Param& p : m.params)
         names.emplace_back(p.name);
@@ -49,12 +49,7 @@ Invoke streamed(Store& store, const services::ServerMethod& m, F rows) {
         w.reserve(hint->load(std::memory_order_relaxed) + 256);
         w.startArray();
         store.read([&](Tx& tx) {
-            std::apply(
-                [&](const A&... a) {
-                    rows(
-                        tx, [&](const R& rec) { wire::write(w, rec); }, a...);
-                },
-                args);
+            std::apply([&](const A&... a) { rows(tx, w, a...); }, args);
             return true;
         });
         w.endArray();
@@ -77,60 +72,56 @@ void ServiceSet::streamLists(services::ServerContract& c) {
         const std::string_view service = c.name, method = m.name;
         auto is = [&](std::string_view sv, std::string_view me) { return service == sv && method == me; };
         if (is("JobService", "ListJobsByStatus")) {
-            m.invoke = streamed<TOrmJob, TJobStatusSet>(s, m, [](Tx& tx, auto&& each, TJobStatusSet set) {
-                tx.forEach<TOrmJob>(JobServiceImpl::byStatus(set), each);
+            m.invoke = streamed<TJobStatusSet>(s, m, [](Tx& tx, wire::JsonWriter& w, TJobStatusSet set) {
+                tx.writeList<TOrmJob>(JobServiceImpl::byStatus(set), w);
             });
         } else if (is("JobService", "ListJobs")) {
-            m.invoke = streamed<TOrmJob, bool>(s, m, [](Tx& tx, auto&& each, bool active) {
-                tx.forEach<TOrmJob>(JobServiceImpl::activeJobs(active), each);
+            m.invoke = streamed<bool>(s, m, [](Tx& tx, wire::JsonWriter& w, bool active) {
+                tx.writeList<TOrmJob>(JobServiceImpl::activeJobs(active), w);
             });
         } else if (is("StockService", "ListStock")) {
-            m.invoke = streamed<TOrmStock, TStockStatusSet, TStockType>(
-                s, m, [](Tx& tx, auto&& each, TStockStatusSet set, TStockType type) {
-                    tx.forEach<TOrmStock>(StockServiceImpl::byStatus(set, type), each);
+            m.invoke = streamed<TStockStatusSet, TStockType>(
+                s, m, [](Tx& tx, wire::JsonWriter& w, TStockStatusSet set, TStockType type) {
+                    tx.writeList<TOrmStock>(StockServiceImpl::byStatus(set, type), w);
                 });
         } else if (is("JobItemService", "ListJobItems")) {
-            m.invoke =
-                streamed<TOrmJobItem, TIDDynArray>(s, m, [](Tx& tx, auto&& each, const TIDDynArray& ids) {
-                    tx.forEachOwned<TOrmJobItem>("JobID", ids, each);
-                });
+            m.invoke = streamed<TIDDynArray>(s, m, [](Tx& tx, wire::JsonWriter& w, const TIDDynArray& ids) {
+                tx.writeByOwners<TOrmJobItem>("JobID", ids, w);
+            });
         } else if (is("SiteItemService", "ListSiteItems")) {
-            m.invoke =
-                streamed<TOrmSiteItem, TIDDynArray>(s, m, [](Tx& tx, auto&& each, const TIDDynArray& ids) {
-                    tx.forEachOwned<TOrmSiteItem>("SiteID", ids, each);
-                });
+            m.invoke = streamed<TIDDynArray>(s, m, [](Tx& tx, wire::JsonWriter& w, const TIDDynArray& ids) {
+                tx.writeByOwners<TOrmSiteItem>("SiteID", ids, w);
+            });
         } else if (is("JobDocService", "ListDocs")) {
-            m.invoke =
-                streamed<TOrmJobDoc, TIDDynArray>(s, m, [](Tx& tx, auto&& each, const TIDDynArray& ids) {
-                    tx.forEachOwned<TOrmJobDoc>("JobID", ids, each);
-                });
+            m.invoke = streamed<TIDDynArray>(s, m, [](Tx& tx, wire::JsonWriter& w, const TIDDynArray& ids) {
+                tx.writeByOwners<TOrmJobDoc>("JobID", ids, w);
+            });
         } else if (is("StockDocService", "ListDocs")) {
-            m.invoke =
-                streamed<TOrmStockDoc, TIDDynArray>(s, m, [](Tx& tx, auto&& each, const TIDDynArray& ids) {
-                    tx.forEachOwned<TOrmStockDoc>("StockID", ids, each);
-                });
+            m.invoke = streamed<TIDDynArray>(s, m, [](Tx& tx, wire::JsonWriter& w, const TIDDynArray& ids) {
+                tx.writeByOwners<TOrmStockDoc>("StockID", ids, w);
+            });
         } else if (is("SiteDocService", "ListDocs")) {
-            m.invoke =
-                streamed<TOrmSiteDoc, TIDDynArray>(s, m, [](Tx& tx, auto&& each, const TIDDynArray& ids) {
-                    tx.forEachOwned<TOrmSiteDoc>("SiteID", ids, each);
-                });
+            m.invoke = streamed<TIDDynArray>(s, m, [](Tx& tx, wire::JsonWriter& w, const TIDDynArray& ids) {
+                tx.writeByOwners<TOrmSiteDoc>("SiteID", ids, w);
+            });
         } else if (is("ClientService", "ListClients")) {
-            m.invoke = streamed<TOrmClient, bool>(
-                s, m, [](Tx& tx, auto&& each, bool a) { tx.forEach<TOrmClient>(activeOnly(a), each); });
+            m.invoke = streamed<bool>(s, m, [](Tx& tx, wire::JsonWriter& w, bool a) {
+                tx.writeList<TOrmClient>(activeOnly(a), w);
+            });
         } else if (is("SiteService", "ListSites")) {
-            m.invoke = streamed<TOrmSite, bool>(
-                s, m, [](Tx& tx, auto&& each, bool a) { tx.forEach<TOrmSite>(activeOnly(a), each); });
+            m.invoke = streamed<bool>(
+                s, m, [](Tx& tx, wire::JsonWriter& w, bool a) { tx.writeList<TOrmSite>(activeOnly(a), w); });
         } else if (is("BinService", "ListBins")) {
-            m.invoke = streamed<TOrmBin, bool>(
-                s, m, [](Tx& tx, auto&& each, bool a) { tx.forEach<TOrmBin>(activeOnly(a), each); });
+            m.invoke = streamed<bool>(
+                s, m, [](Tx& tx, wire::JsonWriter& w, bool a) { tx.writeList<TOrmBin>(activeOnly(a), w); });
         } else if (is("SupplierService", "ListSuppliers")) {
-            m.invoke = streamed<TOrmSupplier, bool>(
-                s, m, [](Tx& tx, auto&& each, bool a) { tx.forEach<TOrmSupplier>(activeOnly(a), each); });
+            m.invoke = streamed<bool>(s, m, [](Tx& tx, wire::JsonWriter& w, bool a) {
+                tx.writeList<TOrmSupplier>(activeOnly(a), w);
+            });
         } else if (is("UserLogsService", "ListUserLogs")) {
-            m.invoke =
-                streamed<TOrmUserLogs, std::int64_t>(s, m, [](Tx& tx, auto&& each, std::int64_t limit) {
-                    tx.forEachNewest<TOrmUserLogs>(limit, each);
-                });
+            m.invoke = streamed<std::int64_t>(s, m, [](Tx& tx, wire::JsonWriter& w, std::int64_t limit) {
+                tx.writeNewest<TOrmUserLogs>(limit, w);
+            });
         }
     }
 }

@@ -2,7 +2,8 @@
 // answer to ListJobsByStatus over N jobs and to ListJobItems over all of
 // them, against the same answer built the other way (the list method's
 // records, then encoded), on the --db given (a file or a postgresql:// URL).
-// Usage: server_list_bench DB JOBS [ROUNDS]
+// Usage: server_list_bench DB JOBS [ROUNDS] [streamed]
+// With "streamed" only the dispatcher's answers are timed (for a profiler).
 #include "Codec.h"
 #include "Demo.h"
 #include "Dispatcher.h"
@@ -15,20 +16,25 @@
 #include <cstdlib>
 #include <functional>
 #include <malloc.h>
+#include <string_view>
+#include <vector>
 
 using namespace vantorly;
 
 namespace {
 
-double bestMs(int rounds, const std::function<std::size_t()>& call, std::size_t& bytes) {
-    double best = 1e18;
+// The median of the rounds' times in ms (on a shared machine the best one
+// flatters, the mean follows the neighbours' load).
+double medianMs(int rounds, const std::function<std::size_t()>& call, std::size_t& bytes) {
+    std::vector<double> times;
     for (int r = 0; r < rounds; ++r) {
         auto t0 = std::chrono::steady_clock::now();
         bytes = call();
-        best = std::min(
-            best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    return best;
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
 }
 
 } // namespace
@@ -48,6 +54,7 @@ int main(int argc, char** argv) {
     const std::string db = argv[1];
     const std::size_t jobs = std::size_t(std::atoll(argv[2]));
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 20;
+    const bool onlyStreamed = argc > 4 && std::string_view(argv[4]) == "streamed";
     server::initPasswords();
     server::Store store(db);
     server::ServiceSet services(store, server::ServiceSettings{});
@@ -88,23 +95,25 @@ int main(int argc, char** argv) {
     };
     std::size_t bytes = 0;
     std::printf("%s, %zu jobs (%zu job lines)\n", store.engine().name().data(), ids.size(), 3 * ids.size());
-    double a = bestMs(rounds, viaDispatcher("/root/JobService.ListJobsByStatus", "[15]"), bytes);
-    double b = bestMs(rounds, viaRecords([&] {
-                          TOrmJobObjArray d;
-                          services.job.ListJobsByStatus(TJobStatusSet::all(), d);
-                          return d;
-                      }),
-                      bytes);
+    double a = medianMs(rounds, viaDispatcher("/root/JobService.ListJobsByStatus", "[15]"), bytes);
+    double b = onlyStreamed ? 0
+                            : medianMs(rounds, viaRecords([&] {
+                                           TOrmJobObjArray d;
+                                           services.job.ListJobsByStatus(TJobStatusSet::all(), d);
+                                           return d;
+                                       }),
+                                       bytes);
     std::printf("ListJobsByStatus: streamed %.2f ms, records then encoded %.2f ms (%zu bytes)\n", a, b,
                 bytes);
     const int fewer = std::max(1, rounds / 5);
-    a = bestMs(fewer, viaDispatcher("/root/JobItemService.ListJobItems", idsBody), bytes);
-    b = bestMs(fewer, viaRecords([&] {
-                   TOrmJobItemObjArray d;
-                   services.jobItem.ListJobItems(ids, d);
-                   return d;
-               }),
-               bytes);
+    a = medianMs(fewer, viaDispatcher("/root/JobItemService.ListJobItems", idsBody), bytes);
+    b = onlyStreamed ? 0
+                     : medianMs(fewer, viaRecords([&] {
+                                    TOrmJobItemObjArray d;
+                                    services.jobItem.ListJobItems(ids, d);
+                                    return d;
+                                }),
+                                bytes);
     std::printf("ListJobItems: streamed %.1f ms, records then encoded %.1f ms (%zu bytes)\n", a, b, bytes);
     return 0;
 }

@@ -285,70 +285,24 @@ void write(JsonWriter& w, const RawJson& value) {
         w.raw(value.json);
 }
 
+namespace {
+// The fields of a record in memory, for writeRecordFrom.
+struct MemoryFields {
+    const void* record;
+    std::string_view text(std::size_t, const FieldInfo& f) const { return at<std::string>(f, record); }
+    std::int64_t int64(std::size_t, const FieldInfo& f) const { return at<std::int64_t>(f, record); }
+    bool boolean(std::size_t, const FieldInfo& f) const { return at<bool>(f, record); }
+    Currency currency(std::size_t, const FieldInfo& f) const { return at<Currency>(f, record); }
+    double real(std::size_t, const FieldInfo& f) const { return at<double>(f, record); }
+    TDateTime dateTime(std::size_t, const FieldInfo& f) const { return at<TDateTime>(f, record); }
+    TTimeLog timeLog(std::size_t, const FieldInfo& f) const { return at<TTimeLog>(f, record); }
+    std::uint8_t ordinal(std::size_t, const FieldInfo& f) const { return at<std::uint8_t>(f, record); }
+};
+} // namespace
+
 void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const FieldInfo> fields) {
-    // One bound for the whole record, then unchecked writes: lists of 100 000
-    // records go out at memory speed.
-    std::size_t bound = 64;
-    for (const FieldInfo& f : fields) {
-        bound += f.name.size() + 52;
-        if (f.kind == FieldKind::Text) bound += at<std::string>(f, record).size() * 6;
-    }
-    w.beginValue();
-    char* p = w.rawBegin(bound);
-    auto put = [&p](std::string_view t) {
-        std::memcpy(p, t.data(), t.size());
-        p += t.size();
-    };
-    put("{\"RowID\":");
-    p = std::to_chars(p, p + 24, id).ptr;
-    for (const FieldInfo& f : fields) {
-        *p++ = ',';
-        *p++ = '"';
-        put(f.name);
-        *p++ = '"';
-        *p++ = ':';
-        switch (f.kind) {
-        case FieldKind::Text:
-            *p++ = '"';
-            p = JsonWriter::escapeTo(p, at<std::string>(f, record));
-            *p++ = '"';
-            break;
-        case FieldKind::Int64:
-            p = std::to_chars(p, p + 24, at<std::int64_t>(f, record)).ptr;
-            break;
-        case FieldKind::Boolean:
-            put(at<bool>(f, record) ? "true" : "false");
-            break;
-        case FieldKind::Currency:
-            p += at<Currency>(f, record).toChars(p);
-            break;
-        case FieldKind::Double: {
-            double v = at<double>(f, record);
-            if (std::isfinite(v)) {
-                p += doubleToChars(v, p);
-            } else {
-                *p++ = '"';
-                p += doubleToChars(v, p);
-                *p++ = '"';
-            }
-            break;
-        }
-        case FieldKind::DateTime: {
-            *p++ = '"';
-            p += dateTimeToChars(at<TDateTime>(f, record), p);
-            *p++ = '"';
-            break;
-        }
-        case FieldKind::TimeLog:
-            p = std::to_chars(p, p + 24, at<TTimeLog>(f, record).value).ptr;
-            break;
-        case FieldKind::Enum:
-            p = std::to_chars(p, p + 4, int(at<std::uint8_t>(f, record))).ptr;
-            break;
-        }
-    }
-    *p++ = '}';
-    w.rawEnd(p);
+    MemoryFields src{record};
+    writeRecordFrom(w, id, fields, src);
 }
 
 // ---- reading ------------------------------------------------------------

@@ -6,6 +6,9 @@
 #include "Fields.h"
 #include "SharedArrays.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +52,89 @@ void write(JsonWriter& w, E value) { w.int64(std::int64_t(value)); }
 template <class E> void write(JsonWriter& w, EnumSet<E> value) { w.int64(value.bits()); }
 
 void writeRecord(JsonWriter& w, TID id, const void* record, std::span<const FieldInfo> fields);
+
+// A record's object from any source of its field values (a record, a
+// database row), in exactly the bytes of writeRecord. For field i of kind K,
+// `src` answers: Text text(i, f) (a view valid until the next call for
+// another row), Int64 int64(i, f), Boolean boolean(i, f), Currency
+// currency(i, f), Double real(i, f), DateTime dateTime(i, f), TimeLog
+// timeLog(i, f), Enum ordinal(i, f).
+template <class Source>
+void writeRecordFrom(JsonWriter& w, TID id, std::span<const FieldInfo> fields, Source& src) {
+    // Room for everything but the texts at once, then for each text as it
+    // comes: unchecked writes in between, so lists of 100 000 records go out
+    // at memory speed.
+    std::size_t fixed = 64;
+    for (const FieldInfo& f : fields)
+        fixed += f.name.size() + 52;
+    w.beginValue();
+    char* p = w.rawBegin(fixed);
+    auto put = [&p](std::string_view t) {
+        std::memcpy(p, t.data(), t.size());
+        p += t.size();
+    };
+    put("{\"RowID\":");
+    p = std::to_chars(p, p + 24, id).ptr;
+    std::size_t i = 0;
+    for (const FieldInfo& f : fields) {
+        if (f.kind == FieldKind::Text) {
+            const std::string_view text = src.text(i, f);
+            w.rawEnd(p);
+            p = w.rawBegin(fixed + text.size() * 6);
+            *p++ = ',';
+            *p++ = '"';
+            put(f.name);
+            put("\":\"");
+            p = JsonWriter::escapeTo(p, text);
+            *p++ = '"';
+            ++i;
+            continue;
+        }
+        *p++ = ',';
+        *p++ = '"';
+        put(f.name);
+        *p++ = '"';
+        *p++ = ':';
+        switch (f.kind) {
+        case FieldKind::Text:
+            break;
+        case FieldKind::Int64:
+            p = std::to_chars(p, p + 24, std::int64_t(src.int64(i, f))).ptr;
+            break;
+        case FieldKind::Boolean:
+            put(src.boolean(i, f) ? "true" : "false");
+            break;
+        case FieldKind::Currency:
+            p += Currency(src.currency(i, f)).toChars(p);
+            break;
+        case FieldKind::Double: {
+            const double v = src.real(i, f);
+            if (std::isfinite(v)) {
+                p += doubleToChars(v, p);
+            } else {
+                *p++ = '"';
+                p += doubleToChars(v, p);
+                *p++ = '"';
+            }
+            break;
+        }
+        case FieldKind::DateTime:
+            *p++ = '"';
+            p += dateTimeToChars(src.dateTime(i, f), p);
+            *p++ = '"';
+            break;
+        case FieldKind::TimeLog:
+            p = std::to_chars(p, p + 24, TTimeLog(src.timeLog(i, f)).value).ptr;
+            break;
+        case FieldKind::Enum:
+            p = std::to_chars(p, p + 4, int(src.ordinal(i, f))).ptr;
+            break;
+        }
+        ++i;
+    }
+    *p++ = '}';
+    w.rawEnd(p);
+}
 template <OrmRecord R> void write(JsonWriter& w, const R& record) {
     writeRecord(w, record.ID, &record, fieldsOf<R>());
 }

@@ -68,47 +68,76 @@ void JsonWriter::grow(std::size_t n) {
     out_.resize(std::max<std::size_t>(want, 256));
 }
 
-char* JsonWriter::escapeTo(char* w, std::string_view text) {
+namespace {
+// Writes the escape of the special byte c at w.
+inline char* escapeByte(char* w, unsigned char c) {
     static constexpr char hex[] = "0123456789ABCDEF";
+    *w++ = '\\';
+    switch (c) {
+    case '"':
+        *w++ = '"';
+        break;
+    case '\\':
+        *w++ = '\\';
+        break;
+    case '\b':
+        *w++ = 'b';
+        break;
+    case '\f':
+        *w++ = 'f';
+        break;
+    case '\n':
+        *w++ = 'n';
+        break;
+    case '\r':
+        *w++ = 'r';
+        break;
+    case '\t':
+        *w++ = 't';
+        break;
+    default:
+        *w++ = 'u';
+        *w++ = '0';
+        *w++ = '0';
+        *w++ = hex[c >> 4];
+        *w++ = hex[c & 15];
+    }
+    return w;
+}
+} // namespace
+
+char* JsonWriter::escapeTo(char* w, std::string_view text) {
     const char* p = text.data();
     const char* end = p + text.size();
-    while (p < end) {
-        std::size_t run = plainRun(p, end, false);
-        std::memcpy(w, p, run);
-        w += run;
-        p += run;
-        if (p >= end) break;
-        unsigned char c = static_cast<unsigned char>(*p++);
-        *w++ = '\\';
-        switch (c) {
-        case '"':
-            *w++ = '"';
-            break;
-        case '\\':
-            *w++ = '\\';
-            break;
-        case '\b':
-            *w++ = 'b';
-            break;
-        case '\f':
-            *w++ = 'f';
-            break;
-        case '\n':
-            *w++ = 'n';
-            break;
-        case '\r':
-            *w++ = 'r';
-            break;
-        case '\t':
-            *w++ = 't';
-            break;
-        default:
-            *w++ = 'u';
-            *w++ = '0';
-            *w++ = '0';
-            *w++ = hex[c >> 4];
-            *w++ = hex[c & 15];
+#if defined(__SSE2__)
+    // Copy and scan in one go, 16 bytes at a time: each block is stored
+    // whole (the room of 6 bytes per input byte covers it) and the output
+    // position moves only past the plain bytes before the first special one.
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i slash = _mm_set1_epi8('\\');
+    const __m128i space = _mm_set1_epi8(0x20);
+    while (end - p >= 16) {
+        __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w), c);
+        __m128i special = _mm_or_si128(_mm_cmpeq_epi8(c, quote), _mm_cmpeq_epi8(c, slash));
+        __m128i low = _mm_andnot_si128(c, _mm_cmplt_epi8(c, space)); // control bytes, not >= 0x80
+        int mask = _mm_movemask_epi8(_mm_or_si128(special, low));
+        if (!mask) {
+            p += 16;
+            w += 16;
+            continue;
         }
+        const unsigned n = unsigned(__builtin_ctz(unsigned(mask)));
+        p += n;
+        w = escapeByte(w + n, static_cast<unsigned char>(*p++));
+    }
+#endif
+    for (; p < end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (needsEscape(c))
+            w = escapeByte(w, c);
+        else
+            *w++ = char(c);
     }
     return w;
 }

@@ -7,6 +7,9 @@
 #include "Codec.h"
 #include "Demo.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace vantorly;
 using namespace vantorly::testing;
 
@@ -154,6 +157,55 @@ TEST_P(ListAnswersTest, StreamedListsMatchTheServiceMethods) {
     EXPECT_EQ(bad->status, 406);
     EXPECT_NE(bad->body.find("IJobItemService.ListJobItems failed parsing aJobIDArray"), std::string::npos)
         << bad->body;
+}
+
+// Values whose columns need care on their way into the answer: texts with
+// escapes on either side of the 16-byte blocks the encoder copies, control
+// bytes and UTF-8, a NaN stored as NULL, the infinities, extreme amounts.
+TEST_P(ListAnswersTest, AwkwardValuesTravelAsTheMethodsWriteThem) {
+    server::ServiceSet& s = srv->services();
+    const std::string long15 = std::string(15, 'x'), long16 = std::string(16, 'y');
+    const std::vector<std::string> texts = {
+        "",
+        "a\"b\\c",
+        "\x01\x1f\t\n\r\b\f ctrl",
+        long15 + "\"" + long16 + "\\" + long15 + "\n",
+        long16 + "\"",
+        "\"" + long16 + long16,
+        "Grüße € 東京 " + long16,
+        std::string(40, 'z'),
+    };
+    const double levels[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), 1e300, -0.5};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        TOrmStock st;
+        st.Category = texts[i];
+        st.Descr = texts[(i + 1) % texts.size()];
+        st.Notes = texts[(i + 3) % texts.size()];
+        st.CostPrice = Currency::fromRaw(i % 2 ? std::numeric_limits<std::int64_t>::max()
+                                               : std::numeric_limits<std::int64_t>::min() + 1);
+        st.LevelCurr = levels[i % 5];
+        st.LevelMin = levels[(i + 1) % 5];
+        st.LevelMax = levels[(i + 2) % 5];
+        ASSERT_GT(s.stock.CreateStock(st), 0);
+        TOrmClient c;
+        c.FirstName = texts[i];
+        c.Surname = texts[(i + 2) % texts.size()];
+        ASSERT_GT(s.client.CreateClient(c), 0);
+    }
+    TOrmStockObjArray stock;
+    s.stock.ListStock(TStockStatusSet::all(), stGeneral, stock);
+    ASSERT_EQ(stock.size(), texts.size());
+    ASSERT_TRUE(std::isnan(stock[0].LevelCurr));
+    auto res = post("StockService.ListStock", "[" + std::to_string(TStockStatusSet::all().bits()) + ",0]");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, answerOf(stock, true));
+    TOrmClientObjArray clients;
+    s.client.ListClients(false, clients);
+    res = post("ClientService.ListClients", "[false]");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->body, answerOf(clients, true));
 }
 
 VANTORLY_ON_EVERY_ENGINE(ListAnswersTest);

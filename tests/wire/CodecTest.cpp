@@ -56,6 +56,55 @@ TEST(Codec, WritesScalarsAsTheFrameworkDoes) {
     EXPECT_EQ(encode(TTimeLog{135836303098}), "135836303098");
 }
 
+// Texts are escaped in 16-byte blocks: a byte that needs an escape (or one
+// that must pass, such as 0x7F and UTF-8) at every place inside, across and
+// after a block, in texts of every length around the block sizes.
+TEST(Codec, TextEscapesAtEveryPositionOfALongerText) {
+    auto expected = [](const std::string& text) {
+        std::string out = "\"";
+        for (unsigned char c : text) {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            default:
+                if (c < 0x20)
+                    out += std::string("\\u00") + hex[c >> 4] + hex[c & 15];
+                else
+                    out += char(c);
+            }
+        }
+        return out + "\"";
+    };
+    for (unsigned char special : {'"', '\\', '\x01', '\x1f', '\n', '\x7f', '\x80', '\xff', ' '})
+        for (std::size_t len = 1; len <= 50; ++len)
+            for (std::size_t at = 0; at < len; ++at) {
+                std::string text(len, 'a');
+                text[at] = char(special);
+                text[len - 1 - (at % len)] = at % 3 ? char(special) : 'b';
+                ASSERT_EQ(encode(text), expected(text)) << int(special) << " " << len << " " << at;
+            }
+}
+
 TEST(Codec, DoublesAreShortestExactTextOrNamedSpecials) {
     const std::pair<double, const char*> cases[] = {
         {40, "40"},
