@@ -9,7 +9,10 @@ for variant in release asan; do
   dir=build/$variant
   # The normal build without debug information: it builds and links faster.
   extra=(-DCMAKE_BUILD_TYPE=Release)
-  [ "$variant" = asan ] && extra=(-DVANTORLY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DVANTORLY_BUILD_BENCH=OFF)
+  # The sanitizer build keeps line tables only (-g1): its reports still name
+  # file and line, and it compiles faster than with full debug information.
+  [ "$variant" = asan ] && extra=(-DVANTORLY_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1
+    -DVANTORLY_BUILD_BENCH=OFF)
   cmake -S . -B "$dir" -G Ninja "${extra[@]}"
   cmake --build "$dir" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
