@@ -72,7 +72,7 @@ protected:
         dir = freshTempDir("auth");
         // Sessions live in memory whatever the engine: SQLite is enough here.
         db = std::make_unique<TestDatabase>("SQLite", dir);
-        std::filesystem::copy_file(templateDir() / "test.db", db->spec);
+        std::filesystem::copy_file(templateDir() / "test.db", db->dbArgument);
         startServer();
         ids = templateIds();
         for (const Person& p : People)

@@ -126,7 +126,7 @@ std::string integrityCheck(const TestDatabase& database, std::int64_t& jobs) {
         jobs = n.empty() ? -1 : std::stoll(n);
         return n.empty() ? "cannot count" : "ok";
     }
-    const std::string& path = database.spec;
+    const std::string& path = database.dbArgument;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return "cannot open";
     std::string result;
@@ -148,7 +148,7 @@ protected:
         if (!std::getenv("VANTORLY_SERVER_BIN")) GTEST_SKIP() << "VANTORLY_SERVER_BIN not set";
         dir = freshTempDir("process");
         database = std::make_unique<TestDatabase>(GetParam(), dir, "server.db");
-        db = database->spec;
+        db = database->dbArgument;
     }
     void TearDown() override {
         database.reset();
@@ -529,7 +529,7 @@ TEST(CopyFromTest, SqliteDatabaseMovesToPostgresWithItsIds) {
         return m;
     };
     {
-        auto p = spawn({"--db", source.spec, "--port", "0", "--demo"});
+        auto p = spawn({"--db", source.dbArgument, "--port", "0", "--demo"});
         int port = portOf(p->readLine());
         ASSERT_GT(port, 0) << p->stderrText;
         Remotes api(port);
@@ -550,13 +550,13 @@ TEST(CopyFromTest, SqliteDatabaseMovesToPostgresWithItsIds) {
         ::kill(p->pid, SIGTERM);
         EXPECT_EQ(p->wait(10000), 0);
     }
-    auto copy = spawn({"--copy-from", source.spec, "--db", target.spec}, "");
+    auto copy = spawn({"--copy-from", source.dbArgument, "--db", target.dbArgument}, "");
     EXPECT_EQ(copy->wait(60000), 0) << copy->stderrText;
     EXPECT_NE(copy->stdoutText.find("Job: "), std::string::npos) << copy->stdoutText;
     EXPECT_NE(copy->stdoutText.find("JobDocContent: "), std::string::npos) << copy->stdoutText;
     EXPECT_NE(copy->stdoutText.find("UserPassword: 5 -> 5"), std::string::npos) << copy->stdoutText;
 
-    auto p = spawn({"--db", target.spec, "--port", "0"}, "");
+    auto p = spawn({"--db", target.dbArgument, "--port", "0"}, "");
     int port = portOf(p->readLine());
     ASSERT_GT(port, 0) << p->stderrText;
     Remotes api(port);
@@ -578,7 +578,7 @@ TEST(CopyFromTest, SqliteDatabaseMovesToPostgresWithItsIds) {
     EXPECT_GT(api.job.CreateJob(j), highestJob) << "new IDs follow the copied ones, deleted ones included";
 
     // A second copy into the same (now filled) database is refused and changes nothing.
-    auto again = spawn({"--copy-from", source.spec, "--db", target.spec}, "");
+    auto again = spawn({"--copy-from", source.dbArgument, "--db", target.dbArgument}, "");
     EXPECT_EQ(again->wait(60000), 1);
     EXPECT_NE(again->stderrText.find("already holds data"), std::string::npos) << again->stderrText;
     ::kill(p->pid, SIGTERM);

@@ -67,7 +67,7 @@ TEST_P(ReplayTest, FullRunOfAFrameworkClientAgainstTheDemoServer) {
     auto dir = freshTempDir("replay");
     auto db = std::make_unique<TestDatabase>(GetParam(), dir, "demo.db");
     server::ServerConfig cfg;
-    cfg.dbPath = db->spec;
+    cfg.dbPath = db->dbArgument;
     cfg.port = 0;
     // A framework client cannot open our sessions: the replay runs as --no-auth.
     cfg.auth.required = false;

@@ -31,28 +31,28 @@ std::string engineName(const ::testing::TestParamInfo<std::string>& info) { retu
 TestDatabase::TestDatabase(const std::string& engine, const std::filesystem::path& dir,
                            const std::string& file) {
     if (engine != "PostgreSQL") {
-        spec = (dir / file).string();
+        dbArgument = (dir / file).string();
         return;
     }
     PgCluster* cluster = PgCluster::shared();
     if (!cluster) throw std::runtime_error("PostgreSQL is installed but its test cluster did not start");
     isPostgres = true;
-    spec = cluster->createDatabase();
+    dbArgument = cluster->createDatabase();
 }
 
 TestDatabase::~TestDatabase() {
     if (!isPostgres) return;
     try {
-        PgCluster::shared()->dropDatabase(spec);
+        PgCluster::shared()->dropDatabase(dbArgument);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
     }
 }
 
 void TestDatabase::exec(const std::string& sql) const {
-    if (isPostgres) return PgCluster::exec(spec, sql);
+    if (isPostgres) return PgCluster::exec(dbArgument, sql);
     sqlite3* raw = nullptr;
-    sqlite3_open(spec.c_str(), &raw);
+    sqlite3_open(dbArgument.c_str(), &raw);
     sqlite3_busy_timeout(raw, 5000);
     char* err = nullptr;
     int rc = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &err);
@@ -65,7 +65,7 @@ void TestDatabase::exec(const std::string& sql) const {
 std::string TestDatabase::queryText(const std::string& sql) const {
     std::string out;
     if (isPostgres) {
-        PGconn* c = PQconnectdb(spec.c_str());
+        PGconn* c = PQconnectdb(dbArgument.c_str());
         PGresult* r = PQexec(c, sql.c_str());
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0) out = PQgetvalue(r, 0, 0);
         PQclear(r);
@@ -73,7 +73,7 @@ std::string TestDatabase::queryText(const std::string& sql) const {
         return out;
     }
     sqlite3* raw = nullptr;
-    sqlite3_open(spec.c_str(), &raw);
+    sqlite3_open(dbArgument.c_str(), &raw);
     sqlite3_busy_timeout(raw, 5000);
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
@@ -91,7 +91,7 @@ Remotes::Remotes(int port)
 
 server::ServerConfig ServerTest::config() {
     server::ServerConfig c;
-    c.dbPath = db->spec;
+    c.dbPath = db->dbArgument;
     c.port = 0;
     c.workers = 48;
     // These tests hold the services' own rules, which --no-auth serves

@@ -61,7 +61,7 @@ struct TestDatabase {
     std::string queryText(const std::string& sql) const;
 
     bool isPostgres = false;
-    std::string spec; // the --db text: a path or a postgresql:// URL
+    std::string dbArgument; // the --db text: a path or a postgresql:// URL
 };
 
 class ServerTest : public ::testing::TestWithParam<std::string> {
