@@ -38,14 +38,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     testing::TestEnvironment environment;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN"))
-        qputenv("VANTORLY_SERVER_BIN", VANTORLY_SERVER_BIN_DEFAULT);
+    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
     PrepareApplication();
     TApplication app(argc, argv);
-    QApplication::setStyle(QStyleFactory::create("Fusion"));
-    const QString out = QString::fromLocal8Bit(argv[1]);
-    QDir().mkpath(out);
+    const QString out = testing::PrepareScreenshotFolder(argv[1]);
     TConfig config(environment.scratch() + "/", "Config.json");
     SetConfig(&config);
     CreateProgramFolders();

@@ -4,8 +4,10 @@
 #include "DarkPalette.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPushButton>
 #include <QString>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QWidget>
 
@@ -14,6 +16,22 @@
 #include <memory>
 
 namespace vantorly::testing {
+
+// Before the application object exists: the offscreen platform and the
+// server program of this build, each unless the environment names another.
+inline void PrepareScreenshotRun(const char* serverProgram) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN")) qputenv("VANTORLY_SERVER_BIN", serverProgram);
+}
+
+// After it: the style the pictures are taken in, and the output folder,
+// made if it is missing.
+inline QString PrepareScreenshotFolder(const char* folder) {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    const QString out = QString::fromLocal8Bit(folder);
+    QDir().mkpath(out);
+    return out;
+}
 
 // Saves what the widget shows and names the file on stdout.
 inline void SaveGrab(QWidget* w, const QString& file) {
