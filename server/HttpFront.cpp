@@ -12,7 +12,9 @@
 #include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -35,7 +37,7 @@ using tcp = boost::asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 
 // How long a worker goes on writing an answer to a reader that takes it more
-// slowly than it comes, before the strand takes the rest over.
+// slowly than it comes, before the connection's lane takes the rest over.
 constexpr std::chrono::milliseconds DirectWriteTime{20};
 
 namespace {
@@ -206,20 +208,37 @@ std::string readFile(const std::string& path, const char* what) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A fixed pool of threads that run complete requests.
+// A fixed pool of threads that run complete requests. A job names the
+// worker it would rather run on (the one that ran its connection's last
+// call, whose core's caches still hold that call's data): it goes there when
+// that worker is free, else to the worker that became free last, else into
+// the queue the next free worker takes from.
 class WorkerPool {
 public:
     using Job = std::function<void(HttpWorker&)>;
     void start(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i)
+            slots_.push_back(std::make_unique<Slot>());
+        for (std::size_t i = 0; i < n; ++i)
             threads_.emplace_back([this, i] { run(i); });
     }
-    void post(Job job) {
-        {
-            std::lock_guard lock(mutex_);
-            jobs_.push_back(std::move(job));
+    void post(Job job, std::size_t preferred) {
+        std::unique_lock lock(mutex_);
+        std::size_t chosen;
+        if (auto it = std::find(idle_.begin(), idle_.end(), preferred % slots_.size()); it != idle_.end()) {
+            chosen = *it;
+            idle_.erase(it);
+        } else if (!idle_.empty()) {
+            chosen = idle_.back();
+            idle_.pop_back();
+        } else {
+            queue_.push_back(std::move(job));
+            return;
         }
-        cv_.notify_one();
+        Slot& slot = *slots_[chosen];
+        slot.job = std::move(job);
+        lock.unlock();
+        slot.cv.notify_one();
     }
     // Runs what is queued, then ends the threads.
     void stop() {
@@ -227,40 +246,106 @@ public:
             std::lock_guard lock(mutex_);
             stopping_ = true;
         }
-        cv_.notify_all();
+        for (auto& slot : slots_)
+            slot->cv.notify_one();
         for (auto& t : threads_)
             if (t.joinable()) t.join();
         threads_.clear();
     }
 
 private:
+    struct Slot {
+        std::condition_variable cv;
+        Job job;
+    };
+
     void run(std::size_t index) {
         HttpWorker worker;
         worker.index = index;
+        Slot& slot = *slots_[index];
         for (;;) {
             Job job;
             {
                 std::unique_lock lock(mutex_);
-                cv_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-                if (jobs_.empty()) return;
-                job = std::move(jobs_.front());
-                jobs_.pop_front();
+                if (!queue_.empty()) {
+                    job = std::move(queue_.front());
+                    queue_.pop_front();
+                } else {
+                    if (stopping_) return;
+                    idle_.push_back(index);
+                    slot.cv.wait(lock, [&] { return bool(slot.job) || stopping_; });
+                    if (!slot.job) {
+                        idle_.erase(std::find(idle_.begin(), idle_.end(), index));
+                        return;
+                    }
+                    job = std::move(slot.job);
+                    slot.job = nullptr;
+                }
             }
             job(worker);
         }
     }
     std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<Job> jobs_;
+    std::vector<std::unique_ptr<Slot>> slots_;
+    // Free workers, the one that became free last at the back.
+    std::vector<std::size_t> idle_;
+    std::deque<Job> queue_;
     std::vector<std::thread> threads_;
     bool stopping_ = false;
 };
 
 } // namespace
 
+// One I/O thread with a reactor of its own. A connection stays on the lane
+// it was given for its whole life: its reads, parsing and writes, and its
+// calls when they run on the I/O thread, all happen on the same thread, whose
+// caches still hold what the connection's last call touched.
+//
+// A call runs on the lane's thread only while its connection is the lane's
+// only one, and a lane running a call is given no new connection, so such a
+// call holds up no other connection. The two rules meet in one atomic word:
+// the number of connections times two, plus one while a call runs.
+struct IoLane {
+    // Declared before the reactor: connections still held by its queued
+    // handlers count themselves out when it is destroyed.
+    std::atomic<std::uint64_t> state{0};
+
+    // For a new connection; false when the lane is running a call.
+    bool tryTakeConnection() {
+        std::uint64_t s = state.load();
+        while (!(s & 1))
+            if (state.compare_exchange_weak(s, s + 2)) return true;
+        return false;
+    }
+    void dropConnection() { state.fetch_sub(2); }
+    std::uint64_t connections() const { return state.load() >> 1; }
+    bool runningCall() const { return state.load() & 1; }
+    // True when the caller's connection is the lane's only one: the lane
+    // takes no new connection until endCall().
+    bool tryStartCallAlone() {
+        std::uint64_t alone = 2;
+        return state.compare_exchange_strong(alone, 3);
+    }
+    void endCall() { state.fetch_sub(1); }
+
+    net::io_context io{1};
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> guard;
+    std::thread thread;
+
+    void start() {
+        guard.emplace(io.get_executor());
+        thread = std::thread([this] { io.run(); });
+    }
+    void finish() {
+        guard.reset();
+        io.stop();
+        if (thread.joinable()) thread.join();
+    }
+};
+
 struct ConnectionBase {
     virtual ~ConnectionBase() = default;
-    // At stop: closes the connection on its own strand unless a call of it
+    // At stop: closes the connection on its own lane unless a call of it
     // is running or being answered.
     virtual void stopIfIdle() = 0;
 };
@@ -271,9 +356,6 @@ struct HttpFront::Impl {
     HttpFrontConfig config;
     HttpHandler handler;
     std::atomic<bool> stopping{false};
-    // Calls running on I/O threads now, and the number of I/O threads.
-    std::atomic<int> callsOnIoThreads{0};
-    int ioThreadCount = 1;
     bool started = false;
     bool stopped = false;
 
@@ -294,11 +376,14 @@ struct HttpFront::Impl {
     // context at its destruction release their connections into the above.
     std::optional<ssl::context> tls;
     WorkerPool workers;
-    net::io_context io{int(std::max<std::size_t>(1, config.ioThreads))};
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> guard;
+    // The listener has a thread of its own, so a call running on an I/O
+    // thread never holds up new connections.
+    IoLane acceptLane;
+    std::vector<std::unique_ptr<IoLane>> lanes;
+    // Lanes running a call on their own thread now.
+    std::atomic<std::size_t> lanesInCall{0};
     std::optional<tcp::acceptor> acceptor;
     std::optional<net::steady_timer> acceptRetry;
-    std::vector<std::thread> ioThreads;
 
     void addHosts(const std::vector<std::string>& list) {
         for (const auto& h : list)
@@ -349,6 +434,10 @@ struct HttpFront::Impl {
         connGone.notify_all();
     }
 
+    // The lane for a new connection, which it counts in.
+    IoLane& pickLane();
+    bool startCallOnLane(IoLane& lane);
+    void endCallOnLane(IoLane& lane);
     void accept();
     void refuse(tcp::socket socket);
 };
@@ -358,10 +447,14 @@ namespace {
 template <class Stream>
 class HttpConnection : public ConnectionBase, public std::enable_shared_from_this<HttpConnection<Stream>> {
 public:
-    HttpConnection(HttpFront::Impl& front, Stream stream, std::string peer)
-        : front_(front), stream_(std::move(stream)), peer_(std::move(peer)) {}
+    // The lane has counted the connection in already (tryTakeConnection).
+    HttpConnection(HttpFront::Impl& front, IoLane& lane, Stream stream, std::string peer)
+        : front_(front), lane_(lane), stream_(std::move(stream)), peer_(std::move(peer)) {}
 
-    ~HttpConnection() override { front_.release(this, peer_); }
+    ~HttpConnection() override {
+        lane_.dropConnection();
+        front_.release(this, peer_);
+    }
 
     void run() {
         beast::error_code ec;
@@ -511,17 +604,22 @@ private:
         state_ = State::Running;
         lowest().expires_never();
         request_ = parser_->release();
-        auto self = this->shared_from_this();
-        // The call runs right here on the I/O thread while at least one
-        // other I/O thread is free to serve the other connections; else on a
-        // worker.
-        if (front_.callsOnIoThreads.fetch_add(1) + 1 < front_.ioThreadCount) {
+        // A connection alone on its lane has its call run right here on the
+        // I/O thread: no other connection waits for this thread, and no
+        // thread switch is paid. At least one lane stays free of calls for
+        // the connections still to come. Otherwise the call goes to a worker
+        // and the lane serves its other connections meanwhile.
+        if (front_.startCallOnLane(lane_)) {
             runOnWorker(ioWorker(), true);
-            front_.callsOnIoThreads.fetch_sub(1);
+            front_.endCallOnLane(lane_);
             return;
         }
-        front_.callsOnIoThreads.fetch_sub(1);
-        front_.workers.post([self](HttpWorker& worker) { self->runOnWorker(worker, false); });
+        front_.workers.post(
+            [self = this->shared_from_this()](HttpWorker& worker) {
+                self->lastWorker_ = worker.index;
+                self->runOnWorker(worker, false);
+            },
+            lastWorker_);
     }
 
     static HttpWorker& ioWorker() {
@@ -529,7 +627,7 @@ private:
         return worker;
     }
 
-    void runOnWorker(HttpWorker& worker, bool onStrand) {
+    void runOnWorker(HttpWorker& worker, bool onLane) {
         auto& req = request_;
         const std::string path = decodePath(std::string_view(req.target().data(), req.target().size()));
         HttpRequest r;
@@ -561,7 +659,7 @@ private:
         gzip_ = gzip;
         prepare(std::move(answer));
         // Nothing else touches the socket while a call runs: the worker
-        // writes what the socket takes at once, and the connection's strand
+        // writes what the socket takes at once, and the connection's lane
         // sends the rest (of a long answer to a slow reader) and goes on.
         std::size_t written = 0;
         if constexpr (!IsTls) {
@@ -573,7 +671,7 @@ private:
                 std::size_t n = lowest().socket().write_some(remaining(all, written), ec);
                 if (ec == net::error::would_block || ec == net::error::try_again) {
                     // A reader that keeps up is written to from here for a
-                    // moment; a slow one is left to the strand.
+                    // moment; a slow one is left to the lane.
                     if (Clock::now() >= until) break;
                     pollfd p{lowest().socket().native_handle(), POLLOUT, 0};
                     if (::poll(&p, 1, 5) < 0) break;
@@ -583,7 +681,7 @@ private:
                 written += n;
             }
         }
-        if (onStrand) return sendRest(written);
+        if (onLane) return sendRest(written);
         net::post(stream_.get_executor(),
                   [self = this->shared_from_this(), written] { self->sendRest(written); });
     }
@@ -694,6 +792,7 @@ private:
     }
 
     HttpFront::Impl& front_;
+    IoLane& lane_;
     Stream stream_;
     std::string peer_;
     beast::flat_buffer buffer_;
@@ -711,6 +810,8 @@ private:
     bool needContinue_ = false;
     bool gzip_ = false;
     std::size_t served_ = 0;
+    // The worker that ran this connection's last call, or where the first goes.
+    std::size_t lastWorker_ = 0;
     std::size_t bodyBytes_ = 0;
     std::size_t drained_ = 0;
     Clock::time_point headerDeadline_{};
@@ -719,8 +820,33 @@ private:
 
 } // namespace
 
+// The lane for a new connection: of those not running a call, the one
+// holding the fewest connections.
+IoLane& HttpFront::Impl::pickLane() {
+    // At most all lanes but one run a call at a time, so this ends; a call
+    // that starts between the look and the take sends it round again.
+    for (;;) {
+        IoLane* best = nullptr;
+        for (auto& lane : lanes)
+            if (!lane->runningCall() && (!best || lane->connections() < best->connections()))
+                best = lane.get();
+        if (best && best->tryTakeConnection()) return *best;
+    }
+}
+
+bool HttpFront::Impl::startCallOnLane(IoLane& lane) {
+    if (lanesInCall.fetch_add(1) + 1 < lanes.size() && lane.tryStartCallAlone()) return true;
+    lanesInCall.fetch_sub(1);
+    return false;
+}
+
+void HttpFront::Impl::endCallOnLane(IoLane& lane) {
+    lane.endCall();
+    lanesInCall.fetch_sub(1);
+}
+
 void HttpFront::Impl::accept() {
-    acceptor->async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    acceptor->async_accept(acceptLane.io, [this](beast::error_code ec, tcp::socket accepted) {
         if (ec == net::error::operation_aborted || stopping) return;
         if (ec) {
             // Out of descriptors or a similar passing trouble: wait and go on.
@@ -731,26 +857,44 @@ void HttpFront::Impl::accept() {
             return;
         }
         beast::error_code e;
-        auto remote = socket.remote_endpoint(e);
+        auto remote = accepted.remote_endpoint(e);
         if (e) {
             accept();
             return;
         }
-        socket.set_option(tcp::no_delay(true), e);
+        accepted.set_option(tcp::no_delay(true), e);
         std::string peer = remote.address().to_string();
         if (!admit(peer)) {
-            refuse(std::move(socket));
-        } else if (tls) {
+            refuse(std::move(accepted));
+            accept();
+            return;
+        }
+        // The descriptor moves to the reactor of the lane it will live on.
+        IoLane& lane = pickLane();
+        const auto protocol = remote.protocol();
+        tcp::socket socket(lane.io);
+        const auto fd = accepted.release(e);
+        if (!e) {
+            socket.assign(protocol, fd, e);
+            if (e) ::close(fd);
+        }
+        if (e) {
+            lane.dropConnection();
+            release(nullptr, peer);
+            accept();
+            return;
+        }
+        if (tls) {
             auto c = std::make_shared<HttpConnection<beast::ssl_stream<beast::tcp_stream>>>(
-                *this, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls),
+                *this, lane, beast::ssl_stream<beast::tcp_stream>(beast::tcp_stream(std::move(socket)), *tls),
                 std::move(peer));
             enlist(c);
-            net::dispatch(c->executor(), [c] { c->run(); });
+            net::post(c->executor(), [c] { c->run(); });
         } else {
             auto c = std::make_shared<HttpConnection<beast::tcp_stream>>(
-                *this, beast::tcp_stream(std::move(socket)), std::move(peer));
+                *this, lane, beast::tcp_stream(std::move(socket)), std::move(peer));
             enlist(c);
-            net::dispatch(c->executor(), [c] { c->run(); });
+            net::post(c->executor(), [c] { c->run(); });
         }
         accept();
     });
@@ -820,7 +964,7 @@ int HttpFront::start() {
     beast::error_code ec;
     auto address = net::ip::make_address(c.listen, ec);
     if (ec) {
-        tcp::resolver resolver(f.io);
+        tcp::resolver resolver(f.acceptLane.io);
         auto results = resolver.resolve(c.listen, std::to_string(c.port), tcp::resolver::passive, ec);
         if (ec || results.empty())
             throw std::runtime_error("cannot listen on " + where + " (the address is not this machine's)");
@@ -828,7 +972,7 @@ int HttpFront::start() {
     } else {
         endpoint = tcp::endpoint(address, std::uint16_t(c.port));
     }
-    f.acceptor.emplace(f.io);
+    f.acceptor.emplace(f.acceptLane.io);
     f.acceptor->open(endpoint.protocol(), ec);
     if (!ec) f.acceptor->set_option(tcp::acceptor::reuse_address(true), ec);
     if (!ec) f.acceptor->bind(endpoint, ec);
@@ -852,13 +996,16 @@ int HttpFront::start() {
         }
     }
 
-    f.ioThreadCount = int(std::max<std::size_t>(1, c.ioThreads));
-    f.acceptRetry.emplace(f.io);
-    f.guard.emplace(f.io.get_executor());
+    f.acceptRetry.emplace(f.acceptLane.io);
     f.workers.start(std::max<std::size_t>(1, c.workers));
+    const std::size_t laneCount =
+        c.ioThreads > 0 ? c.ioThreads : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+    for (std::size_t i = 0; i < laneCount; ++i) {
+        f.lanes.push_back(std::make_unique<IoLane>());
+        f.lanes.back()->start();
+    }
     f.accept();
-    for (std::size_t i = 0; i < std::max<std::size_t>(1, c.ioThreads); ++i)
-        f.ioThreads.emplace_back([&f] { f.io.run(); });
+    f.acceptLane.start();
     f.started = true;
     return bound.port();
 }
@@ -868,7 +1015,7 @@ void HttpFront::stop() {
     if (!f.started || f.stopped) return;
     f.stopped = true;
     f.stopping = true;
-    net::post(f.io, [&f] {
+    net::post(f.acceptLane.io, [&f] {
         beast::error_code ec;
         f.acceptor->close(ec);
         f.acceptRetry->cancel();
@@ -891,11 +1038,9 @@ void HttpFront::stop() {
         f.connGone.wait_for(lock, f.config.writeTime + std::chrono::seconds(5),
                             [&] { return f.live.empty(); });
     }
-    f.guard.reset();
-    f.io.stop();
-    for (auto& t : f.ioThreads)
-        if (t.joinable()) t.join();
-    f.ioThreads.clear();
+    f.acceptLane.finish();
+    for (auto& lane : f.lanes)
+        lane->finish();
     f.workers.stop();
     // Connections still held by queued handlers go with the context.
 }

@@ -18,7 +18,8 @@ namespace vantorly::server {
 struct HttpFrontConfig {
     std::string listen = "127.0.0.1";
     int port = 22222;
-    std::size_t ioThreads = 2;
+    // I/O threads; 0: one per processor core, at least 2 and at most 16.
+    std::size_t ioThreads = 0;
     std::size_t workers = 64;
     std::size_t maxBodyBytes = std::size_t(1) << 20;
     std::size_t maxHeaderBytes = std::size_t(64) << 10; // request line and headers

@@ -23,8 +23,9 @@ struct ServerConfig {
     std::size_t maxDocumentBytes = std::size_t(256) << 20;
     // Threads that run calls; connections are held apart from them.
     std::size_t workers = 64;
-    // Threads that hold the connections and read and write them.
-    std::size_t ioThreads = 2;
+    // Threads that hold the connections and read and write them (0: one per
+    // processor core, 2 to 16).
+    std::size_t ioThreads = 0;
     int keepAliveSeconds = 30;
     std::size_t keepAliveMaxRequests = 1000000;
     // Answers at least this long are gzip-compressed when the request asks for gzip.

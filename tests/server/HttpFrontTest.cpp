@@ -4,6 +4,7 @@
 // pipelining, half-close, keep-alive rules, the per-address limit, the time
 // limits and HTTPS.
 #include "Dispatcher.h"
+#include "HttpFront.h"
 #include "Options.h"
 #include "Passwords.h"
 #include "ServerFixture.h"
@@ -19,8 +20,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -590,6 +593,75 @@ TEST_F(FrontTest, TimeLimitsCloseConnectionsUnanswered) {
         EXPECT_LT(Clock::now() - t0, 2s);
     }
     EXPECT_EQ(jobCount(), 0u);
+}
+
+// A call that takes long holds up no other connection, wherever it runs: on
+// its lane's own thread (its connection alone there) or on a worker. Over the
+// front alone, with a handler that keeps "/hold" until it is let go.
+class HeldCall {
+public:
+    server::Answer handle(const server::HttpRequest& r) {
+        if (r.path != "/hold") return {200, "application/json", "{\"result\":[\"quick\"]}"};
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait_for(lock, 10s, [&] { return released_; });
+        return {200, "application/json", "{\"result\":[\"held\"]}"};
+    }
+    bool waitHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 5s, [&] { return held_; });
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+};
+
+TEST(FrontLanesTest, LongCallHoldsUpNoOtherConnection) {
+    for (std::size_t lanes : {1, 2, 3}) {
+        for (std::size_t open = 1; open <= 4; ++open) {
+            for (std::size_t holder = 0; holder < open; ++holder) {
+                SCOPED_TRACE("lanes " + std::to_string(lanes) + ", connections " + std::to_string(open) +
+                             ", holding " + std::to_string(holder));
+                HeldCall held;
+                server::HttpFrontConfig c;
+                c.port = 0;
+                c.ioThreads = lanes;
+                c.workers = 4;
+                server::HttpFront front(
+                    c, [&](server::HttpRequest& r, server::HttpWorker&) { return held.handle(r); });
+                const int port = front.start();
+                std::vector<std::unique_ptr<Raw>> conns;
+                for (std::size_t i = 0; i < open; ++i)
+                    conns.push_back(std::make_unique<Raw>(port));
+                // Each connection has been served once, so each sits on its lane.
+                for (auto& conn : conns) {
+                    conn->send(request("GET", "/quick", "", ""));
+                    ASSERT_EQ(conn->read().status, 200);
+                }
+                conns[holder]->send(request("GET", "/hold", "", ""));
+                ASSERT_TRUE(held.waitHeld());
+                for (std::size_t i = 0; i < open; ++i) {
+                    if (i == holder) continue;
+                    conns[i]->send(request("GET", "/quick", "", ""));
+                    EXPECT_EQ(conns[i]->read(1s).status, 200) << "connection " << i;
+                }
+                Raw fresh(port);
+                fresh.send(request("GET", "/quick", "", ""));
+                EXPECT_EQ(fresh.read(1s).body, "{\"result\":[\"quick\"]}") << "a new connection";
+                held.release();
+                EXPECT_EQ(conns[holder]->read().body, "{\"result\":[\"held\"]}");
+            }
+        }
+    }
 }
 
 class TlsTest : public FrontTest {
