@@ -26,7 +26,9 @@ template <class... A, class F> Invoke streamed(Store& store, const services::Ser
     for (const services::Param& p : m.params)
         names.emplace_back(p.name);
     // The last answer's size: the next one gets its room at once instead of
-    // growing to it by doubling.
+    // growing to it by doubling. The slack covers the room a record asks
+    // for before it is written (six bytes for each byte of its texts, in
+    // case each needs an escape), so the same answer never grows at its end.
     auto hint = std::make_shared<std::atomic<std::size_t>>(0);
     return [&store, names, hint, rows](IInvokable&, wire::ArgsReader& in, wire::ArrayWriter& out,
                                        const services::InputHook* hook) {
@@ -46,7 +48,8 @@ template <class... A, class F> Invoke streamed(Store& store, const services::Ser
                 },
                 args);
         wire::JsonWriter& w = out.writer();
-        w.reserve(hint->load(std::memory_order_relaxed) + 256);
+        const std::size_t last = hint->load(std::memory_order_relaxed);
+        w.reserve(last + last / 32 + (std::size_t(64) << 10));
         w.startArray();
         store.read([&](Tx& tx) {
             std::apply([&](const A&... a) { rows(tx, w, a...); }, args);
