@@ -14,11 +14,11 @@
 #include "GenStock.Form.h"
 #include "ProcessTuning.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "TestEnvironment.h"
 #include "uApplication.h"
 #include "uConfig.h"
 #include "uDocumentCache.h"
-#include "uPasswords.h"
 #include "uPictureBox.h"
 #include "uProgramState.h"
 #include "uVirtualList.h"
@@ -135,13 +135,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
-    session.Connect();
-    session.Authenticate(testing::ServerProcess::AdminUser,
-                         PasswordDigest(testing::ServerProcess::AdminPassword).toStdString());
-    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
-                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
-                                      *session.CurrentUser))
-        return 1;
+    if (!testing::SignIn(session)) return 1;
     std::printf("AVX2 base64: %s\n", wire::detail::base64HasAvx2() ? "yes" : "no");
 
     // ---- one large document ------------------------------------------------------------

@@ -6,12 +6,12 @@
 #include "GenStock.Form.h"
 #include "ScreenshotSupport.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "TestEnvironment.h"
 #include "uApplication.h"
 #include "uConfig.h"
 #include "uDocumentProgress.h"
 #include "uFileNameEdit.h"
-#include "uPasswords.h"
 #include "uPictureBox.h"
 #include "uProgramState.h"
 #include "uVirtualList.h"
@@ -51,13 +51,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
-    session.Connect();
-    session.Authenticate(testing::ServerProcess::AdminUser,
-                         PasswordDigest(testing::ServerProcess::AdminPassword).toStdString());
-    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
-                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
-                                      *session.CurrentUser))
-        return 1;
+    if (!testing::SignIn(session)) return 1;
 
     // The three dialogs as a user fills them in.
     for (auto [kind, name] :

@@ -5,6 +5,7 @@
 // notes; add to job with a job chosen and a quantity typed.
 #include "ScreenshotSupport.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "Stock.AddToJob.h"
 #include "Stock.Batch.h"
 #include "TestEnvironment.h"
@@ -43,13 +44,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
-    session.Connect();
-    session.Authenticate(testing::ServerProcess::AdminUser,
-                         PasswordDigest(testing::ServerProcess::AdminPassword).toStdString());
-    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
-                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
-                                      *session.CurrentUser))
-        return 1;
+    if (!testing::SignIn(session)) return 1;
     TOrmStockObjArray general;
     session.StockService->ListStock(TStockStatusSet{ssActive}, stGeneral, general);
     if (general.size() < 3) return 1;

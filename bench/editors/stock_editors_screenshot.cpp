@@ -5,6 +5,7 @@
 // with the focus in the sale price box, so it shows its edit text.
 #include "ScreenshotSupport.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "Stock.Gen.AddEditDelete.h"
 #include "Stock.Ser.AddEditDelete.h"
 #include "TestEnvironment.h"
@@ -49,13 +50,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
-    session.Connect();
-    session.Authenticate(testing::ServerProcess::AdminUser,
-                         PasswordDigest(testing::ServerProcess::AdminPassword).toStdString());
-    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
-                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
-                                      *session.CurrentUser))
-        return 1;
+    if (!testing::SignIn(session)) return 1;
     TOrmStockObjArray general, serial;
     session.StockService->ListStock(TStockStatusSet::all(), stGeneral, general);
     session.StockService->ListStock(TStockStatusSet::all(), stSerialized, serial);

@@ -2,7 +2,7 @@
 // What the view timing programs share: timing a step up to the painted list,
 // medians, peak memory, and the reference server started with bulk data.
 #include "Session.h"
-#include "uPasswords.h"
+#include "TestSession.h"
 #include "uVirtualList.h"
 
 #include <QElapsedTimer>
@@ -81,10 +81,7 @@ inline int startBulkServer(QProcess& server, const QString& dbPath, int n, doubl
 
 // Connects and logs in as the demo administrator; false (said on stderr) when refused.
 inline bool logInAsAdmin(services::Session& session) {
-    session.Connect();
-    session.Authenticate("admin", PasswordDigest(Password).toStdString());
-    if (session.UserService->GetUser("admin", PasswordDigest(Password).toStdString(), *session.CurrentUser))
-        return true;
+    if (testing::SignIn(session, "admin", Password)) return true;
     std::fprintf(stderr, "login refused\n");
     return false;
 }

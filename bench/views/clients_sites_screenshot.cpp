@@ -7,12 +7,12 @@
 #include "Clients.Form.h"
 #include "ScreenshotSupport.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "Site.AddEditDelete.h"
 #include "Sites.Form.h"
 #include "TestEnvironment.h"
 #include "uApplication.h"
 #include "uConfig.h"
-#include "uPasswords.h"
 #include "uProgram.h"
 #include "uProgramState.h"
 #include "uVirtualList.h"
@@ -51,13 +51,7 @@ int main(int argc, char** argv) {
     config.VAT = Currency::fromRaw(155000); // a rate with a decimal, for the caption
     SetConfig(&config);
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
-    session.Connect();
-    session.Authenticate(testing::ServerProcess::AdminUser,
-                         PasswordDigest(testing::ServerProcess::AdminPassword).toStdString());
-    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
-                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
-                                      *session.CurrentUser))
-        return 1;
+    if (!testing::SignIn(session)) return 1;
 
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? testing::DarkPalette() : QApplication::style()->standardPalette());

@@ -5,6 +5,7 @@
 #include "Jobs.Form.h"
 #include "ScreenshotSupport.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "TestEnvironment.h"
 #include "Users.Login.h"
 #include "uApplication.h"
@@ -50,13 +51,7 @@ int main(int argc, char** argv) {
     config.VAT = Currency::fromRaw(150000);
     SetConfig(&config);
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
-    session.Connect();
-    session.Authenticate(testing::ServerProcess::AdminUser,
-                         PasswordDigest(testing::ServerProcess::AdminPassword).toStdString());
-    if (!session.UserService->GetUser(testing::ServerProcess::AdminUser,
-                                      PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
-                                      *session.CurrentUser))
-        return 1;
+    if (!testing::SignIn(session)) return 1;
 
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? testing::DarkPalette() : QApplication::style()->standardPalette());

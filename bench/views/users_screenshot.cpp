@@ -6,6 +6,7 @@
 #include "ScreenshotSupport.h"
 #include "ServerProcess.h"
 #include "TestEnvironment.h"
+#include "TestSession.h"
 #include "User.AddEditDelete.h"
 #include "UserLogs.Main.h"
 #include "Users.ChangePassword.h"
@@ -34,16 +35,6 @@ using namespace vantorly;
 
 namespace {
 
-std::unique_ptr<services::Session> login(int port, const char* user) {
-    auto s = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", port});
-    if (!s->Connect() ||
-        !s->Authenticate(user, PasswordDigest(testing::ServerProcess::AdminPassword).toStdString()) ||
-        !s->UserService->GetUser(user, PasswordDigest(testing::ServerProcess::AdminPassword).toStdString(),
-                                 *s->CurrentUser))
-        return nullptr;
-    return s;
-}
-
 void showLikeMaximised(QWidget* w) {
     w->resize(1400, 800);
     w->show();
@@ -71,8 +62,8 @@ int main(int argc, char** argv) {
     TConfig config(environment.scratch() + "/", "Config.json");
     SetConfig(&config);
     SetRowColours(false);
-    auto admin = login(server.port(), "admin");
-    auto thandi = login(server.port(), "thandi");
+    auto admin = testing::SignedInSession(server.port(), "admin");
+    auto thandi = testing::SignedInSession(server.port(), "thandi");
     if (!admin || !thandi) return 1;
 
     {

@@ -6,6 +6,7 @@
 // copy that cannot be replaced, a refused fetch, a failed shell open). The
 // shell open is a recording opener, never a desktop program.
 #include "GuiTest.h"
+#include "TestSession.h"
 #include "tst_documents_fakes.h"
 #include "tst_stock_fakes.h"
 #include "tst_views_fakes.h"
@@ -33,6 +34,7 @@
 using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
+using vantorly::testing::UseSettingsIn;
 
 namespace {
 
@@ -153,10 +155,7 @@ class tst_documents_cache : public QObject {
 private slots:
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
-        QDir().mkpath(scratch + "/settings");
-        config_ = std::make_unique<TConfig>(scratch + "/settings/", "Config.json");
-        SetConfig(config_.get());
-        SetRowColours(false);
+        config_ = UseSettingsIn(scratch + "/settings");
         CreateProgramFolders();
     }
     void cleanupTestCase() { SetConfig(nullptr); }

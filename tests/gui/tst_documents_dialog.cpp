@@ -6,6 +6,7 @@
 // dialog of a large file.
 #include "GuiTest.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "tst_documents_fakes.h"
 #include "tst_stock_fakes.h"
 #include "tst_views_fakes.h"
@@ -20,7 +21,6 @@
 #include "uDocumentProgress.h"
 #include "uFileNameEdit.h"
 #include "uModalResult.h"
-#include "uPasswords.h"
 #include "uProgram.h"
 #include "uProgramState.h"
 #include "uVirtualList.h"
@@ -41,6 +41,8 @@ using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::SignedInSession;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -117,20 +119,12 @@ class tst_documents_dialog : public QObject {
 private slots:
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
-        QDir().mkpath(scratch + "/settings");
-        config_ = std::make_unique<TConfig>(scratch + "/settings/", "Config.json");
-        SetConfig(config_.get());
-        SetRowColours(false);
+        config_ = UseSettingsIn(scratch + "/settings");
         CreateProgramFolders();
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
         QVERIFY2(server_->start(), qPrintable(server_->error()));
-        session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
-        QVERIFY(session_->Connect());
-        QVERIFY(session_->Authenticate(ServerProcess::AdminUser,
-                                       PasswordDigest(ServerProcess::AdminPassword).toStdString()));
-        QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
-                                               PasswordDigest(ServerProcess::AdminPassword).toStdString(),
-                                               *session_->CurrentUser));
+        session_ = SignedInSession(server_->port());
+        QVERIFY(session_);
     }
     void cleanupTestCase() {
         if (session_) session_->Disconnect();

@@ -3,6 +3,7 @@
 // services: the failures the server cannot be made to produce.
 #include "GuiTest.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "tst_views_fakes.h"
 
 #include "Jobs.AddEditDelete.h"
@@ -27,6 +28,8 @@ using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::SignedInSession;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -59,20 +62,12 @@ class tst_editors_jobs : public QObject {
 private slots:
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
-        QDir().mkpath(scratch + "/settings");
-        config_ = std::make_unique<TConfig>(scratch + "/settings/", "Config.json");
+        config_ = UseSettingsIn(scratch + "/settings");
         config_->VAT = Currency::fromRaw(145000);
-        SetConfig(config_.get());
-        SetRowColours(false);
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
         QVERIFY2(server_->start(), qPrintable(server_->error()));
-        session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
-        QVERIFY(session_->Connect());
-        QVERIFY(session_->Authenticate(ServerProcess::AdminUser,
-                                       PasswordDigest(ServerProcess::AdminPassword).toStdString()));
-        QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
-                                               PasswordDigest(ServerProcess::AdminPassword).toStdString(),
-                                               *session_->CurrentUser));
+        session_ = SignedInSession(server_->port());
+        QVERIFY(session_);
     }
     void cleanupTestCase() {
         if (session_) session_->Disconnect(); // null when the set-up failed early

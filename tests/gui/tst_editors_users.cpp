@@ -5,6 +5,7 @@
 // tried again in the same dialog.
 #include "GuiTest.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "tst_users_fakes.h"
 #include "tst_views_fakes.h"
 
@@ -30,6 +31,8 @@ using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::SignedInSession;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -61,12 +64,7 @@ class tst_editors_users : public QObject {
 
     // A session of its own for a user and password, or null when refused.
     std::unique_ptr<services::Session> login(const std::string& name, const QString& password) {
-        auto s = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
-        if (!s->Connect()) return nullptr;
-        if (!s->Authenticate(name, PasswordDigest(password).toStdString())) return nullptr;
-        if (!s->UserService->GetUser(name, PasswordDigest(password).toStdString(), *s->CurrentUser))
-            return nullptr;
-        return s;
+        return SignedInSession(server_->port(), name, password);
     }
     std::optional<TOrmUser> stored(const std::string& name) {
         TOrmUserObjArray all;
@@ -79,10 +77,7 @@ class tst_editors_users : public QObject {
 private slots:
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
-        QDir().mkpath(scratch + "/settings");
-        config_ = std::make_unique<TConfig>(scratch + "/settings/", "Config.json");
-        SetConfig(config_.get());
-        SetRowColours(false);
+        config_ = UseSettingsIn(scratch + "/settings");
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
         QVERIFY2(server_->start(), qPrintable(server_->error()));
         admin_ = login("admin", ServerProcess::AdminPassword);

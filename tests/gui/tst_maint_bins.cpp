@@ -5,6 +5,7 @@
 // Against fakes: failures, the arguments of the calls, the main window.
 #include "GuiTest.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "tst_maint_fakes.h"
 #include "tst_views_fakes.h" // DoubleClick
 
@@ -46,6 +47,8 @@ using namespace vantorly::maintfakes;
 using vantorly::fakes::DoubleClick;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::SignedInSession;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -843,19 +846,11 @@ private slots:
 
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
-        QDir().mkpath(scratch + "/settings");
-        config_ = std::make_unique<TConfig>(scratch + "/settings/", "Config.json");
-        SetConfig(config_.get());
-        SetRowColours(false);
+        config_ = UseSettingsIn(scratch + "/settings");
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
         QVERIFY2(server_->start(), qPrintable(server_->error()));
-        session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
-        QVERIFY(session_->Connect());
-        QVERIFY(session_->Authenticate(ServerProcess::AdminUser,
-                                       PasswordDigest(ServerProcess::AdminPassword).toStdString()));
-        QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
-                                               PasswordDigest(ServerProcess::AdminPassword).toStdString(),
-                                               *session_->CurrentUser));
+        session_ = SignedInSession(server_->port());
+        QVERIFY(session_);
     }
     void cleanupTestCase() {
         if (session_) session_->Disconnect();

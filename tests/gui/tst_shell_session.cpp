@@ -6,6 +6,7 @@
 #include "GuiTest.h"
 #include "Main.Form.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "Session.h"
 #include "Users.Login.h"
 #include "uConfig.h"
@@ -21,6 +22,7 @@
 using namespace vantorly;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::SignIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -40,12 +42,6 @@ public:
     void SaveLayouts() override {}
     int attempts = 0, loaded = 0;
 };
-
-bool logIn(services::Session& s, const std::string& name) {
-    const std::string digest = PasswordDigest(QString::fromStdString(Password)).toStdString();
-    return s.Connect() && s.Authenticate(name, digest) &&
-           s.UserService->GetUser(name, digest, *s.CurrentUser);
-}
 
 } // namespace
 
@@ -74,7 +70,7 @@ private slots:
     // message and stays open, and no bin is stored.
     void refusedCallShowsTheMessageAndChangesNothing() {
         services::Session reader(services::Endpoint{"127.0.0.1", server_->port()});
-        QVERIFY(logIn(reader, "lerato"));
+        QVERIFY(SignIn(reader, "lerato"));
         MessageRecorder messages;
         bool stillOpen = false;
         whenModal<Tfrm_Bin_AddEditDelete>([&](Tfrm_Bin_AddEditDelete* d) {
@@ -99,7 +95,7 @@ private slots:
     void endedSessionAsksForThePasswordAndReloads() {
         auto& session = services::TheSession();
         session.setEndpoint(services::Endpoint{"127.0.0.1", server_->port()});
-        QVERIFY(logIn(session, "thandi"));
+        QVERIFY(SignIn(session, "thandi"));
         ServerView* view = nullptr;
         TMainForm form([&](TTabView v, QWidget* page) -> TViewForm* {
             if (v != TTabView::Jobs) return nullptr;

@@ -2,6 +2,7 @@
 // that meets a dead server leaves the view consistent, and money totals that
 // no amount can hold say so instead of wrapping.
 #include "GuiTest.h"
+#include "TestSession.h"
 #include "tst_views_fakes.h"
 
 #include "Jobs.Form.h"
@@ -22,6 +23,7 @@
 using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
+using vantorly::testing::UseSettingsIn;
 
 namespace {
 
@@ -79,12 +81,8 @@ class tst_views_base : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString dir = vantorly::testing::guiEnvironment()->scratch() + "/settings/";
-        QDir().mkpath(dir);
-        config_ = std::make_unique<TConfig>(dir, "Config.json");
+        config_ = UseSettingsIn(vantorly::testing::guiEnvironment()->scratch() + "/settings");
         config_->VAT = Currency::fromRaw(150000);
-        SetConfig(config_.get());
-        SetRowColours(false);
     }
     void cleanupTestCase() { SetConfig(nullptr); }
 

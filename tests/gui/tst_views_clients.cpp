@@ -4,6 +4,7 @@
 // delete question, "Create Job ...". Against a fake service: the refusals.
 #include "GuiTest.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "tst_clients_fakes.h"
 #include "tst_views_fakes.h"
 
@@ -13,7 +14,6 @@
 #include "uConfig.h"
 #include "uFilterStrip.h"
 #include "uModalResult.h"
-#include "uPasswords.h"
 #include "uProgramState.h"
 #include "uVirtualList.h"
 
@@ -31,6 +31,8 @@ using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::SignedInSession;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -92,19 +94,11 @@ class tst_views_clients : public QObject {
 private slots:
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
-        QDir().mkpath(scratch + "/settings");
-        config_ = std::make_unique<TConfig>(scratch + "/settings/", "Config.json");
-        SetConfig(config_.get());
-        SetRowColours(false);
+        config_ = UseSettingsIn(scratch + "/settings");
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
         QVERIFY2(server_->start(), qPrintable(server_->error()));
-        session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
-        QVERIFY(session_->Connect());
-        QVERIFY(session_->Authenticate(ServerProcess::AdminUser,
-                                       PasswordDigest(ServerProcess::AdminPassword).toStdString()));
-        QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
-                                               PasswordDigest(ServerProcess::AdminPassword).toStdString(),
-                                               *session_->CurrentUser));
+        session_ = SignedInSession(server_->port());
+        QVERIFY(session_);
     }
     void cleanupTestCase() {
         if (session_) session_->Disconnect();

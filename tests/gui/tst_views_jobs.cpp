@@ -2,6 +2,7 @@
 // lists and totals following the selected job, counts, menus, the workflow
 // and return-item messages, and the layouts of its three lists.
 #include "GuiTest.h"
+#include "TestSession.h"
 #include "tst_views_fakes.h"
 
 #include "Jobs.AddEditDelete.h"
@@ -25,6 +26,7 @@
 using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -73,12 +75,8 @@ class tst_views_jobs : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString dir = vantorly::testing::guiEnvironment()->scratch() + "/settings/";
-        QDir().mkpath(dir);
-        config_ = std::make_unique<TConfig>(dir, "Config.json");
+        config_ = UseSettingsIn(vantorly::testing::guiEnvironment()->scratch() + "/settings");
         config_->VAT = Currency::fromRaw(150000);
-        SetConfig(config_.get());
-        SetRowColours(false);
     }
     void cleanupTestCase() { SetConfig(nullptr); }
     void init() { config_->VAT = Currency::fromRaw(150000); }

@@ -5,6 +5,7 @@
 // through the view (add, edit, delete), with the demo's sites.
 #include "GuiTest.h"
 #include "ServerProcess.h"
+#include "TestSession.h"
 #include "tst_sites_fakes.h"
 #include "tst_views_fakes.h"
 
@@ -17,7 +18,6 @@
 #include "uFileNameEdit.h"
 #include "uFilterStrip.h"
 #include "uModalResult.h"
-#include "uPasswords.h"
 #include "uProgramState.h"
 #include "uVirtualList.h"
 
@@ -41,6 +41,8 @@ using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::SignedInSession;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -155,20 +157,12 @@ class tst_views_sites : public QObject {
 private slots:
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
-        QDir().mkpath(scratch + "/settings");
-        config_ = std::make_unique<TConfig>(scratch + "/settings/", "Config.json");
-        SetConfig(config_.get());
-        SetRowColours(false);
+        config_ = UseSettingsIn(scratch + "/settings");
         CreateProgramFolders(); // the document cache
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
         QVERIFY2(server_->start(), qPrintable(server_->error()));
-        session_ = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
-        QVERIFY(session_->Connect());
-        QVERIFY(session_->Authenticate(ServerProcess::AdminUser,
-                                       PasswordDigest(ServerProcess::AdminPassword).toStdString()));
-        QVERIFY(session_->UserService->GetUser(ServerProcess::AdminUser,
-                                               PasswordDigest(ServerProcess::AdminPassword).toStdString(),
-                                               *session_->CurrentUser));
+        session_ = SignedInSession(server_->port());
+        QVERIFY(session_);
     }
     void cleanupTestCase() {
         if (session_) session_->Disconnect();

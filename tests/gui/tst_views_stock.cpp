@@ -5,6 +5,7 @@
 // and the reset of the stock columns across a restart. Against the reference
 // server: both tabs over the demo data.
 #include "GuiTest.h"
+#include "TestSession.h"
 #include "ServerProcess.h"
 #include "tst_stock_fakes.h"
 #include "tst_views_fakes.h"
@@ -39,6 +40,7 @@ using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -128,11 +130,7 @@ class tst_views_stock : public QObject {
 
 private slots:
     void initTestCase() {
-        const QString dir = vantorly::testing::guiEnvironment()->scratch() + "/settings/";
-        QDir().mkpath(dir);
-        config_ = std::make_unique<TConfig>(dir, "Config.json");
-        SetConfig(config_.get());
-        SetRowColours(false);
+        config_ = UseSettingsIn(vantorly::testing::guiEnvironment()->scratch() + "/settings");
     }
     void cleanupTestCase() {
         SetConfig(nullptr);

@@ -3,6 +3,7 @@
 // login entries, the role guard, the list limit kept in the settings, and
 // the main window's menu items. Against fakes: call counts and refusals.
 #include "GuiTest.h"
+#include "TestSession.h"
 #include "ServerProcess.h"
 #include "tst_users_fakes.h"
 
@@ -39,6 +40,8 @@ using namespace vantorly;
 using namespace vantorly::fakes;
 using vantorly::testing::MessageRecorder;
 using vantorly::testing::ServerProcess;
+using vantorly::testing::SignedInSession;
+using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
@@ -114,14 +117,7 @@ class tst_views_users : public QObject {
     QString settings_;
 
     std::unique_ptr<services::Session> loginAs(const std::string& name) {
-        auto s = std::make_unique<services::Session>(services::Endpoint{"127.0.0.1", server_->port()});
-        if (!s->Connect()) return nullptr;
-        if (!s->Authenticate(name, PasswordDigest(ServerProcess::AdminPassword).toStdString()))
-            return nullptr;
-        if (!s->UserService->GetUser(name, PasswordDigest(ServerProcess::AdminPassword).toStdString(),
-                                     *s->CurrentUser))
-            return nullptr;
-        return s;
+        return SignedInSession(server_->port(), name);
     }
     std::vector<TID> storedLogIDs() {
         TOrmUserLogsObjArray logs;
@@ -136,10 +132,7 @@ private slots:
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
         settings_ = scratch + "/settings/";
-        QDir().mkpath(settings_);
-        config_ = std::make_unique<TConfig>(settings_, "Config.json");
-        SetConfig(config_.get());
-        SetRowColours(false);
+        config_ = UseSettingsIn(settings_);
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
         QVERIFY2(server_->start(), qPrintable(server_->error()));
         admin_ = loginAs("admin");
