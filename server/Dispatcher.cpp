@@ -157,7 +157,7 @@ Dispatcher::Dispatcher(ServiceSet& services, AuthSettings auth, ClockFn clock)
           "StockDocService", "UserLogsService", "ClientService", "SiteService", "SiteDocService",
           "SiteItemService", "UserService"}) {
         if (soaList_.size() > 1) soaList_ += ',';
-        soaList_ += "\"" + std::string(name) + "\",\"1\",1";
+        soaList_.append(1, '"').append(name).append("\",\"1\",1");
     }
     soaList_ += "]";
 }

@@ -78,8 +78,8 @@ PgStatement& PgConnection::prepare(const std::string& sql) {
     auto it = statements_.find(sql);
     if (it == statements_.end())
         it = statements_
-                 .emplace(sql,
-                          std::make_unique<PgStatement>(*this, "s" + std::to_string(statements_.size()), sql))
+                 .emplace(sql, std::make_unique<PgStatement>(
+                                   *this, std::string("s").append(std::to_string(statements_.size())), sql))
                  .first;
     it->second->reset();
     return *it->second;

@@ -9,8 +9,8 @@ namespace {
 
 using Call = std::pair<std::string_view, std::string_view>;
 
-// Every call that only reads. Anything not listed here or below is a write,
-// so a method added to a contract is closed to readers until it is listed.
+// Every call that only reads. Anything not listed here is closed to readers,
+// so a method added to a contract stays closed to them until it is listed.
 constexpr std::array Reads = {
     Call{"StockService", "ListStock"},
     Call{"StockService", "ReadStock"},
@@ -60,15 +60,10 @@ constexpr std::array Reads = {
     Call{"UserService", "GetUser"},
 };
 
-constexpr std::array UserAdmin = {
-    Call{"UserService", "CreateUser"},
-    Call{"UserService", "UpdateUser"},
-    Call{"UserService", "DeleteUser"},
-    Call{"UserLogsService", "DeleteUserLogs"},
-};
-
 // The services and methods of every contract that are not reads or user
-// administration; anything else (unknown) is treated as user administration.
+// administration. User administration (CreateUser, UpdateUser, DeleteUser,
+// DeleteUserLogs) has no table: whatever no table lists, an unknown method
+// included, is treated as user administration.
 constexpr std::array Writes = {
     Call{"StockService", "CreateStock"},
     Call{"StockService", "UpdateStock"},

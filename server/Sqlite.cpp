@@ -140,7 +140,7 @@ void Statement::bindNull(int index) {
 }
 
 void Statement::bindIds(int index, std::span<const TID> ids) {
-    ids_ = "[";
+    ids_.assign(1, '[');
     for (std::size_t i = 0; i < ids.size(); ++i) {
         if (i) ids_ += ',';
         ids_ += std::to_string(ids[i]);

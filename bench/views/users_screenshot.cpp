@@ -38,7 +38,7 @@ namespace {
 void showLikeMaximised(QWidget* w) {
     w->resize(1400, 800);
     w->show();
-    QTest::qWaitForWindowExposed(w);
+    if (!QTest::qWaitForWindowExposed(w)) std::fprintf(stderr, "the window was not exposed\n");
 }
 
 } // namespace

@@ -324,7 +324,7 @@ private slots:
     void loginLogAsksForFiftyEntries() {
         FakeUserSession fake;
         for (TID id = 60; id >= 1; --id)
-            fake.logs->logs.push_back(logEntry(id, "u" + std::to_string(id)));
+            fake.logs->logs.push_back(logEntry(id, std::string("u").append(std::to_string(id))));
         TUserLogsMain w(fake.session);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
