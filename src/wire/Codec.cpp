@@ -57,15 +57,14 @@ bool parseTime(std::string_view s, std::size_t pos, DateTimeParts& p) {
         pos += 2;
         if (p.second < 0) return false;
     }
+    // The protocol's date text carries whole seconds: a fraction is read past
+    // and dropped, so that what is read is exactly what is written back.
     p.millisecond = 0;
     if (pos < s.size() && s[pos] == '.') {
         ++pos;
-        int scale = 100;
         std::size_t start = pos;
-        for (; pos < s.size() && s[pos] >= '0' && s[pos] <= '9'; ++pos) {
-            p.millisecond += (s[pos] - '0') * scale;
-            scale /= 10;
-        }
+        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9')
+            ++pos;
         if (pos == start) return false;
     }
     if (pos < s.size() && s[pos] == 'Z')
@@ -182,9 +181,12 @@ char* fourDigits(char* p, int v) {
 
 std::size_t dateTimeToChars(TDateTime value, char* out) {
     if (value.value == 0) return 0;
+    // Written to the second: milliseconds are not part of the text, so they do
+    // not decide between the date-only and the full form either.
     DateTimeParts d = DecodeDateTime(value);
-    const bool noTime = d.hour == 0 && d.minute == 0 && d.second == 0 && d.millisecond == 0;
+    const bool noTime = d.hour == 0 && d.minute == 0 && d.second == 0;
     const bool noDate = d.year == 1899 && d.month == 12 && d.day == 30;
+    if (noDate && noTime) return 0; // reads back as 0, which is ""
     char* p = out;
     if (!noDate || noTime) {
         p = fourDigits(p, d.year);

@@ -27,7 +27,8 @@ std::string doubleText(double value);
 // The same into buf (at least 40 bytes); returns its length.
 std::size_t doubleToChars(double value, char* buf);
 std::optional<double> parseDouble(std::string_view text); // number text or the three names
-// "2024-05-06T07:08:09", "2024-05-06" for a whole day, "T12:00:00" for day 0, "" for 0.
+// "2024-05-06T07:08:09", "2024-05-06" for a whole day, "T12:00:00" for day 0, "" for 0;
+// to the second, as the protocol carries it (a fraction is dropped when read).
 std::string dateTimeText(TDateTime value);
 // The same into buf (at least 24 bytes); returns its length.
 std::size_t dateTimeToChars(TDateTime value, char* buf);

@@ -149,7 +149,7 @@ TEST(Codec, DateTimesAreIsoText) {
     const std::pair<const char*, DateTimeParts> accepted[] = {
         {"\"2024-05-06 07:08:09\"", {2024, 5, 6, 7, 8, 9, 0}},
         {"\"20240506T070809\"", {2024, 5, 6, 7, 8, 9, 0}},
-        {"\"2024-05-06T07:08:09.123Z\"", {2024, 5, 6, 7, 8, 9, 123}},
+        {"\"2024-05-06T07:08:09.123Z\"", {2024, 5, 6, 7, 8, 9, 0}}, // the fraction is dropped
         {"\"2024-05-06T07:08:09+02:00\"", {2024, 5, 6, 7, 8, 9, 0}},
         {"\"2024-05-06T07:08\"", {2024, 5, 6, 7, 8, 0, 0}},
         {"null", {1899, 12, 30, 0, 0, 0, 0}},
@@ -159,6 +159,38 @@ TEST(Codec, DateTimesAreIsoText) {
     for (const char* bad :
          {"45000.5", "\"2024-02-30\"", "\"2024-05-06T25:00:00\"", "\"yesterday\"", "\"2024-05-06X\""})
         EXPECT_NE(decodeError<TDateTime>(bad), "") << bad;
+}
+
+// The text form is a fixed point: what is read is written so that it reads back
+// as the same value and is then written the same way. A fraction of a second
+// kept on reading but not written turned midnight plus a hundredth into
+// "T00:00:00" text, which read back as midnight and was then written date-only.
+TEST(Codec, DateTimeTextReadWriteReadIsAFixedPoint) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"2024-01-13T00:00:00.01\"", "\"2024-01-13\""},
+        {"\"2024-01-13T00:00:00.999\"", "\"2024-01-13\""},
+        {"\"2024-01-13T07:08:09.5\"", "\"2024-01-13T07:08:09\""},
+        {"\"2024-01-13T23:59:59.9999\"", "\"2024-01-13T23:59:59\""},
+        {"\"T00:00:00.5\"", "\"\""},
+        {"\"T12:00:00.25Z\"", "\"T12:00:00\""},
+        {"\"1899-12-30T00:00:00.7\"", "\"\""},
+        {"\"20240113T000000.01\"", "\"2024-01-13\""},
+        {"\"0001-01-01T00:00:00.1\"", "\"0001-01-01\""},
+        {"\"9999-12-31T23:59:59.999\"", "\"9999-12-31T23:59:59\""},
+    };
+    for (const auto& [text, written] : cases) {
+        const TDateTime first = decode<TDateTime>(text);
+        const std::string out = encode(first);
+        EXPECT_EQ(out, written) << text;
+        const TDateTime second = decode<TDateTime>(out);
+        EXPECT_EQ(second, first) << text;
+        EXPECT_EQ(encode(second), out) << text;
+    }
+    // A value the server made itself, with milliseconds, is written to the
+    // second; a value within the first millisecond of day 0 is written as 0.
+    EXPECT_EQ(encode(EncodeDateTime({2024, 1, 13, 0, 0, 0, 10})), "\"2024-01-13\"");
+    EXPECT_EQ(encode(EncodeDateTime({2024, 1, 13, 7, 8, 9, 999})), "\"2024-01-13T07:08:09\"");
+    EXPECT_EQ(encode(TDateTime{1e-9}), "\"\"");
 }
 
 TEST(Codec, ScalarsReadStrictlyWithClearErrors) {
