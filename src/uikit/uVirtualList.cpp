@@ -76,6 +76,25 @@ private:
     TVirtualList* list_;
 };
 
+// ---- selection model: every command the view gives passes the list first ----
+
+// Rows the filter hides have no row in the model, so the view cannot clear
+// them itself: the list sees each command before it is carried out and
+// clears them where the command replaces the selection.
+class TVirtualListSelection : public QItemSelectionModel {
+public:
+    TVirtualListSelection(TVirtualListModel* model, TVirtualList* list)
+        : QItemSelectionModel(model, list), list_(list) {}
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override {
+        list_->viewSelect(command, [&] { QItemSelectionModel::select(selection, command); });
+    }
+
+private:
+    TVirtualList* list_;
+};
+
 // ---- header: reports every button with the modifiers of the click ----------
 
 class TVirtualListHeader : public QHeaderView {
@@ -289,6 +308,9 @@ TVirtualList::TVirtualList(QWidget* parent) : QTreeView(parent) {
     header_ = new TVirtualListHeader(this);
     setHeader(header_);
     setModel(model_);
+    QItemSelectionModel* plain = selectionModel();
+    setSelectionModel(new TVirtualListSelection(model_, this));
+    delete plain;
     setItemDelegate(new TVirtualListDelegate(this));
     setRootIsDecorated(false);
     setItemsExpandable(false);
@@ -712,8 +734,36 @@ void TVirtualList::syncSelectionToView() {
     syncing_ = false;
 }
 
+void TVirtualList::viewSelect(QItemSelectionModel::SelectionFlags command,
+                              const std::function<void()>& apply) {
+    // A command that replaces the selection (a click, a right click on an
+    // unselected row, Ctrl+A, a move with the keys) or selects a range
+    // without Ctrl (Shift) leaves no hidden row selected; Ctrl (toggle, add
+    // a range) keeps them. The view then carries out the command on the
+    // rows it shows.
+    using F = QItemSelectionModel;
+    const bool replaces =
+        (command & F::Clear) || ((command & F::Current) && (command & F::Select) && !ctrlCommand_);
+    bool dropped = false;
+    if (!syncing_ && !dirty_ && replaces) {
+        const auto hidden = [this](int n) { return rowOfNode_[std::size_t(n)] < 0; };
+        for (int n : selection_)
+            if (hidden(n)) {
+                nodes_[std::size_t(n)].selected = false;
+                dropped = true;
+            }
+        if (dropped)
+            selection_.erase(std::remove_if(selection_.begin(), selection_.end(), hidden), selection_.end());
+    }
+    const int heard = viewSelectionChanges_;
+    apply();
+    // The rows shown may be selected already, so that the view reports nothing.
+    if (dropped && heard == viewSelectionChanges_) emit Change(FirstSelectedNode());
+}
+
 void TVirtualList::onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     if (syncing_) return;
+    ++viewSelectionChanges_;
     for (const QItemSelectionRange& r : deselected)
         for (int row = r.top(); row <= r.bottom(); ++row)
             if (const int node = NodeOfRow(row); node >= 0 && nodes_[std::size_t(node)].selected) {
@@ -743,11 +793,18 @@ QItemSelectionModel::SelectionFlags TVirtualList::selectionCommand(const QModelI
                                                                    const QEvent* event) const {
     // A click beside the rows keeps the selection, and the last selected row
     // cannot be deselected: while the list has rows, one stays selected.
+    // Rows the filter hides count as selected rows here.
     if (!index.isValid()) return QItemSelectionModel::NoUpdate;
     const auto command = QTreeView::selectionCommand(index, event);
     if ((command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) &&
-        selectionModel()->isSelected(index) && selectionModel()->selectedRows().size() <= 1)
+        selectionModel()->isSelected(index) && SelectedCount() <= 1)
         return QItemSelectionModel::NoUpdate;
+    // Whether Ctrl is held for the command the view carries out next (see
+    // viewSelect): a range then adds to the selection.
+    const auto modifiers = event && event->isInputEvent()
+                               ? static_cast<const QInputEvent*>(event)->modifiers()
+                               : QGuiApplication::keyboardModifiers();
+    ctrlCommand_ = modifiers & Qt::ControlModifier;
     return command;
 }
 

@@ -166,12 +166,15 @@ protected:
 
 private:
     friend class TVirtualListModel;
+    friend class TVirtualListSelection;
     void markDirty() {
         dirty_ = true;
         if (updateDepth_ == 0) flush();
     }
     void flush();
     void syncSelectionToView();
+    // Runs a selection command of the view (apply); see the definition.
+    void viewSelect(QItemSelectionModel::SelectionFlags command, const std::function<void()>& apply);
     void onViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void onViewCurrentChanged(const QModelIndex& current);
     void buildRows(std::vector<int>& rows, std::vector<int>& rowOfNode) const;
@@ -195,6 +198,10 @@ private:
     bool gridLines_ = true;
     bool dirty_ = false;
     bool syncing_ = false;
+    // Whether Ctrl was held for the view's last selection command, and the
+    // selection changes the view has reported.
+    mutable bool ctrlCommand_ = false;
+    int viewSelectionChanges_ = 0;
     // RowPalette, and what it was made from.
     mutable QPalette rowPalette_;
     mutable qint64 rowPaletteOf_ = -1;

@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace vantorly;
@@ -457,6 +458,77 @@ private slots:
         f.list.ApplyFilter("");
         QCOMPARE(f.tree.selectionModel()->selectedRows().size(), 1);
         QCOMPARE(f.tree.selectionModel()->selectedRows()[0].row(), 2);
+    }
+
+    // Rows the filter hides have no row in the view, yet a click replaces
+    // the whole selection: jobs 2 (shown) and 3 (hidden by "Y", which shows
+    // 2 and 5) are selected and 2 is focused before each action.
+    void selectionWithHiddenRows_data() {
+        QTest::addColumn<bool>("multi");
+        QTest::addColumn<QString>("action"); // "", "click", "ctrl", "shift", "right" or "ctrl+a"
+        QTest::addColumn<TID>("on");         // the job clicked
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<bool>("reported"); // a change of the selection was reported
+        QTest::newRow("filter only: the hidden row stays")
+            << true << "" << TID(0) << QList<int>{2, 3} << false;
+        QTest::newRow("click on another row: that row alone")
+            << true << "click" << TID(5) << QList<int>{5} << true;
+        QTest::newRow("click on the selected row shown: that row alone")
+            << true << "click" << TID(2) << QList<int>{2} << true;
+        QTest::newRow("right click on an unselected row: that row alone")
+            << true << "right" << TID(5) << QList<int>{5} << true;
+        QTest::newRow("right click on a selected row keeps the selection")
+            << true << "right" << TID(2) << QList<int>{2, 3} << false;
+        QTest::newRow("Ctrl-click adds, hidden kept")
+            << true << "ctrl" << TID(5) << QList<int>{2, 3, 5} << true;
+        QTest::newRow("Ctrl-click removes, hidden kept") << true << "ctrl" << TID(2) << QList<int>{3} << true;
+        QTest::newRow("Shift-click: the rows shown of the range")
+            << true << "shift" << TID(5) << QList<int>{2, 5} << true;
+        QTest::newRow("Ctrl+A: every row shown") << true << "ctrl+a" << TID(0) << QList<int>{2, 5} << true;
+        QTest::newRow("single selection: click on another row")
+            << false << "click" << TID(5) << QList<int>{5} << true;
+    }
+    void selectionWithHiddenRows() {
+        QFETCH(bool, multi);
+        QFETCH(QString, action);
+        QFETCH(TID, on);
+        QFETCH(QList<int>, selected);
+        QFETCH(bool, reported);
+        Fixture f;
+        if (multi) f.tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        f.fill(sampleJobs());
+        f.tree.SetFocusedNode(f.list.FindNode(2));
+        if (multi) f.tree.SelectNode(f.list.FindNode(2));
+        f.tree.SelectNode(f.list.FindNode(3));
+        f.list.ApplyFilter("Y");
+        QCOMPARE(f.visibleOrder(), (std::vector<TID>{2, 5}));
+        QSignalSpy changes(&f.tree, &TVirtualList::Change);
+        const QPoint at =
+            on ? f.tree.visualRect(f.tree.model()->index(f.tree.RowOfNode(f.list.FindNode(on)), 0)).center()
+               : QPoint();
+        if (action == "click") QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        if (action == "ctrl") QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+        if (action == "shift") QTest::mouseClick(f.tree.viewport(), Qt::LeftButton, Qt::ShiftModifier, at);
+        if (action == "right") QTest::mouseClick(f.tree.viewport(), Qt::RightButton, Qt::NoModifier, at);
+        if (action == "ctrl+a") QTest::keyClick(&f.tree, Qt::Key_A, Qt::ControlModifier);
+        auto selectedIDs = [&] {
+            QList<int> ids;
+            for (int i = 0; i < f.tree.NodeCount(); ++i)
+                if (f.tree.NodeAt(i).selected) ids << int(f.list.Record(i)->ID);
+            return ids;
+        };
+        QCOMPARE(selectedIDs(), selected);
+        QCOMPARE(f.tree.SelectedCount(), int(selected.size()));
+        QCOMPARE(f.list.SelectedID(), TID(selected.first()));
+        QCOMPARE(!changes.isEmpty(), reported);
+        if (reported) QCOMPARE(changes.last()[0].toInt() >= 0, true);
+        // With every row shown again the view paints exactly that selection.
+        f.list.ApplyFilter("");
+        QList<int> painted;
+        for (const QModelIndex& index : f.tree.selectionModel()->selectedRows())
+            painted << int(f.list.Record(f.tree.NodeOfRow(index.row()))->ID);
+        std::sort(painted.begin(), painted.end());
+        QCOMPARE(painted, selected);
     }
 
     void selectionFollowsItsRecordThroughSortAndFilter() {
