@@ -11,6 +11,8 @@
 #include "uResources.h"
 #include "uUpdate.h"
 
+#include <csignal>
+
 namespace vantorly {
 
 bool UpdateStarted = false;
@@ -41,6 +43,11 @@ std::unique_ptr<TMainForm> StartUp() {
 }
 
 int RunProgram(int argc, char** argv) {
+    // A write to a connection the other end (or a Cancel) has closed must
+    // fail with EPIPE, not end the program: OpenSSL writes its alerts with
+    // plain write(), which raises SIGPIPE. Started programs (the installer)
+    // get the default back before they run.
+    std::signal(SIGPIPE, SIG_IGN);
     PrepareApplication();
     // Before the application object takes its own options out of argv.
     SetProgramArguments(argc, argv);

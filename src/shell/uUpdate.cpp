@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <linux/close_range.h>
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <vector>
 #include <sys/syscall.h>
@@ -212,15 +213,22 @@ bool DownloadAndVerify() {
     TUpdateState& state = UpdateState();
     state.InstallerPath.clear();
     const services::TReleaseInfo& release = state.Release;
+    // A release without an installer for this client was announced and
+    // that is all; the reason goes to the log only.
     if (release.FileName.empty()) {
-        ShowUpdateFailure(QStringLiteral("the release information names no installer for %1")
-                              .arg(QString::fromLatin1(services::ReleaseSection.data())));
+        std::fprintf(stderr, "Update: the release information names no installer for %.*s\n",
+                     int(services::ReleaseSection.size()), services::ReleaseSection.data());
         return false;
     }
     const std::optional<QString> name = services::InstallerLocalName(release.FileName);
     if (!name) {
         ShowUpdateFailure(QStringLiteral("the installer's file name \"%1\" cannot be used")
                               .arg(QString::fromStdString(release.FileName)));
+        return false;
+    }
+    // Nothing could ever match: refused before anything is fetched.
+    if (release.Checksum.empty()) {
+        ShowUpdateFailure(QStringLiteral("the release carries no checksum of the installer"));
         return false;
     }
     const std::string key = UpdatePublicKey();

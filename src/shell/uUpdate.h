@@ -42,7 +42,9 @@ bool UpdateCheck();
 QString ReleaseMessageText(const TVersRec& own, const services::TReleaseInfo& release);
 void ShowReleaseMessage(QWidget* parent = nullptr);
 // Downloads the installer and verifies it; true when it may be started. A
-// failure is told in one message ("Update failed: ..."), Cancel in none.
+// failure is told in one message ("Update failed: ..."); Cancel, and a
+// release that names no installer for this client, in none. A release
+// without a checksum is refused before the download.
 bool DownloadAndVerify();
 // Starts the verified installer detached, with the client's arguments; a
 // failure is told in the same message.

@@ -18,15 +18,18 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -110,6 +113,39 @@ template <class F> bool waitFor(F done) {
     return done();
 }
 
+// A loopback socket that listens and never accepts; its port.
+int silentListener(int backlog, int* port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, backlog) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    *port = ntohs(a.sin_port);
+    return fd;
+}
+
+// The connections waiting on a listening socket, taken; what each had sent.
+std::vector<QByteArray> acceptWaiting(int listener) {
+    std::vector<QByteArray> sent;
+    for (;;) {
+        const int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c < 0) break;
+        QByteArray bytes;
+        char buffer[512];
+        ssize_t n;
+        while ((n = ::read(c, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, qsizetype(n));
+        ::close(c);
+        sent.push_back(bytes);
+    }
+    return sent;
+}
+
 } // namespace
 
 class tst_shell_update : public QObject {
@@ -134,6 +170,8 @@ private slots:
     void progressAndCancel_data();
     void progressAndCancel();
     void readTimeout();
+    void cancelKeepsTheProgramRunning_data();
+    void cancelKeepsTheProgramRunning();
     void goodUpdateStartsInstaller();
 
 private:
@@ -352,13 +390,12 @@ void tst_shell_update::failedDownload_data() {
     QTest::addColumn<QString>("checksum");  // "good", "upper", "none"
     QTest::addColumn<QString>("signature"); // "good", "other", "none"
     QTest::addColumn<QString>("key");       // "test", "malformed", "none"
-    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("why");       // empty: the announcement is all that shows
     QTest::addColumn<int>("installerHits");
     const QString name = QString::fromStdString(SetupName);
     QTest::newRow("no Linux64 section") << "Win64" << name << 200 << "good"
                                         << "none"
-                                        << "none"
-                                        << "the release information names no installer for Linux64" << 0;
+                                        << "none" << QString() << 0;
     QTest::newRow("no usable file name") << "Linux64"
                                          << "dir/" << 200 << "good"
                                          << "none"
@@ -374,10 +411,11 @@ void tst_shell_update::failedDownload_data() {
                                          << "none"
                                          << "none"
                                          << "the download does not match the release's checksum" << 1;
+    // Nothing could match it: not even fetched.
     QTest::newRow("no checksum") << "Linux64" << name << 200 << "none"
                                  << "none"
                                  << "none"
-                                 << "the download does not match the release's checksum" << 1;
+                                 << "the release carries no checksum of the installer" << 0;
     QTest::newRow("unsigned with a key") << "Linux64" << name << 200 << "good"
                                          << "none"
                                          << "test"
@@ -419,9 +457,10 @@ void tst_shell_update::failedDownload() {
 
     MessageRecorder boxes;
     RunUpdate();
-    QCOMPARE(boxes.texts.size(), 2);
-    QCOMPARE(boxes.texts[0], releaseText(1, own_ + 1));
-    QCOMPARE(boxes.texts[1], QStringLiteral("Update failed: %1. Carrying on with this version.").arg(why));
+    QStringList expected{releaseText(1, own_ + 1)};
+    if (!why.isEmpty())
+        expected << QStringLiteral("Update failed: %1. Carrying on with this version.").arg(why);
+    QCOMPARE(boxes.texts, expected);
     QCOMPARE(server_->hits(SetupPath), installerHits);
     QVERIFY(!UpdateStarted);
     // Nothing unverified is left under the installer's name or half-written.
@@ -552,6 +591,114 @@ void tst_shell_update::readTimeout() {
     QCOMPARE(received, std::size_t(10));
     QCOMPARE(error, std::string("the connection to the update server failed or timed out"));
     QVERIFY2(took >= 250 && took < 3000, qPrintable(QString::number(took)));
+}
+
+void tst_shell_update::cancelKeepsTheProgramRunning_data() {
+    QTest::addColumn<QString>("stage");
+    QTest::newRow("while connecting") << "connect";
+    QTest::newRow("in the TLS handshake") << "handshake";
+    QTest::newRow("mid-transfer") << "transfer";
+}
+
+// Cancel shuts the transfer's socket while OpenSSL may still write to it (an
+// alert): a SIGPIPE left at its default would end the whole program, with
+// the half-written installer left behind and no login. This test program
+// cannot show that itself (its HTTPS server ignores SIGPIPE for the whole
+// process), so a client process of its own runs the program's start-up,
+// with SIGPIPE at its default as a desktop starts it, and Cancels there.
+void tst_shell_update::cancelKeepsTheProgramRunning() {
+    QFETCH(QString, stage);
+    HttpsTestServer::Answer installer;
+    installer.body = std::string(std::size_t(1) << 20, 'v');
+    installer.mode = HttpsTestServer::Mode::Trickle;
+    server_->setAnswer(InfoPath,
+                       HttpsTestServer::Answer::Body(
+                           200, releaseIni(1, own_ + 1, "Linux64", SetupName, sha256(installer.body))));
+    server_->setAnswer(SetupPath, installer);
+    // Connect: the listener's one place is taken, so the client's connection
+    // is never answered. Handshake: the connection is made and nobody speaks.
+    int stallPort = 0;
+    int stall = -1, filler = -1;
+    if (stage != QLatin1String("transfer")) {
+        stall = silentListener(0, &stallPort);
+        QVERIFY(stall >= 0);
+        if (stage == QLatin1String("connect")) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(quint16(stallPort));
+            QVERIFY(::connect(filler, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0);
+        }
+        HttpsTestServer::Answer moved;
+        moved.status = 302;
+        moved.location = "https://127.0.0.1:" + std::to_string(stallPort) + "/setup.sh";
+        server_->setAnswer(SetupPath, moved);
+    }
+
+    const QString home = vantorly::testing::guiEnvironment()->scratch() + QStringLiteral("/client-") + stage;
+    QDir(home).removeRecursively();
+    QVERIFY(QDir().mkpath(home + QStringLiteral("/.runtime")));
+    QFile::setPermissions(home + QStringLiteral("/.runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/.cache"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.local/state"));
+    env.insert(QStringLiteral("XDG_DOCUMENTS_DIR"), home + QStringLiteral("/Documents"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("VANTORLY_CA_FILE"));
+    QProcess client;
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::SeparateChannels);
+    client.start(QStringLiteral(VANTORLY_UPDATE_CANCEL_CLIENT),
+                 {stage, QString::fromStdString(config_->UpdateHost), server_->caFile()});
+    QVERIFY(client.waitForStarted(5000));
+    const bool finished = client.waitForFinished(20000);
+    if (!finished) client.kill(), client.waitForFinished(5000);
+    const QStringList lines =
+        QString::fromUtf8(client.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QByteArray errors = client.readAllStandardError();
+    std::vector<QByteArray> reached;
+    if (stall >= 0) reached = acceptWaiting(stall);
+    if (filler >= 0) ::close(filler);
+    if (stall >= 0) ::close(stall);
+
+    QVERIFY2(finished, qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(client.exitStatus() == QProcess::NormalExit,
+             qPrintable(QStringLiteral("ended by signal %1; it said:\n%2\n%3")
+                            .arg(client.exitCode())
+                            .arg(lines.join(QLatin1Char('\n')), QString::fromLocal8Bit(errors))));
+    QCOMPARE(client.exitCode(), 0);
+    // Where the transfer was when Cancel came.
+    if (stage == QLatin1String("connect")) {
+        QCOMPARE(reached.size(), std::size_t(1)); // the filler alone: the client never got in
+    } else if (stage == QLatin1String("handshake")) {
+        QCOMPARE(reached.size(), std::size_t(1));
+        QVERIFY(reached[0].startsWith('\x16')); // a TLS handshake record, never answered
+    }
+    QString release = releaseText(1, own_ + 1);
+    release.replace(QLatin1String("\r"), QLatin1String("\\r"))
+        .replace(QLatin1String("\n"), QLatin1String("\\n"));
+    const QString cancelAt = stage == QLatin1String("transfer") ? QStringLiteral("Download @")
+                                                                : QStringLiteral("Waiting for connection");
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QStringLiteral("message: ") + release);
+    QVERIFY2(lines[1].startsWith(QStringLiteral("cancel at: ") + cancelAt), qPrintable(lines[1]));
+    // The login, as after any update that did not start; no message of the Cancel.
+    QCOMPARE(lines[2], QStringLiteral("login shown"));
+    QCOMPARE(lines[3], QStringLiteral("message: Login Cancelled"));
+    QCOMPARE(lines[4], QStringLiteral("exit 0"));
+    // Nothing half-written stays anywhere.
+    QStringList left;
+    for (QDirIterator it(home, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        if (path.contains(QString::fromStdString(SetupName))) left << path;
+    }
+    QCOMPARE(left, QStringList());
 }
 
 void tst_shell_update::goodUpdateStartsInstaller() {
