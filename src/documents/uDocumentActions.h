@@ -46,7 +46,7 @@ inline void PreviewClickedDocument(TPictureBox* pane, const TOrmStockDoc* doc, Q
     }
     const QString path = FetchStockFile(DocInfoOf(*doc), false, parent, session);
     // Nothing to show: the pane keeps its picture.
-    if (!path.isEmpty()) pane->LoadFromFile(path);
+    if (!path.isEmpty()) pane->LoadFromFile(path, QString::fromStdString(doc->FileName));
 }
 
 // After the document list changed: the first shown picture document whose
@@ -64,7 +64,7 @@ inline void RefreshPreview(TPictureBox* pane, const TOwnerList<TOrmStockDoc>& do
     // decoded leaves the pane empty instead of an error box at each step
     // through the list (its click says why).
     try {
-        pane->LoadFromFile(cached);
+        pane->LoadFromFile(cached, QString::fromStdString(first->FileName));
     } catch (const std::exception&) {
         pane->Clear();
     }

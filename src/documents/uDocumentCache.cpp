@@ -7,16 +7,55 @@
 #include "uMessages.h"
 #include "uProgramState.h"
 
+#include "uApplication.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 namespace vantorly {
 
 namespace {
+
+// Which file a cached stock copy was when its content was checked: another
+// file put there since (or this one rewritten) is checked again.
+struct TFileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    bool operator==(const TFileStamp& o) const {
+        return device == o.device && inode == o.inode && size == o.size &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec;
+    }
+};
+
+std::optional<TFileStamp> stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return TFileStamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+// The stock copies checked in this run, by path.
+QHash<QString, TFileStamp>& checkedStockCopies() {
+    static QHash<QString, TFileStamp> checked;
+    return checked;
+}
+
+void rememberChecked(const QString& path) {
+    if (const std::optional<TFileStamp> stamp = stampOf(path)) checkedStockCopies().insert(path, *stamp);
+}
+
+bool checkedBefore(const QString& path) {
+    const auto it = checkedStockCopies().constFind(path);
+    return it != checkedStockCopies().constEnd() && stampOf(path) == *it;
+}
 
 DocumentOpener& opener() {
     static DocumentOpener o;
@@ -50,25 +89,30 @@ bool checkWithProgress(const TDocInfo& doc, const std::string& bytes, QWidget* p
 
 void SetDocumentOpener(DocumentOpener o) { opener() = std::move(o); }
 
-bool OpenDocumentFile(const QString& path, QWidget* parent) {
+bool OpenDocumentFile(const QString& path, const QString& shownName, QWidget* parent) {
     const bool opened =
         opener() ? opener()(path)
                  : QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
     if (!opened)
-        ShowMessage(QStringLiteral("No program is set up to open %1").arg(QFileInfo(path).fileName()),
+        ShowMessage(QStringLiteral("No program is set up to open %1")
+                        .arg(shownName.isEmpty() ? QFileInfo(path).fileName() : shownName),
                     parent);
     return opened;
 }
 
+QString StockCacheFolder() { return CacheFolder() + QStringLiteral("Stock/"); }
+
+QString NamedCacheFolder() { return CacheFolder() + QStringLiteral("Named/"); }
+
 QString StockCachePath(const TDocInfo& doc) {
     if (doc.CheckSum.empty()) return {};
     const QString name = FinalNamePart(QString::fromStdString(doc.CheckSum + doc.FileExt));
-    return name.isEmpty() ? QString() : CacheFolder() + name;
+    return name.isEmpty() ? QString() : StockCacheFolder() + name;
 }
 
 QString NamedCachePath(const TDocInfo& doc) {
     const QString name = FinalNamePart(QString::fromStdString(doc.FileName));
-    return name.isEmpty() ? QString() : CacheFolder() + name;
+    return name.isEmpty() ? QString() : NamedCacheFolder() + name;
 }
 
 std::optional<std::string> FetchDocument(const TDocumentKind& kind, const TDocInfo& doc, QWidget* parent,
@@ -94,6 +138,7 @@ bool CheckContent(const TDocInfo& doc, const std::string& bytes, QWidget* parent
 
 bool WriteCacheFile(const QString& path, const std::string& bytes) {
     if (QFileInfo::exists(path) && FileAccessRefused(TFileOp::Replace, path)) return false;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
@@ -107,7 +152,22 @@ bool WriteCacheFile(const QString& path, const std::string& bytes) {
 
 QString CachedStockFile(const TDocInfo& doc) {
     const QString path = StockCachePath(doc);
-    return isFile(path) ? path : QString();
+    if (!isFile(path)) return {};
+    if (checkedBefore(path)) return path;
+    bool same = false;
+    {
+        TWaitCursor wait;
+        same = SameCheckSum(FileCheckSum(path), QString::fromStdString(doc.CheckSum));
+    }
+    if (same) {
+        rememberChecked(path);
+        return path;
+    }
+    // Not the content its name promises: never used, and out of the way of
+    // the fresh copy (which replaces it anyway when it cannot be removed).
+    checkedStockCopies().remove(path);
+    QFile::remove(path);
+    return {};
 }
 
 QString FetchStockFile(const TDocInfo& doc, bool warnUnchecked, QWidget* parent, services::Session& session) {
@@ -139,12 +199,14 @@ QString FetchStockFile(const TDocInfo& doc, bool warnUnchecked, QWidget* parent,
     }
     std::optional<std::string> bytes = FetchDocument(kind, doc, parent, session);
     if (!bytes || !checkWithProgress(doc, *bytes, parent, session)) return {};
-    return writeOrSay(path, *bytes, parent) && isFile(path) ? path : QString();
+    if (!writeOrSay(path, *bytes, parent) || !isFile(path)) return {};
+    rememberChecked(path);
+    return path;
 }
 
 void OpenStockDocument(const TDocInfo& doc, bool resolveFirst, QWidget* parent, services::Session& session) {
     if (QString cached = CachedStockFile(doc); !cached.isEmpty()) {
-        OpenDocumentFile(cached, parent);
+        OpenDocumentFile(cached, shownName(doc), parent);
         return;
     }
     const TDocumentKind& kind = DocumentKind(TDocOwnerKind::Stock);
@@ -153,7 +215,7 @@ void OpenStockDocument(const TDocInfo& doc, bool resolveFirst, QWidget* parent, 
         return;
     }
     const QString path = FetchStockFile(doc, true, parent, session);
-    if (!path.isEmpty()) OpenDocumentFile(path, parent);
+    if (!path.isEmpty()) OpenDocumentFile(path, shownName(doc), parent);
 }
 
 // ---- jobs and sites scheme -----------------------------------------------------------
@@ -173,7 +235,7 @@ void OpenNamedDocument(const TDocumentKind& kind, const TDocInfo& doc, QWidget* 
             matches = SameCheckSum(FileCheckSum(path), stored);
         }
         if (matches) {
-            OpenDocumentFile(path, parent);
+            OpenDocumentFile(path, shownName(doc), parent);
             return;
         }
         // A stale copy (another document of the same name, or changed on
@@ -195,7 +257,7 @@ void OpenNamedDocument(const TDocumentKind& kind, const TDocInfo& doc, QWidget* 
     } else if (!checkWithProgress(doc, *bytes, parent, session)) {
         return;
     }
-    if (writeOrSay(path, *bytes, parent) && isFile(path)) OpenDocumentFile(path, parent);
+    if (writeOrSay(path, *bytes, parent) && isFile(path)) OpenDocumentFile(path, shownName(doc), parent);
 }
 
 } // namespace vantorly

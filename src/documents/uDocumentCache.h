@@ -1,17 +1,20 @@
 #pragma once
 // The local document cache and the desktop's shell open.
 //
-// Two naming schemes share the cache folder:
-//  - stock documents are named after their content (checksum + extension):
-//    a copy found there is used as it is, which is sound because a file is
-//    only ever written under that name after its content was checked
-//    against the checksum, and written to a temporary name and renamed;
-//  - job and site documents are named after their stored file name, and a
-//    copy found there is checked against the document's checksum before it
-//    is opened and fetched anew when it differs.
+// Two naming schemes, each in a sub-folder of the cache folder of its own
+// (a job document's stored name may well be a stock document's content name):
+//  - stock documents are named after their content (checksum + extension),
+//    in Stock/: a copy found there is checked against the checksum the first
+//    time this run uses it (the file may come from an older version or have
+//    been changed on disk) and then trusted while it stays the same file;
+//    one that does not match is removed and fetched anew;
+//  - job and site documents are named after their stored file name, in
+//    Named/, and a copy found there is checked against the document's
+//    checksum before every open and fetched anew when it differs.
+// Files an older version left directly in the cache folder are not used.
 // Only the final file-name part of a stored name is used, so no stored value
-// can place a file outside the cache folder. Every download is checked
-// against the document's checksum before it is cached or opened.
+// can place a file outside its folder. Every download is checked against the
+// document's checksum before it is cached or opened.
 #include "uDocumentKind.h"
 
 #include <QString>
@@ -29,10 +32,13 @@ namespace vantorly {
 // when the desktop took it. Tests install their own; empty: the desktop's.
 using DocumentOpener = std::function<bool(const QString& path)>;
 void SetDocumentOpener(DocumentOpener opener);
-// Opens through the opener; when it fails, says so.
-bool OpenDocumentFile(const QString& path, QWidget* parent);
+// Opens through the opener; when it fails, says so, naming the document by
+// `shownName` (its own file name, not the cache file's).
+bool OpenDocumentFile(const QString& path, const QString& shownName, QWidget* parent);
 
-// ---- cache paths (empty when the stored values leave no usable name) --------------
+// ---- cache folders and paths (empty when the stored values leave no usable name) ---
+QString StockCacheFolder();
+QString NamedCacheFolder();
 QString StockCachePath(const TDocInfo& doc);
 QString NamedCachePath(const TDocInfo& doc);
 
@@ -44,12 +50,13 @@ std::optional<std::string> FetchDocument(const TDocumentKind& kind, const TDocIn
 // Whether the content is the document's: its SHA-256 equals the stored
 // checksum, letter case aside. On a mismatch says so.
 bool CheckContent(const TDocInfo& doc, const std::string& bytes, QWidget* parent);
-// Writes to a temporary name in the same folder and renames it over `path`;
-// false (nothing changed at `path`) when either step fails.
+// Writes to a temporary name in the same folder (made when missing) and
+// renames it over `path`; false (nothing changed at `path`) when a step fails.
 bool WriteCacheFile(const QString& path, const std::string& bytes);
 
 // ---- stock scheme -------------------------------------------------------------------
-// The cached copy of a stock document if there is one; never calls the server.
+// The cached copy of a stock document if there is one whose content is the
+// document's (checked once per run); never calls the server.
 QString CachedStockFile(const TDocInfo& doc);
 // The cached copy, fetched and checked first when there is none; empty when
 // nothing can be used (the reason said). A document stored without a checksum

@@ -33,19 +33,18 @@ QImage decode(const QByteArray& encoded, const QByteArray& format, QSize box, QS
 
 TPictureBox::TPictureBox(QWidget* parent) : QLabel(parent) {}
 
-void TPictureBox::LoadFromFile(const QString& path) {
-    if (FileAccessRefused(TFileOp::Read, path)) throw std::runtime_error("Cannot read " + path.toStdString());
+void TPictureBox::LoadFromFile(const QString& path, const QString& shownName) {
+    const std::string name = (shownName.isEmpty() ? QFileInfo(path).fileName() : shownName).toStdString();
+    if (FileAccessRefused(TFileOp::Read, path)) throw std::runtime_error("Cannot read the picture " + name);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Cannot read " + path.toStdString() + ": " +
-                                 file.errorString().toStdString());
+        throw std::runtime_error("Cannot read the picture " + name + ": " + file.errorString().toStdString());
     const QByteArray encoded = file.readAll();
     const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
     QString error;
     const QImage image = decode(encoded, format, size(), &error);
     if (image.isNull())
-        throw std::runtime_error("Cannot show the picture " + QFileInfo(path).fileName().toStdString() +
-                                 ": " + error.toStdString());
+        throw std::runtime_error("Cannot show the picture " + name + ": " + error.toStdString());
     encoded_ = encoded;
     format_ = format;
     source_ = path;

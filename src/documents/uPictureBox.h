@@ -16,8 +16,10 @@ public:
     explicit TPictureBox(QWidget* parent = nullptr);
 
     // Shows the picture of the file; throws (the pane keeping what it
-    // showed) when the file cannot be read or its format not decoded.
-    void LoadFromFile(const QString& path);
+    // showed) when the file cannot be read or its format not decoded. The
+    // error names the picture by `shownName` (the document's own file name,
+    // not its cached copy's) when one is given.
+    void LoadFromFile(const QString& path, const QString& shownName = {});
     void Clear();
     bool HasPicture() const { return !encoded_.isEmpty(); }
     // The file the picture came from (tests check which one is shown).

@@ -120,7 +120,7 @@ void selectStock(TStockForm& v, TID id) {
     v.vstStock->SelectNode(node);
 }
 
-QStringList cacheFiles() { return QDir(CacheFolder()).entryList(QDir::Files, QDir::Name); }
+QStringList cacheFiles() { return QDir(StockCacheFolder()).entryList(QDir::Files, QDir::Name); }
 
 // A stock session whose document service is the counting fake.
 struct StockView {
@@ -225,7 +225,7 @@ private slots:
         clickDoc(v.vstDocs, 102);
         QCOMPARE(s.docs->fetched, std::vector<TID>{102});
         QVERIFY(s.pane()->HasPicture());
-        const QString cached = CacheFolder() + QString::fromStdString(CheckSumOf(red).toStdString()) + ".png";
+        const QString cached = StockCacheFolder() + CheckSumOf(red) + ".png";
         QCOMPARE(s.pane()->Source(), cached);
         QCOMPARE(readAll(cached), red);
         // The second document of equal content shares the file: no fetch.
@@ -290,7 +290,7 @@ private slots:
                     "Document unchecked.pdf was stored without a checksum: its content cannot be checked"});
             QCOMPARE(opener.contents, std::vector<std::string>{"%PDF"});
             QVERIFY(cacheFiles().isEmpty()); // kept aside, not under the stock scheme's names
-            QVERIFY(!opener.paths[0].startsWith(CacheFolder() + ".pdf"));
+            QVERIFY(!opener.paths[0].startsWith(StockCacheFolder()));
         }
         {
             MessageRecorder messages;
@@ -331,8 +331,104 @@ private slots:
             opener.succeed = false;
             MessageRecorder messages;
             doubleClickDoc(v.vstDocs, 101);
-            QCOMPARE(messages.texts,
-                     QStringList{"No program is set up to open " + CheckSumOf("data") + ".xyz"});
+            // The document's own name, not its cached copy's.
+            QCOMPARE(messages.texts, QStringList{"No program is set up to open a.xyz"});
+        }
+    }
+
+    // A job document may be stored under a name that is a stock document's
+    // content name: the two schemes must never read each other's files.
+    void jobNamedLikeAStockCopy() {
+        StockView s;
+        const std::string red = picture("png", QColor(200, 10, 10));
+        s.docs->add(102, 1, "front.png", ".png", red);
+        const QString stockName = CheckSumOf(red) + ".png";
+        FakeDocSession jobs;
+        jobs.jobs->add(7, 1, stockName.toStdString(), ".png", "a job's notes, not a picture");
+        const TDocumentKind& jobKind = DocumentKind(TDocOwnerKind::Job);
+        Opener opener;
+        OpenNamedDocument(jobKind, DocInfoOf(jobs.jobs->docs[0]), nullptr, jobs.session);
+        QCOMPARE(opener.contents, std::vector<std::string>{"a job's notes, not a picture"});
+
+        TStockForm& v = s.open();
+        MessageRecorder messages;
+        clickDoc(v.vstDocs, 102);
+        QCOMPARE(messages.texts, QStringList());
+        QCOMPARE(s.docs->fetched, std::vector<TID>{102});
+        QCOMPARE(s.pane()->Source(), StockCacheFolder() + stockName);
+        QCOMPARE(readAll(StockCacheFolder() + stockName), red);
+        // And the other way round: the stock copy leaves the job's alone.
+        OpenNamedDocument(jobKind, DocInfoOf(jobs.jobs->docs[0]), nullptr, jobs.session);
+        QCOMPARE(jobs.jobs->fetched, std::vector<TID>{7});
+        QCOMPARE(opener.contents.back(), std::string("a job's notes, not a picture"));
+        QCOMPARE(readAll(StockCacheFolder() + stockName), red);
+    }
+
+    // A stock copy found in the cache (left by an earlier run or changed on
+    // disk) is checked the first time it is used, then trusted while it is
+    // the same file.
+    void cachedStockCopiesAreCheckedOnce() {
+        StockView s;
+        const std::string red = picture("png", QColor(10, 200, 10)),
+                          blue = picture("png", QColor(10, 10, 200));
+        s.docs->add(102, 1, "front.png", ".png", red);
+        s.docs->add(103, 1, "back.png", ".png", blue);
+        const QString redCopy = StockCacheFolder() + CheckSumOf(red) + ".png";
+        const QString blueCopy = StockCacheFolder() + CheckSumOf(blue) + ".png";
+        QVERIFY(QDir().mkpath(StockCacheFolder()));
+        // Under the red picture's name, other content; the blue one as it should be.
+        QVERIFY(WriteCacheFile(redCopy, blue));
+        QVERIFY(WriteCacheFile(blueCopy, blue));
+        int hashed = 0;
+        SetFileAccessRefusal([&](TFileOp op, const QString& p) {
+            if (op == TFileOp::Read && p == blueCopy) ++hashed;
+            return false;
+        });
+        TStockForm& v = s.open();
+        // The preview of item 1 takes the first picture: not used, removed.
+        QVERIFY(!s.pane()->HasPicture());
+        QVERIFY(!QFileInfo::exists(redCopy));
+        QVERIFY(s.docs->fetched.empty());
+        clickDoc(v.vstDocs, 102);
+        QCOMPARE(s.docs->fetched, std::vector<TID>{102});
+        QCOMPARE(readAll(redCopy), red);
+        QCOMPARE(s.pane()->Source(), redCopy);
+        // The good copy: checked (read once for the checksum, once to show), not fetched.
+        clickDoc(v.vstDocs, 103);
+        QCOMPARE(s.pane()->Source(), blueCopy);
+        QCOMPARE(hashed, 2);
+        clickDoc(v.vstDocs, 103);
+        QCOMPARE(hashed, 3); // shown again, not hashed again
+        QCOMPARE(s.docs->fetched, std::vector<TID>{102});
+        // Changed on disk after its check: checked again, and fetched anew.
+        QVERIFY(WriteCacheFile(blueCopy, red));
+        clickDoc(v.vstDocs, 103);
+        QCOMPARE(s.docs->fetched, (std::vector<TID>{102, 103}));
+        QCOMPARE(readAll(blueCopy), blue);
+        SetFileAccessRefusal({});
+    }
+
+    // What a failure names is the document as the user knows it.
+    void messagesNameTheDocument() {
+        {
+            StockView s;
+            s.docs->add(101, 1, "broken front.png", ".png", "no picture inside");
+            TStockForm& v = s.open();
+            MessageRecorder messages;
+            clickDoc(v.vstDocs, 101);
+            QCOMPARE(messages.texts.size(), 1);
+            QVERIFY2(messages.texts[0].startsWith("Cannot show the picture broken front.png: "),
+                     qPrintable(messages.texts[0]));
+        }
+        {
+            FakeDocSession fake;
+            fake.sites->add(3, 30, "plan.dwg", ".dwg", "drawing");
+            Opener opener;
+            opener.succeed = false;
+            MessageRecorder messages;
+            OpenNamedDocument(DocumentKind(TDocOwnerKind::Site), DocInfoOf(fake.sites->docs[0]), nullptr,
+                              fake.session);
+            QCOMPARE(messages.texts, QStringList{"No program is set up to open plan.dwg"});
         }
     }
 
@@ -350,8 +446,8 @@ private slots:
             doc.FileExt = c.fileExt;
             doc.CheckSum = "SUM";
             const QString named = NamedCachePath(doc), stock = StockCachePath(doc);
-            QCOMPARE(named, c.named ? CacheFolder() + c.named : QString());
-            QCOMPARE(stock, c.stockName ? CacheFolder() + c.stockName : QString());
+            QCOMPARE(named, c.named ? NamedCacheFolder() + c.named : QString());
+            QCOMPARE(stock, c.stockName ? StockCacheFolder() + c.stockName : QString());
         }
         // End to end: a job document named to climb out lands in the cache.
         FakeDocSession fake;
@@ -359,8 +455,8 @@ private slots:
         Opener opener;
         OpenNamedDocument(DocumentKind(TDocOwnerKind::Job), DocInfoOf(fake.jobs->docs[0]), nullptr,
                           fake.session);
-        QCOMPARE(opener.paths, QStringList{CacheFolder() + "escape.txt"});
-        QVERIFY(!QFileInfo::exists(CacheFolder() + "../../escape.txt"));
+        QCOMPARE(opener.paths, QStringList{NamedCacheFolder() + "escape.txt"});
+        QVERIFY(!QFileInfo::exists(NamedCacheFolder() + "../../escape.txt"));
         // A name with nothing usable left is said, not cached.
         fake.jobs->add(8, 1, "..", "", "dots");
         MessageRecorder messages;
@@ -393,7 +489,7 @@ private slots:
         // A cached copy changed on disk is fetched anew.
         open(sites, fake.sites->docs[0]);
         {
-            QFile f(CacheFolder() + "plan.pdf");
+            QFile f(NamedCacheFolder() + "plan.pdf");
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("edited by someone");
         }
@@ -411,7 +507,7 @@ private slots:
                      QStringList{
                          "Cannot replace the cached copy of report.pdf: it may be open in another program"});
             QCOMPARE(opener.paths.size(), 6);
-            QCOMPARE(readAll(CacheFolder() + "report.pdf"), std::string("job ten's report"));
+            QCOMPARE(readAll(NamedCacheFolder() + "report.pdf"), std::string("job ten's report"));
         }
         SetFileAccessRefusal({});
 
@@ -425,7 +521,7 @@ private slots:
             open(jobs, fake.jobs->docs.back());
             QCOMPARE(messages.texts, (QStringList{"Document content does not match its checksum",
                                                   "Error fetching document"}));
-            QVERIFY(!QFileInfo::exists(CacheFolder() + "new.pdf"));
+            QVERIFY(!QFileInfo::exists(NamedCacheFolder() + "new.pdf"));
             QCOMPARE(opener.paths.size(), 6);
         }
     }
@@ -445,7 +541,7 @@ private slots:
         Opener opener;
         doubleClickDoc(form.vstDocs, 11);
         QCOMPARE(opener.contents, std::vector<std::string>{"invoice"});
-        QCOMPARE(opener.paths, QStringList{CacheFolder() + "invoice.pdf"});
+        QCOMPARE(opener.paths, QStringList{NamedCacheFolder() + "invoice.pdf"});
     }
 };
 
