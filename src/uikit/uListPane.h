@@ -140,6 +140,16 @@ public:
     R* SelectedRecord() const { return list_.SelectedRecord(); }
     TID SelectedID() const { return list_.SelectedID(); }
 
+    // A double click on a row edits that row: `edit` gets its record
+    // straight away, whatever the view's edit action stands at (a popup
+    // leaves it disabled with no row or several rows selected, and a
+    // disabled action ignores a trigger) and whichever rows are selected.
+    void EditOnDoubleClick(std::function<void(R&)> edit) {
+        onDoubleClick = [this, edit = std::move(edit)](int node) {
+            if (R* r = Record(node)) edit(*r);
+        };
+    }
+
 protected:
     void sortByHeader(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override {
         list_.HeaderClick(column, button, modifiers, {});

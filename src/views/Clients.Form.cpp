@@ -68,7 +68,7 @@ TClientsForm::TClientsForm(QWidget* parent, services::Session& session)
     clients_.SetRowColour(vstClientBeforeCellPaint);
     clients_.onChange = [this](int node) { vstClientChange(node); };
     clients_.onPopup = [this](const QPoint& pos) { vstClientGetPopupMenu(pos); };
-    clients_.onDoubleClick = [this](int) { act_Edit->trigger(); };
+    clients_.EditOnDoubleClick([this](TOrmClient& client) { editClient(client); });
     AddList(clients_, true);
     // No data until the tab page is shown.
 }
@@ -147,8 +147,11 @@ void TClientsForm::act_AddExecute() {
 }
 
 void TClientsForm::act_EditExecute() {
-    if (TOrmClient* client = selectedClientOrSay())
-        if (TClient_AddEditDelete::Edit(*client, this, session_) == mrOk) Reload();
+    if (TOrmClient* client = selectedClientOrSay()) editClient(*client);
+}
+
+void TClientsForm::editClient(TOrmClient& client) {
+    if (TClient_AddEditDelete::Edit(client, this, session_) == mrOk) Reload();
 }
 
 void TClientsForm::act_DeleteExecute() {

@@ -68,6 +68,8 @@ protected:
 private:
     void buildActions();
     TOrmClient* selectedClientOrSay();
+    // The edit action on the selected client, and a double click on a row.
+    void editClient(TOrmClient& client);
 
     services::Session& session_;
     bool activeOnly_ = true;

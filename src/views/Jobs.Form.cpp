@@ -130,7 +130,7 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
     jobs_.SetRowColour(vstJobsBeforeCellPaint);
     jobs_.onChange = [this](int node) { vstJobsChange(node); };
     jobs_.onPopup = [this](const QPoint& pos) { vstJobsGetPopupMenu(pos); };
-    jobs_.onDoubleClick = [this](int) { act_JobEdit->trigger(); };
+    jobs_.EditOnDoubleClick([this](TOrmJob& job) { editJob(job); });
     items_.onPopup = [this](const QPoint& pos) { vstItemsGetPopupMenu(pos); };
     docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
     docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
@@ -302,10 +302,13 @@ void TJobsForm::act_JobAddExecute() {
 }
 
 void TJobsForm::act_JobEditExecute() {
+    if (TOrmJob* job = selectedJobOrSay()) editJob(*job);
+}
+
+void TJobsForm::editJob(TOrmJob& job) {
     // The dialog edits a copy; the listed job changes only with the reload
     // after the server accepted the change.
-    if (TOrmJob* job = selectedJobOrSay())
-        if (TJob_AddEditDelete::Edit(*job, this, session_) == mrOk) Reload();
+    if (TJob_AddEditDelete::Edit(job, this, session_) == mrOk) Reload();
 }
 
 void TJobsForm::act_JobDeleteExecute() {

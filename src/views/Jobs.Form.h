@@ -118,6 +118,8 @@ private:
     void buildForm();
     void showCounts();
     TOrmJob* selectedJobOrSay();
+    // The edit action on the selected job, and a double click on a row.
+    void editJob(TOrmJob& job);
     using WorkflowStep = bool (IJobService::*)(std::int64_t, const std::string&);
     void runWorkflowStep(WorkflowStep step);
 

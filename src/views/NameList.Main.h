@@ -126,7 +126,7 @@ public:
         setObjectName(traits_.listName + QStringLiteral("View"));
         pane_.SetRowColour(RowColour);
         pane_.onPopup = [this](const QPoint& pos) { GetPopupMenu(pos); };
-        pane_.onDoubleClick = [this](int) { act_Edit->trigger(); };
+        pane_.EditOnDoubleClick([this](R& r) { edit(r); });
         BuildView(pane_.Tree());
         AddList(pane_, true);
     }
@@ -145,8 +145,7 @@ public:
         if (traits_.add(this, session_) == mrOk) Reload();
     }
     void act_EditExecute() override {
-        if (R* r = selectedOrSay())
-            if (traits_.edit(*r, this, session_) == mrOk) Reload();
+        if (R* r = selectedOrSay()) edit(*r);
     }
     void act_DeleteExecute() override {
         if (const R* r = selectedOrSay())
@@ -172,6 +171,10 @@ protected:
     }
 
 private:
+    // The edit action on the selected record, and a double click on a row.
+    void edit(R& r) {
+        if (traits_.edit(r, this, session_) == mrOk) Reload();
+    }
     R* selectedOrSay() {
         R* r = pane_.SelectedRecord();
         if (!r) ShowMessage(QStringLiteral("Please select a record first"), this);

@@ -99,7 +99,7 @@ TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
     sites_.SetRowColour(vstSitesBeforeCellPaint);
     sites_.onChange = [this](int node) { vstSitesChange(node); };
     sites_.onPopup = [this](const QPoint& pos) { vstSitesGetPopupMenu(pos); };
-    sites_.onDoubleClick = [this](int) { act_Edit->trigger(); };
+    sites_.EditOnDoubleClick([this](TOrmSite& site) { editSite(site); });
     docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
     docs_.onDoubleClick = [this](int node) { vstDocsNodeDblClick(node); };
 
@@ -248,8 +248,11 @@ void TSitesForm::act_AddExecute() {
 }
 
 void TSitesForm::act_EditExecute() {
-    if (TOrmSite* site = selectedSiteOrSay())
-        if (Tfrm_Site_AddEditDelete::Edit(*site, this, session_) == mrOk) Reload();
+    if (TOrmSite* site = selectedSiteOrSay()) editSite(*site);
+}
+
+void TSitesForm::editSite(TOrmSite& site) {
+    if (Tfrm_Site_AddEditDelete::Edit(site, this, session_) == mrOk) Reload();
 }
 
 void TSitesForm::act_DeleteExecute() {

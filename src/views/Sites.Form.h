@@ -103,6 +103,8 @@ private:
     void buildForm();
     void showCounts();
     TOrmSite* selectedSiteOrSay();
+    // The edit action on the selected site, and a double click on a row.
+    void editSite(TOrmSite& site);
 
     services::Session& session_;
     // The view has no control for it: it always lists active sites.

@@ -102,7 +102,7 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
     stock_.SetRowColour(vstStockBeforeCellPaint);
     stock_.onChange = [this](int node) { vstStockChange(node); };
     stock_.onPopup = [this](const QPoint& pos) { vstStockGetPopupMenu(pos); };
-    stock_.onDoubleClick = [this](int) { act_Stock_Edit->trigger(); };
+    stock_.EditOnDoubleClick([this](TOrmStock& stock) { editStock(stock); });
     docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
     docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
     connect(vstDocs, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
@@ -308,10 +308,13 @@ void TStockForm::act_Stock_AddExecute() {
 }
 
 void TStockForm::act_Stock_EditExecute() {
+    if (TOrmStock* stock = selectedStockOrSay()) editStock(*stock);
+}
+
+void TStockForm::editStock(TOrmStock& stock) {
     // The dialog edits a copy; the listed item changes only with the reload
     // after the server accepted the change.
-    if (TOrmStock* stock = selectedStockOrSay())
-        if (config_.edit(*stock, this, session_) == mrOk) Reload();
+    if (config_.edit(stock, this, session_) == mrOk) Reload();
 }
 
 void TStockForm::act_Stock_DeleteExecute() {

@@ -160,6 +160,8 @@ private:
     void buildForm();
     void showCounts();
     TOrmStock* selectedStockOrSay();
+    // The edit action on the selected item, and a double click on a row.
+    void editStock(TOrmStock& stock);
 
     const TStockViewConfig& config_;
     services::Session& session_;

@@ -105,7 +105,7 @@ TUsersMain::TUsersMain(services::Session& session, QWidget* parent)
     vstUser = view_->Tree();
     view_->Pane().SetRowColour(vstUserBeforeCellPaint);
     view_->Pane().onPopup = [this](const QPoint& pos) { vstUserGetPopupMenu(pos); };
-    view_->Pane().onDoubleClick = [this](int) { act_EditExecute(); };
+    view_->Pane().EditOnDoubleClick([this](TOrmUser& user) { editUser(user); });
     view_->onShown = [this] { view_->SetPanel(0, StatusText()); };
     SetView(view_);
     vstUser->setFocus();
@@ -151,8 +151,11 @@ void TUsersMain::act_AddExecute() {
 }
 
 void TUsersMain::act_EditExecute() {
-    if (TOrmUser* user = selectedUserOrSay())
-        if (TUser_AddEditDelete::Edit(*user, this, session_) == mrOk) Reload();
+    if (TOrmUser* user = selectedUserOrSay()) editUser(*user);
+}
+
+void TUsersMain::editUser(TOrmUser& user) {
+    if (TUser_AddEditDelete::Edit(user, this, session_) == mrOk) Reload();
 }
 
 void TUsersMain::act_DeleteExecute() {

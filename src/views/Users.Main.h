@@ -68,6 +68,8 @@ public:
 
 private:
     TOrmUser* selectedUserOrSay();
+    // The edit action on the selected user, and a double click on a row.
+    void editUser(TOrmUser& user);
 
     services::Session& session_;
     bool activeOnly_ = true;

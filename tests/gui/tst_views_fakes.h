@@ -209,12 +209,12 @@ inline TOrmJobDoc doc(TID id, TID jobID, std::string name) {
 // A double click as the desktop delivers it: press, release, double click,
 // release (QTest::mouseDClick leaves out the first release, and an item view
 // then takes the double click for the start of a drag).
-inline void DoubleClick(QWidget* w, QPoint at) {
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, at);
+inline void DoubleClick(QWidget* w, QPoint at, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QTest::mouseClick(w, Qt::LeftButton, mods, at);
     QMouseEvent e(QEvent::MouseButtonDblClick, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                  Qt::LeftButton, Qt::NoModifier);
+                  Qt::LeftButton, mods);
     QApplication::sendEvent(w, &e);
-    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(w, Qt::LeftButton, mods, at);
 }
 
 } // namespace vantorly::fakes

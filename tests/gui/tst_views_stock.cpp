@@ -363,6 +363,58 @@ private slots:
         v->pum_Stock->hide();
     }
 
+    // The popup leaves Edit disabled with no row or several rows selected,
+    // and a disabled action ignores a trigger: a double click on a row edits
+    // that row all the same, also one with Ctrl that leaves another row
+    // selected before it.
+    void doubleClickEditsTheRowAfterAnyPopup_data() {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("several"); // the popup opened with several rows selected, else none
+        for (const bool serial : {false, true})
+            for (const bool several : {true, false})
+                QTest::newRow(
+                    qPrintable(QString("%1, popup with %2 selected")
+                                   .arg(serial ? "serialised" : "general", several ? "several" : "none")))
+                    << serial << several;
+    }
+    void doubleClickEditsTheRowAfterAnyPopup() {
+        QFETCH(bool, serial);
+        QFETCH(bool, several);
+        View v(serial);
+        v->Reload();
+        const TID first = serial ? 11 : 1, second = serial ? 12 : 2;
+        auto popup = [&] {
+            if (several)
+                clickRow(v->vstStock, v->vstStock->RowOfNode(v->vstStock->FirstSelectedNode()) == 0 ? 1 : 0,
+                         Qt::ControlModifier);
+            else
+                v->vstStock->ClearSelectionNodes();
+            QCOMPARE(v->vstStock->SelectedCount(), several ? 2 : 0);
+            v->vstStockGetPopupMenu(v->vstStock->viewport()->mapToGlobal(rowCentre(v->vstStock, 0)));
+            QVERIFY(!v->act_Stock_Edit->isEnabled());
+            v->pum_Stock->hide();
+        };
+        // Captured by value: a dialog that never came leaves its poll behind.
+        auto titles = std::make_shared<QStringList>();
+        auto cancel = [titles](TStock_AddEditDelete* d) {
+            *titles << d->windowTitle();
+            d->btn_Cancel->click();
+        };
+        popup();
+        whenModal<TStock_AddEditDelete>(cancel);
+        DoubleClick(v->vstStock->viewport(), rowCentre(v->vstStock, 1));
+        QCOMPARE(*titles, QStringList{QString("Edit Stock (%1)").arg(second)});
+
+        clickRow(v->vstStock, 0);
+        popup();
+        clickRow(v->vstStock, 0);
+        whenModal<TStock_AddEditDelete>(cancel);
+        DoubleClick(v->vstStock->viewport(), rowCentre(v->vstStock, 1), Qt::ControlModifier);
+        QCOMPARE(v->vstStock->SelectedCount(), 2);
+        QCOMPARE(v->StockList().SelectedID(), first);
+        QCOMPARE(titles->value(1), QString("Edit Stock (%1)").arg(second)); // the row clicked, not the first
+    }
+
     void editAndDeleteInItsOwnEditor_data() { addKinds(); }
     void editAndDeleteInItsOwnEditor() {
         QFETCH(bool, serial);
