@@ -45,7 +45,11 @@ void TBatch_Stock_Base::SetUp(const std::string& field, const TIDDynArray& ids, 
     current_ = current;
     setWindowTitle(caption);
     lbl_Value->setText(labelText);
-    lbl_Count->setText(QString::fromLatin1(ItemCountText).arg(ids_.size()));
+    lbl_Count->setText(ItemCountText(ids_.size()));
+}
+
+QString TBatch_Stock_Base::ItemCountText(std::size_t count) {
+    return count == 1 ? QStringLiteral("1 item") : QStringLiteral("%1 items").arg(count);
 }
 
 void TBatch_Stock_Base::showEvent(QShowEvent* event) {

@@ -14,6 +14,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <string>
 
 class QLabel;
@@ -28,7 +29,8 @@ class TZubComboBox;
 class TBatch_Stock_Base : public TEditorBase {
     Q_OBJECT
 public:
-    static constexpr const char* ItemCountText = "%1 items";
+    // "1 item", "3 items".
+    static QString ItemCountText(std::size_t count);
 
     void btn_OKClick() override;
 

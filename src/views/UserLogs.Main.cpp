@@ -137,7 +137,9 @@ void TUserLogsMain::act_DeleteExecute() {
         return;
     }
     if (!AskYesNo(QStringLiteral("Delete Login Entries"),
-                  QStringLiteral("Delete %1 login entries?").arg(ids.size()), this))
+                  ids.size() == 1 ? QStringLiteral("Delete 1 login entry?")
+                                  : QStringLiteral("Delete %1 login entries?").arg(ids.size()),
+                  this))
         return;
     if (CallService([&] { return Need(session_.UserLogsService).DeleteUserLogs(ids); },
                     QStringLiteral("Error Deleting Login Entries"), this))

@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -347,6 +348,40 @@ private slots:
         QVERIFY(!seen.memoScrollBars); // shown only when the text needs them
         QCOMPARE(stored(shown).Notes, std::string("Checked\ntwice"));
         QCOMPARE(stored(hidden).Notes, std::string("Checked\ntwice"));
+    }
+
+    // A click on the row the filter leaves replaces the selection, the row
+    // it hides included: the popup offers Edit, and the batch edit counts
+    // and changes the clicked item alone.
+    void clickReplacesAFilteredSelection() {
+        TOrmStock s;
+        s.StockUnit = "ea";
+        s.Descr = "Hidden after the filter";
+        const TID hidden = make(s);
+        s.Descr = "Clicked after the filter";
+        const TID clicked = make(s);
+        auto v = view();
+        TRecordList<TOrmStock>& list = v->StockList();
+        selectIDs(list, {hidden});
+        QTest::keyClicks(v->findChild<QLineEdit*>("edt_Filter"), "Clicked after");
+        QCOMPARE(list.Tree()->RowOfNode(list.FindNode(hidden)), -1);
+        QCOMPARE(list.Tree()->SelectedCount(), 1); // the hidden row stays selected while filtering
+        clickRow(list.Tree(), list.Tree()->RowOfNode(list.FindNode(clicked)));
+        QCOMPARE(list.Tree()->SelectedCount(), 1);
+        QCOMPARE(list.SelectedID(), clicked);
+        v->vstStockGetPopupMenu(list.Tree()->viewport()->mapToGlobal(QPoint(5, 5)));
+        QVERIFY(v->act_Stock_Edit->isEnabled() && v->act_Stock_Delete->isEnabled());
+        v->pum_Stock->hide();
+        BatchSeen seen;
+        batch<TBatch_Stock_Combo>(v->act_Batch_Unit, [&](TBatch_Stock_Combo* d) {
+            see(d, seen);
+            typeInto(d->cb_Combo, "Box");
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+        });
+        QCOMPARE(seen.count, QString("1 item"));
+        QCOMPARE(seen.ids, TIDDynArray{clicked});
+        QCOMPARE(stored(clicked).StockUnit, std::string("Box"));
+        QCOMPARE(stored(hidden).StockUnit, std::string("ea"));
     }
 
     // Booking 2 of an item at level 5: the dialog offers the active and

@@ -400,7 +400,7 @@ private slots:
         QTest::keyClicks(w.ListView()->pnl_Filter->edt_Filter, "ann");
         MessageRecorder yes(true);
         w.act_Delete->trigger();
-        QCOMPARE(yes.texts, QStringList{"Delete 1 login entries?"});
+        QCOMPARE(yes.texts, QStringList{"Delete 1 login entry?"});
         QCOMPARE(fake.logs->deleted, std::vector<TIDDynArray>{TIDDynArray{3}});
     }
 
@@ -411,7 +411,7 @@ private slots:
         TUserLogsMain w(fake.session);
         MessageRecorder yes(true);
         w.act_Delete->trigger();
-        QCOMPARE(yes.texts, (QStringList{"Delete 1 login entries?", "Error Deleting Login Entries"}));
+        QCOMPARE(yes.texts, (QStringList{"Delete 1 login entry?", "Error Deleting Login Entries"}));
         QCOMPARE(fake.logs->askedLimits.size(), std::size_t(1)); // no reload
         QCOMPARE(w.vstUserLogs->NodeCount(), 2);
 
