@@ -180,6 +180,55 @@ std::string hostPart(std::string_view host) {
     return lowerCopy(host);
 }
 
+bool isTokenChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+// The refusal a request's Transfer-Encoding fields call for, 0 for none.
+// The one framing served besides Content-Length is the single coding
+// `chunked` (any letter case, white space around it). Everything else is
+// refused before the body is read, and the connection is closed after the
+// answer, so no bytes of the body can be taken for a next request: a proxy
+// in front that reads the framing differently must not be able to smuggle
+// a request past it.
+//   400: the length of the body cannot be told for sure. An empty or
+//        malformed list (an empty element, a coding that is not a token,
+//        chunked with parameters), chunked not the last coding (`identity`,
+//        `xchunked`, `chunked, identity`) or given more than once, any
+//        Transfer-Encoding in an HTTP/1.0 request, or one together with a
+//        Content-Length: the server is no proxy and has no need to forward
+//        such a message, so it rejects it instead of letting the
+//        Transfer-Encoding win (the choice RFC 9112 section 6.1 leaves).
+//   501: the framing is sound (chunked last, once) but a coding is applied
+//        beneath it that the server does not implement (`gzip, chunked`).
+int transferCodingRefusal(const std::vector<std::string_view>& fields, bool http10, bool hasLength) {
+    if (fields.empty()) return 0;
+    if (http10 || hasLength) return 400;
+    std::vector<std::string_view> codings;
+    for (std::string_view field : fields) {
+        for (;;) {
+            const std::size_t comma = field.find(',');
+            codings.push_back(trim(field.substr(0, comma)));
+            if (comma == std::string_view::npos) break;
+            field.remove_prefix(comma + 1);
+        }
+    }
+    bool foreign = false;
+    for (std::size_t i = 0; i < codings.size(); ++i) {
+        const std::string_view element = codings[i];
+        const std::string_view name = trim(element.substr(0, element.find(';')));
+        if (name.empty() || !std::all_of(name.begin(), name.end(), isTokenChar)) return 400;
+        if (iequals(name, "chunked")) {
+            if (i + 1 != codings.size() || name.size() != element.size()) return 400;
+        } else {
+            if (i + 1 == codings.size()) return 400;
+            foreign = true;
+        }
+    }
+    return foreign ? 501 : 0;
+}
+
 std::vector<std::string> interfaceAddresses() {
     std::vector<std::string> out;
     ifaddrs* list = nullptr;
@@ -570,6 +619,14 @@ private:
         for (auto it = req.begin(); it != req.end(); ++it)
             ++count;
         if (count > cfg().maxHeaders) return refuse(431), false;
+        {
+            std::vector<std::string_view> codings;
+            for (auto [it, end] = req.equal_range(http::field::transfer_encoding); it != end; ++it)
+                codings.emplace_back(it->value().data(), it->value().size());
+            if (int status = transferCodingRefusal(codings, req.version() < 11,
+                                                   req.find(http::field::content_length) != req.end()))
+                return refuse(status), false;
+        }
         auto host = req.find(http::field::host);
         if (host == req.end()) {
             if (req.version() >= 11) return refuse(400), false;

@@ -329,6 +329,85 @@ TEST_F(FrontTest, RefusesAtTheHeaderAndExecutesNothing) {
     EXPECT_EQ(jobCount(), 0u);
 }
 
+// Only the single coding `chunked` frames a body besides Content-Length.
+// Every other Transfer-Encoding is refused at the header and the connection
+// closed, so the request hidden in the body (which a proxy reading the
+// framing another way would pass on) is never executed; a coding beneath
+// chunked that the server lacks is 501, an unsure framing 400.
+TEST_F(FrontTest, TransferCodingsOtherThanChunkedAreRefused) {
+    start();
+    const std::string head = "POST /root/JobService.CreateJob HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                             "Content-Type: application/json\r\n";
+    auto hex = [](std::size_t n) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%zx", n);
+        return std::string(buf);
+    };
+    const std::string chunkedJob = hex(NewJob.size()) + "\r\n" + NewJob + "\r\n0\r\n\r\n";
+    // What follows the headers of a refused request: an empty chunked body,
+    // then a whole request of its own.
+    const std::string smuggled = "0\r\n\r\n" + createJob();
+    const std::string length = "Content-Length: " + std::to_string(smuggled.size()) + "\r\n";
+    struct Case {
+        const char* what;
+        std::string fields; // the framing headers
+        int status;
+        const char* version = "HTTP/1.1";
+    } refused[] = {
+        {"chunked, identity", "Transfer-Encoding: chunked, identity\r\n", 400},
+        {"identity", "Transfer-Encoding: identity\r\n", 400},
+        {"identity with a length", "Transfer-Encoding: identity\r\n" + length, 400},
+        {"xchunked", "Transfer-Encoding: xchunked\r\n", 400},
+        {"xchunked with a length", "Transfer-Encoding: xchunked\r\n" + length, 400},
+        {"gzip alone", "Transfer-Encoding: gzip\r\n", 400},
+        {"chunked twice in one field", "Transfer-Encoding: chunked, chunked\r\n", 400},
+        {"chunked twice in two fields", "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", 400},
+        {"chunked then identity in two fields",
+         "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n", 400},
+        {"chunked with a parameter", "Transfer-Encoding: chunked;x=1\r\n", 400},
+        {"empty value", "Transfer-Encoding: \r\n", 400},
+        {"empty element after", "Transfer-Encoding: chunked,\r\n", 400},
+        {"empty element before", "Transfer-Encoding: , chunked\r\n", 400},
+        {"not a token", "Transfer-Encoding: \"chunked\"\r\n", 400},
+        {"chunked and a length", "Transfer-Encoding: chunked\r\n" + length, 400},
+        {"a length and chunked", length + "Transfer-Encoding: chunked\r\n", 400},
+        {"gzip, chunked with a length", "Transfer-Encoding: gzip, chunked\r\n" + length, 400},
+        {"chunked in HTTP/1.0", "Transfer-Encoding: chunked\r\n", 400, "HTTP/1.0"},
+        {"gzip, chunked", "Transfer-Encoding: gzip, chunked\r\n", 501},
+        {"deflate,chunked", "Transfer-Encoding: deflate,chunked\r\n", 501},
+        {"identity, chunked", "Transfer-Encoding: identity, chunked\r\n", 501},
+        {"gzip and chunked in two fields", "Transfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n", 501},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        Raw conn(port);
+        std::string raw = head + c.fields + "\r\n" + smuggled;
+        raw.replace(raw.find("HTTP/1.1"), 8, c.version);
+        ASSERT_TRUE(conn.send(raw));
+        Reply r = conn.read(2s);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body, server::Dispatcher::errorBody(c.status,
+                                                        c.status == 501 ? "Not Implemented" : "Bad Request"));
+        EXPECT_TRUE(r.hasHeader("Connection: close")) << r.head;
+        std::string after;
+        EXPECT_TRUE(conn.closesWithin(3s, &after));
+        EXPECT_EQ(after, "") << "only one answer";
+    }
+    EXPECT_EQ(jobCount(), 0u) << "neither a refused request nor the one in its body was executed";
+
+    const char* served[] = {"chunked", "Chunked", "CHUNKED", " chunked\t"};
+    std::size_t created = 0;
+    for (const char* te : served) {
+        SCOPED_TRACE(te);
+        Raw conn(port);
+        ASSERT_TRUE(conn.send(head + "Transfer-Encoding: " + te + "\r\n\r\n" + chunkedJob));
+        Reply r = conn.read();
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_EQ(r.body, "{\"result\":[" + std::to_string(++created) + "]}");
+    }
+    EXPECT_EQ(jobCount(), created);
+}
+
 // What our own client, the framework client and a listed browser page send
 // passes the same checks.
 TEST_F(FrontTest, AcceptsJsonPostsListedOriginsAndOwnHostNames) {
