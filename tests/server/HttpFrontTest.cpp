@@ -9,6 +9,7 @@
 #include "Passwords.h"
 #include "ServerFixture.h"
 
+#include <openssl/ssl.h>
 #include <zlib.h>
 
 #include <arpa/inet.h>
@@ -25,6 +26,8 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <thread>
 
 using namespace vantorly;
@@ -63,6 +66,7 @@ public:
     Raw& operator=(const Raw&) = delete;
 
     bool connected() const { return connected_; }
+    int fd() const { return fd_; }
     bool send(std::string_view data) {
         while (!data.empty()) {
             ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
@@ -751,11 +755,12 @@ protected:
         key = (dir / "key.pem").string();
         makeCertificate(cert, key);
     }
-    void makeCertificate(const std::string& certFile, const std::string& keyFile) {
-        const std::string cmd =
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-            "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
-            keyFile + "' -out '" + certFile + "' 2>/dev/null";
+    void makeCertificate(const std::string& certFile, const std::string& keyFile,
+                         const std::string& keyType = "ec -pkeyopt ec_paramgen_curve:prime256v1") {
+        const std::string cmd = "openssl req -x509 -newkey " + keyType +
+                                " -nodes -days 2 "
+                                "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout '" +
+                                keyFile + "' -out '" + certFile + "' 2>/dev/null";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
     std::string cert, key;
@@ -786,6 +791,103 @@ TEST_F(TlsTest, ServesHttpsOnlyWithTheGivenCertificate) {
     std::string extra;
     EXPECT_TRUE(plain.closesWithin(3s, &extra));
     EXPECT_EQ(extra.find("HTTP/1.1"), std::string::npos);
+}
+
+// The suite a client agrees on with the server when it offers only
+// `suites` (TLS 1.2 names, or with tls13 the TLS 1.3 ones); "" when the
+// handshake fails.
+std::string negotiatedSuite(int port, const std::string& suites, bool tls13 = false) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_min_proto_version(ctx, tls13 ? TLS1_3_VERSION : TLS1_2_VERSION);
+    SSL_CTX_set_max_proto_version(ctx, tls13 ? TLS1_3_VERSION : TLS1_2_VERSION);
+    // The client offers whatever it is told to, however weak (this
+    // OpenSSL may be built without some, such as the DHE suites).
+    const bool set = tls13 ? SSL_CTX_set_ciphersuites(ctx, suites.c_str()) == 1
+                           : SSL_CTX_set_cipher_list(ctx, (suites + ":@SECLEVEL=0").c_str()) == 1;
+    std::string chosen;
+    if (set) {
+        Raw tcp(port);
+        SSL* ssl = SSL_new(ctx);
+        SSL_set_fd(ssl, tcp.fd());
+        if (SSL_connect(ssl) == 1) chosen = SSL_CIPHER_get_name(SSL_get_current_cipher(ssl));
+        SSL_free(ssl);
+    }
+    SSL_CTX_free(ctx);
+    return chosen;
+}
+
+// Every TLS 1.2 suite this OpenSSL knows, by name.
+std::vector<std::string> allTls12Suites() {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_cipher_list(ctx, "ALL:COMPLEMENTOFALL:@SECLEVEL=0");
+    SSL* ssl = SSL_new(ctx);
+    std::vector<std::string> names;
+    STACK_OF(SSL_CIPHER)* list = SSL_get_ciphers(ssl);
+    for (int i = 0; i < sk_SSL_CIPHER_num(list); ++i) {
+        const SSL_CIPHER* c = sk_SSL_CIPHER_value(list, i);
+        if (std::string_view(SSL_CIPHER_get_version(c)) != "TLSv1.3")
+            names.emplace_back(SSL_CIPHER_get_name(c));
+    }
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    return names;
+}
+
+// TLS 1.2 is spoken only with ECDHE and an AEAD cipher, in the server's
+// order; static RSA, DHE and CBC suites find no partner. TLS 1.3 keeps
+// OpenSSL's suites.
+TEST_F(TlsTest, OffersOnlyForwardSecretAeadSuitesInItsOwnOrder) {
+    const std::string rsaCert = (dir / "rsa-cert.pem").string(), rsaKey = (dir / "rsa-key.pem").string();
+    makeCertificate(rsaCert, rsaKey, "rsa:2048");
+    const std::vector<std::string> every = allTls12Suites();
+    ASSERT_GT(every.size(), 30u);
+    struct Case {
+        const char* what;
+        std::string cert, key;
+        std::set<std::string> accepted;
+        std::vector<const char*> refusedExamples;
+        std::string clientOrder, serverChoice;
+    } cases[] = {
+        {"ECDSA certificate",
+         cert,
+         key,
+         {"ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-ECDSA-AES256-GCM-SHA384", "ECDHE-ECDSA-CHACHA20-POLY1305"},
+         {"ECDHE-ECDSA-AES128-SHA", "ECDHE-ECDSA-AES256-SHA384", "ECDHE-ECDSA-AES128-CCM"},
+         "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-AES128-GCM-SHA256",
+         "ECDHE-ECDSA-AES128-GCM-SHA256"},
+        {"RSA certificate",
+         rsaCert,
+         rsaKey,
+         {"ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-CHACHA20-POLY1305"},
+         {"AES128-GCM-SHA256", "AES256-SHA", "AES128-SHA256", "ECDHE-RSA-AES128-SHA",
+          "ECDHE-RSA-AES128-SHA256"},
+         "ECDHE-RSA-CHACHA20-POLY1305:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-AES128-GCM-SHA256",
+         "ECDHE-RSA-AES128-GCM-SHA256"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start([&](server::ServerConfig& cfg) {
+            cfg.tlsCertFile = c.cert;
+            cfg.tlsKeyFile = c.key;
+        });
+        // Each suite offered alone.
+        std::set<std::string> accepted;
+        for (const std::string& suite : every)
+            if (negotiatedSuite(port, suite) == suite) accepted.insert(suite);
+        EXPECT_EQ(accepted, c.accepted);
+        for (const char* weak : c.refusedExamples) {
+            ASSERT_NE(std::find(every.begin(), every.end(), weak), every.end()) << weak << " is known";
+            EXPECT_EQ(negotiatedSuite(port, std::string(weak) + ":" + *c.accepted.begin()),
+                      *c.accepted.begin())
+                << weak << " offered first is passed over";
+        }
+        EXPECT_EQ(negotiatedSuite(port, c.clientOrder), c.serverChoice) << "the server's order wins";
+        for (const char* suite :
+             {"TLS_AES_256_GCM_SHA384", "TLS_CHACHA20_POLY1305_SHA256", "TLS_AES_128_GCM_SHA256"})
+            EXPECT_EQ(negotiatedSuite(port, suite, true), suite) << "TLS 1.3";
+        EXPECT_EQ(negotiatedSuite(port, "TLS_AES_128_CCM_SHA256", true), "") << "TLS 1.3 as OpenSSL has it";
+        srv.reset();
+    }
 }
 
 TEST_F(TlsTest, UnusableFilesStopTheStartWithAMessage) {
