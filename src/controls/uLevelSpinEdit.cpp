@@ -1,6 +1,5 @@
 #include "uLevelSpinEdit.h"
 
-#include <QFocusEvent>
 #include <QLineEdit>
 
 #include <cmath>
@@ -29,6 +28,14 @@ TLevelSpinEdit::TLevelSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) {
         edited_ = true;
         if (const std::optional<double> v = ParseLevel(text)) current_ = *v;
+    });
+    // When editing finishes (Enter, or the focus leaves) the box shows the
+    // level it will give: "1e3" becomes 1000, "007" 7, a half-typed "1e" the
+    // level before it, an emptied box 0.
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (!edited_) return;
+        const QString text = LevelText(Value());
+        if (lineEdit()->text() != text) show(Value());
     });
     SetValue(0);
 }
@@ -80,14 +87,5 @@ QValidator::State TLevelSpinEdit::validate(QString& input, int&) const {
 }
 
 void TLevelSpinEdit::fixup(QString&) const {}
-
-void TLevelSpinEdit::focusOutEvent(QFocusEvent* event) {
-    QAbstractSpinBox::focusOutEvent(event);
-    // Half-typed text ("-", "1e") goes back to the level it stands for.
-    if (edited_) {
-        const QString text = lineEdit()->text().trimmed();
-        if (!text.isEmpty() && !ParseLevel(text)) show(current_);
-    }
-}
 
 } // namespace vantorly

@@ -5,7 +5,8 @@
 // nothing is rounded to the step). A level the user did not change is read
 // back exactly as it was given. A level that is not a number or is infinite
 // shows an empty box and is read back as given unless the user types or
-// steps a value.
+// steps a value. When the user's editing finishes the box shows the level it
+// will give back, in that same form ("1e3" shows as 1000).
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
 #include "uBindings.h"
 #endif
@@ -43,7 +44,6 @@ public:
 
 protected:
     StepEnabled stepEnabled() const override;
-    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void show(double value);
