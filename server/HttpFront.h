@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ struct HttpFrontConfig {
     std::size_t maxHeaderBytes = std::size_t(64) << 10; // request line and headers
     std::size_t maxHeaders = 100;
     std::size_t maxConnectionsPerAddress = 64;
+    // Connections at once in all; 0: derived at start from the descriptor
+    // limit (connectionCap). Beyond it a new connection closes the one that
+    // has waited longest for a request, or gets a 503 when none is waiting.
+    std::size_t maxConnections = 0;
     std::size_t keepAliveMaxRequests = 1000000;
     // Waiting for the next request on a kept-alive connection.
     std::chrono::milliseconds keepAlive{30000};
@@ -80,6 +85,15 @@ public:
     // Throws std::runtime_error with a message for the operator when the
     // certificate or key file cannot be used (both empty: no TLS, fine).
     static void checkTlsFiles(const std::string& certFile, const std::string& keyFile);
+
+    // Descriptors kept free beside the connections, and the connections
+    // allowed under a descriptor limit (RLIMIT_NOFILE's soft limit), for a
+    // front with this many workers and I/O threads; see HttpFront.cpp.
+    static std::size_t descriptorHeadroom(std::size_t workers, std::size_t ioThreads);
+    static std::size_t connectionCap(std::uint64_t descriptorLimit, std::size_t workers,
+                                     std::size_t ioThreads);
+    // The cap in force once started.
+    std::size_t maxConnections() const;
 
     // Loads the TLS files, binds and starts the threads; returns the port.
     // Throws std::runtime_error with a message for the operator.

@@ -1,5 +1,7 @@
 #include "Options.h"
 
+#include "ConfigFile.h"
+
 #include <charconv>
 #include <stdexcept>
 
@@ -24,6 +26,11 @@ std::string usageText() {
            "                       [--tls-cert FILE --tls-key FILE]\n"
            "                       [--no-auth] [--session-idle SECONDS]\n"
            "       vantorly-server --copy-from FILE.db --db postgresql://USER@HOST[:PORT]/DBNAME\n"
+           "       vantorly-server --db FILE --set-password USER      (the password on standard input)\n"
+           "       vantorly-server --db FILE --backup FILE|FOLDER [--backup-keep N]\n"
+           "       vantorly-server --db FILE --restore FILE            (with the server stopped)\n"
+           "  --config FILE         read settings from FILE first: one \"option = value\" a line\n"
+           "                        (\"true\" for a switch); the command line wins\n"
            "  --db FILE             SQLite database (created with its schema when missing)\n"
            "  --db URL              PostgreSQL database postgresql://USER@HOST[:PORT]/DBNAME; the\n"
            "                        password comes from ~/.pgpass or PGPASSFILE, never the URL\n"
@@ -50,12 +57,17 @@ std::string usageText() {
            "  --tls-key FILE        PEM private key of the certificate\n"
            "  --no-auth             answer every call without a session or role check, as\n"
            "                        framework clients expect (only for a trusted network)\n"
-           "  --session-idle N      a session unused for N seconds ends (default 43200 = 12 h)\n";
+           "  --session-idle N      a session unused for N seconds ends (default 43200 = 12 h)\n"
+           "  --set-password USER   set the password of USER (on a new database: of the first\n"
+           "                        administrator, \"admin\") from the first line of standard input\n"
+           "  --backup FILE         copy the SQLite database while it is in use, check the copy\n"
+           "  --backup FOLDER       the same into FOLDER/vantorly-YYYY-MM-DD.db, keeping the\n"
+           "                        newest --backup-keep copies there (default 14)\n"
+           "  --restore FILE        check a backup and put it in place of the database, keeping\n"
+           "                        the replaced one beside it as FILE.replaced-YYYYMMDD-HHMMSS\n";
 }
 
-Options parseOptions(const std::vector<std::string>& args) {
-    Options o;
-    bool haveDb = false;
+void applyOptions(Options& o, const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -64,7 +76,6 @@ Options parseOptions(const std::vector<std::string>& args) {
         };
         if (a == "--db") {
             o.server.dbPath = value();
-            haveDb = !o.server.dbPath.empty();
         } else if (a == "--copy-from") {
             o.copyFrom = value();
             if (o.copyFrom.empty()) throw std::invalid_argument("--copy-from needs a file");
@@ -103,12 +114,34 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.server.auth.idle = std::chrono::seconds(number(a, value(), 1, 366LL * 24 * 3600));
         } else if (a == "--help" || a == "-h") {
             o.help = true;
-            return o;
+            return;
+        } else if (a == "--backup") {
+            o.backupTo = value();
+            if (o.backupTo.empty()) throw std::invalid_argument("--backup needs a file or a folder");
+        } else if (a == "--backup-keep") {
+            o.backupKeep = std::size_t(number(a, value(), 1, 100000));
+        } else if (a == "--restore") {
+            o.restoreFrom = value();
+            if (o.restoreFrom.empty()) throw std::invalid_argument("--restore needs a file");
+        } else if (a == "--set-password") {
+            o.setPasswordFor = value();
+            if (o.setPasswordFor.empty()) throw std::invalid_argument("--set-password needs a user name");
         } else {
-            throw std::invalid_argument("unknown option \"" + a + "\"");
+            throw UnknownOption("unknown option \"" + a + "\"");
         }
     }
-    if (!haveDb) throw std::invalid_argument("--db FILE is required");
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options o;
+    // The config file's settings first, so that the command line wins.
+    applyOptions(o, applyConfigFile(o, args));
+    if (o.help) return o;
+    const int actions = int(!o.copyFrom.empty()) + int(!o.backupTo.empty()) + int(!o.restoreFrom.empty()) +
+                        int(!o.setPasswordFor.empty());
+    if (actions > 1)
+        throw std::invalid_argument("--copy-from, --backup, --restore and --set-password go one at a time");
+    if (o.server.dbPath.empty()) throw std::invalid_argument("--db FILE is required");
     if (!o.copyFrom.empty() && !isPostgresUrl(o.server.dbPath))
         throw std::invalid_argument("--copy-from copies into a PostgreSQL database: --db postgresql://...");
     if (o.server.tlsCertFile.empty() != o.server.tlsKeyFile.empty())

@@ -24,6 +24,7 @@ int Server::start() {
     h.maxHeaderBytes = config_.maxHeaderBytes;
     h.maxHeaders = config_.maxHeaders;
     h.maxConnectionsPerAddress = config_.maxConnectionsPerAddress;
+    h.maxConnections = config_.maxConnections;
     h.keepAliveMaxRequests = config_.keepAliveMaxRequests;
     h.keepAlive = std::chrono::seconds(config_.keepAliveSeconds);
     h.headerTime = config_.headerTime;

@@ -33,6 +33,8 @@ struct ServerConfig {
     std::size_t maxHeaderBytes = std::size_t(64) << 10;
     std::size_t maxHeaders = 100;
     std::size_t maxConnectionsPerAddress = 64;
+    // Connections at once in all; 0: derived from the descriptor limit at start.
+    std::size_t maxConnections = 0;
     // From a request's first byte to the end of its headers.
     std::chrono::milliseconds headerTime{10000};
     // After this long a body must have come at least at the minimum rate.

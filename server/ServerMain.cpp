@@ -1,8 +1,11 @@
 #include "ServerMain.h"
 
+#include "AdminPassword.h"
+#include "Backup.h"
 #include "Demo.h"
 #include "Options.h"
 #include "Passwords.h"
+#include "Readiness.h"
 #include "StoreCopy.h"
 
 #include <csignal>
@@ -42,8 +45,12 @@ std::string initialPasswordDigest(const Options& o) {
     }
     FILE* tty = std::fopen("/dev/tty", "w");
     if (!tty)
-        throw std::runtime_error(std::string("no terminal to show a generated password on: set ") +
-                                 PasswordVariable + " or use --password-file");
+        throw std::runtime_error(
+            std::string("no password for the first administrator and no terminal to show "
+                        "a generated one on: set it first with \"vantorly-server --set-password "
+                        "admin\" (same --db or --config; the password on standard input), "
+                        "or name a password-file, or set ") +
+            PasswordVariable);
     std::string password = randomPassword();
     std::fprintf(tty,
                  "vantorly-server: generated password for the new users (administrator \"admin\"): %s\n"
@@ -99,17 +106,21 @@ int runServer(int argc, char** argv) {
         return 0;
     }
 
-    // SIGINT and SIGTERM are taken by sigwait below; every thread started from
+    // SIGINT, SIGTERM and SIGHUP are taken by sigwait below; every thread started from
     // here on inherits the blocked mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     try {
         if (!o.copyFrom.empty()) return copyDatabase(o);
+        if (!o.backupTo.empty()) return runBackup(o);
+        if (!o.restoreFrom.empty()) return runRestore(o);
+        if (!o.setPasswordFor.empty()) return runSetPassword(o);
         // Unusable TLS files stop the start before a database is made.
         HttpFront::checkTlsFiles(o.server.tlsCertFile, o.server.tlsKeyFile);
         initPasswords();
@@ -141,10 +152,15 @@ int runServer(int argc, char** argv) {
                          "session tokens and data cross the network unencrypted\n";
         int port = server.start();
         std::cout << "vantorly-server listening on " << o.server.listen << ":" << port << std::endl;
+        notifyReady("listening on " + o.server.listen + ":" + std::to_string(port));
 
+        // SIGHUP stops nothing: the log is standard error and every file the
+        // server reads is read at start, so there is nothing to reopen.
         int sig = 0;
-        sigwait(&stopSignals, &sig);
+        while (sigwait(&stopSignals, &sig) == 0 && sig == SIGHUP)
+            std::cerr << "vantorly-server: SIGHUP: nothing to reopen, carrying on" << std::endl;
         std::cerr << "vantorly-server: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
+        notifyStopping();
         server.stop();
         return 0;
     } catch (const StorageError& e) {

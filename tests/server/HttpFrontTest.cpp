@@ -15,6 +15,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -627,6 +628,209 @@ TEST_F(FrontTest, ConnectionsPerAddressAreLimited) {
         if (again.status != 200) std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(again.status, 200);
+}
+
+// At the cap on connections in all (not per address) a new connection
+// closes the one that has waited longest for a request; when every one is
+// in the middle of a request, the new one gets a 503.
+TEST_F(FrontTest, AtTheTotalCapTheLongestIdleConnectionMakesRoom) {
+    start([](server::ServerConfig& c) { c.maxConnections = 4; });
+    auto served = [](Raw& conn) {
+        return conn.send(request("GET", "/root/timestamp", "", "")) && conn.read().status == 200;
+    };
+    std::vector<std::unique_ptr<Raw>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<Raw>(port));
+        ASSERT_TRUE(served(*held.back())) << i;
+    }
+    // The first is used again: the second has now waited longest.
+    ASSERT_TRUE(served(*held[0]));
+    std::this_thread::sleep_for(50ms);
+    Raw fifth(port, "127.0.0.2");
+    EXPECT_TRUE(served(fifth)) << "a fifth connection is served";
+    EXPECT_TRUE(held[1]->closesWithin(2s)) << "the longest idle one was closed";
+    for (int i : {0, 2, 3})
+        EXPECT_TRUE(served(*held[std::size_t(i)])) << "connection " << i << " serves on";
+
+    // Each begins a request and leaves it unfinished: none is idle.
+    for (Raw* busy : {held[0].get(), held[2].get(), held[3].get(), &fifth})
+        ASSERT_TRUE(busy->send("GET /root/timestamp HTTP/1.1\r\n"));
+    std::this_thread::sleep_for(50ms);
+    Raw refused(port, "127.0.0.3");
+    const Reply r = refused.read(2s);
+    EXPECT_EQ(r.status, 503);
+    EXPECT_EQ(r.body, server::Dispatcher::errorBody(503, "Too many connections"));
+    EXPECT_TRUE(refused.closesWithin(2s));
+
+    // One finishes its request and so waits again: the next newcomer takes its place.
+    ASSERT_TRUE(held[2]->send("Host: 127.0.0.1\r\n\r\n"));
+    ASSERT_EQ(held[2]->read().status, 200);
+    Reply again;
+    for (auto until = Clock::now() + 2s; again.status != 200 && Clock::now() < until;) {
+        Raw next(port, "127.0.0.3");
+        next.send(request("GET", "/root/timestamp", "", ""));
+        again = next.read(1s);
+        if (again.status != 200) std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(again.status, 200);
+    EXPECT_TRUE(held[2]->closesWithin(2s));
+    for (Raw* busy : {held[0].get(), held[3].get(), &fifth}) {
+        ASSERT_TRUE(busy->send("Host: 127.0.0.1\r\n\r\n"));
+        EXPECT_EQ(busy->read().status, 200) << "a request under way is never cut off";
+    }
+}
+
+// The cap is the descriptor limit less the headroom for what the server
+// holds open besides its connections; a limit too low for that is halved.
+TEST(FrontLimitsTest, ConnectionCapFollowsTheDescriptorLimit) {
+    using server::HttpFront;
+    EXPECT_EQ(HttpFront::descriptorHeadroom(64, 16), 96u + 3 * 80 + 3 * 17 + 16);
+    EXPECT_EQ(HttpFront::descriptorHeadroom(4, 2), 139u);
+    struct Case {
+        std::uint64_t limit;
+        std::size_t workers, ioThreads, cap;
+    } cases[] = {
+        {1024, 64, 16, 1024 - 403},
+        {524288, 64, 16, 524288 - 403},
+        {1024, 4, 2, 1024 - 139},
+        {300, 4, 2, 161},
+        {171, 4, 2, 32}, // the smallest limit that leaves the whole headroom
+        {170, 4, 2, 85},
+        {256, 64, 16, 128},
+        {1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.limit) + " descriptors, " + std::to_string(c.workers) + " workers, " +
+                     std::to_string(c.ioThreads) + " I/O threads");
+        EXPECT_EQ(HttpFront::connectionCap(c.limit, c.workers, c.ioThreads), c.cap);
+    }
+
+    // Started without a cap, the front takes it from the process's limit.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    ASSERT_GE(saved.rlim_cur, 600u);
+    rlimit lowered = saved;
+    lowered.rlim_cur = 600;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    std::size_t cap = 0;
+    {
+        server::HttpFrontConfig c;
+        c.port = 0;
+        c.workers = 8;
+        c.ioThreads = 3;
+        server::HttpFront front(c, [](server::HttpRequest&, server::HttpWorker&) {
+            return server::Answer{200, "application/json", "{}"};
+        });
+        front.start();
+        cap = front.maxConnections();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(cap, HttpFront::connectionCap(600, 8, 3));
+    EXPECT_EQ(cap, 600u - 96 - 3 * 11 - 3 * 4 - 16);
+}
+
+// The program under a low `ulimit -n`: a soft limit under the hard one is
+// raised to it, and with the hard limit low too, clients beyond what the
+// descriptors allow are still served (each closing the longest-idle
+// connection) and the database keeps the descriptors it needs.
+class DescriptorLimitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bin = std::getenv("VANTORLY_SERVER_BIN");
+        if (!bin) GTEST_SKIP() << "VANTORLY_SERVER_BIN not set";
+        dir = freshTempDir("fdlimit");
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+        if (out >= 0) ::close(out);
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    // Starts the server with these descriptor limits; returns its port, 0 when it did not start.
+    int startServer(rlim_t soft, rlim_t hard) {
+        const std::string db = (dir / "server.db").string();
+        std::vector<std::string> args = {bin,         "--db",      db,  "--port",       "0",
+                                         "--no-auth", "--workers", "4", "--io-threads", "2"};
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::string password = "VANTORLY_ADMIN_PASSWORD=limit-pw";
+        std::vector<char*> envp{password.data(), nullptr};
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) return 0;
+        pid = ::fork();
+        if (pid == 0) {
+            const rlimit limit{soft, hard};
+            ::dup2(pipeFds[1], 1);
+            ::close(pipeFds[0]);
+            ::setsid();
+            if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        ::close(pipeFds[1]);
+        out = pipeFds[0];
+        std::string line;
+        char c;
+        pollfd p{out, POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0 && ::read(out, &c, 1) == 1 && c != '\n')
+            line += c;
+        const std::string prefix = "vantorly-server listening on 127.0.0.1:";
+        return line.rfind(prefix, 0) == 0 ? std::atoi(line.c_str() + prefix.size()) : 0;
+    }
+    // The soft and hard "Max open files" of the server process.
+    std::string openFileLimits() {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/limits");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("Max open files", 0) == 0) {
+                std::istringstream fields(line.substr(14));
+                std::string softText, hardText;
+                fields >> softText >> hardText;
+                return softText + " " + hardText;
+            }
+        return "";
+    }
+
+    const char* bin = nullptr;
+    std::filesystem::path dir;
+    pid_t pid = -1;
+    int out = -1;
+};
+
+TEST_F(DescriptorLimitTest, SoftLimitIsRaisedToTheHardOne) {
+    ASSERT_GT(startServer(256, 2048), 0);
+    EXPECT_EQ(openFileLimits(), "2048 2048");
+}
+
+TEST_F(DescriptorLimitTest, ClientsBeyondTheLimitAreServed) {
+    // 300 descriptors: 161 connections (see ConnectionCapFollowsTheDescriptorLimit).
+    const int port = startServer(300, 300);
+    ASSERT_GT(port, 0);
+    ASSERT_EQ(openFileLimits(), "300 300");
+    // 8 addresses with 50 kept-alive connections each, one after the other.
+    std::vector<std::unique_ptr<Raw>> conns;
+    for (int i = 0; i < 400; ++i) {
+        const std::string from = "127.0.0." + std::to_string(10 + i / 50);
+        conns.push_back(std::make_unique<Raw>(port, from.c_str()));
+        ASSERT_TRUE(conns.back()->connected()) << i;
+        conns.back()->send(request("GET", "/root/timestamp", "", ""));
+        ASSERT_EQ(conns.back()->read(2s).status, 200) << "connection " << i << " from " << from;
+    }
+    EXPECT_TRUE(conns.front()->closesWithin(2s)) << "the longest idle was closed";
+    // The newest are still open, and calls reach the database.
+    for (std::size_t i = conns.size() - 100; i < conns.size() - 1; ++i) {
+        conns[i]->send(request("GET", "/root/timestamp", "", ""));
+        EXPECT_EQ(conns[i]->read(2s).status, 200) << "connection " << i;
+    }
+    conns.back()->send(createJob());
+    const Reply created = conns.back()->read(5s);
+    EXPECT_EQ(created.status, 200);
+    EXPECT_EQ(created.body, "{\"result\":[1]}");
 }
 
 // Past the keep-alive time, the header time or the minimum body rate the
