@@ -11,6 +11,7 @@
 #include <ifaddrs.h>
 #include <poll.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -39,6 +40,10 @@ using Clock = std::chrono::steady_clock;
 // How long a worker goes on writing an answer to a reader that takes it more
 // slowly than it comes, before the connection's lane takes the rest over.
 constexpr std::chrono::milliseconds DirectWriteTime{20};
+
+// Connections evicted at the total cap and not yet closed, at most; the
+// descriptor headroom holds them.
+constexpr std::size_t MaxEvicting = 16;
 
 namespace {
 
@@ -397,6 +402,32 @@ struct ConnectionBase {
     // At stop: closes the connection on its own lane unless a call of it
     // is running or being answered.
     virtual void stopIfIdle() = 0;
+    // Closes the connection on its own lane; for the one whose idle mark
+    // tryEvict took.
+    virtual void evict() = 0;
+
+    // Waiting for a request with none of it read yet (a new connection, its
+    // TLS handshake, a kept-alive one between requests): since when, in
+    // steady-clock ticks. Busy otherwise; Evicted once chosen to make room.
+    // The connection's lane and the listener meet here, so a connection is
+    // either taken for eviction while idle or goes on with its request,
+    // never both.
+    static constexpr std::int64_t Busy = 0;
+    static constexpr std::int64_t Evicted = -1;
+    std::atomic<std::int64_t> idleSince{Busy};
+
+    // False when the connection was evicted: it must close.
+    bool markIdle() { return mark(std::max<std::int64_t>(1, Clock::now().time_since_epoch().count())); }
+    bool markBusy() { return mark(Busy); }
+    bool tryEvict(std::int64_t seen) { return seen > 0 && idleSince.compare_exchange_strong(seen, Evicted); }
+
+private:
+    bool mark(std::int64_t value) {
+        std::int64_t v = idleSince.load();
+        while (v != Evicted)
+            if (idleSince.compare_exchange_weak(v, value)) return true;
+        return false;
+    }
 };
 
 struct HttpFront::Impl {
@@ -408,11 +439,16 @@ struct HttpFront::Impl {
     bool started = false;
     bool stopped = false;
 
-    // Live connections (for the stop) and their number per peer address.
+    // Live connections (for the stop and the eviction), their number per
+    // peer address and in all (counted from the accept, before they are
+    // listed in `live`), and those evicted and not yet gone.
     std::mutex connMutex;
     std::condition_variable connGone;
     std::unordered_map<ConnectionBase*, std::weak_ptr<ConnectionBase>> live;
     std::unordered_map<std::string, std::size_t> perAddress;
+    std::size_t total = 0;
+    std::size_t evicting = 0;
+    std::size_t maxConnections = 0;
 
     // Host names accepted; with a wildcard listen address also every
     // interface address, read again (at most once a second) on a miss.
@@ -459,16 +495,56 @@ struct HttpFront::Impl {
         return false;
     }
 
-    bool admit(const std::string& address) {
-        std::lock_guard lock(connMutex);
-        std::size_t& n = perAddress[address];
-        if (n >= config.maxConnectionsPerAddress) {
-            if (n == 0) perAddress.erase(address);
-            return false;
+    enum class Admission { In, AddressFull, Full };
+    // Counts a new connection in. At the total cap the connection that has
+    // waited longest for a request is closed to make room (up to
+    // MaxEvicting of them still closing at once); with none waiting, the
+    // new one is refused.
+    Admission admit(const std::string& address) {
+        std::shared_ptr<ConnectionBase> victim;
+        {
+            std::lock_guard lock(connMutex);
+            std::size_t& n = perAddress[address];
+            const bool full = total >= maxConnections;
+            if (n >= config.maxConnectionsPerAddress || (full && !evictLongestIdle(victim))) {
+                const bool addressFull = n >= config.maxConnectionsPerAddress;
+                if (n == 0) perAddress.erase(address);
+                return addressFull ? Admission::AddressFull : Admission::Full;
+            }
+            ++n;
+            ++total;
         }
-        ++n;
-        return true;
+        // Outside the lock: the last reference may go here, and the
+        // destructor takes the lock.
+        if (victim) victim->evict();
+        return Admission::In;
     }
+
+    // Under connMutex. Every connection listed in `live` is still alive
+    // here, as its destructor takes the lock to leave the list.
+    bool evictLongestIdle(std::shared_ptr<ConnectionBase>& victim) {
+        if (evicting >= MaxEvicting) return false;
+        for (;;) {
+            ConnectionBase* oldest = nullptr;
+            std::int64_t since = 0;
+            for (const auto& entry : live) {
+                const std::int64_t v = entry.first->idleSince.load(std::memory_order_relaxed);
+                if (v > 0 && (!oldest || v < since)) {
+                    oldest = entry.first;
+                    since = v;
+                }
+            }
+            if (!oldest) return false;
+            // It may have begun a request since: look again.
+            if (!oldest->tryEvict(since)) continue;
+            ++evicting;
+            // Without a reference its destructor is already waiting for the
+            // lock: it is going anyway.
+            victim = live.find(oldest)->second.lock();
+            return true;
+        }
+    }
+
     void enlist(const std::shared_ptr<ConnectionBase>& c) {
         std::lock_guard lock(connMutex);
         live.emplace(c.get(), c);
@@ -477,6 +553,8 @@ struct HttpFront::Impl {
         {
             std::lock_guard lock(connMutex);
             live.erase(c);
+            --total;
+            if (c && c->idleSince.load() == ConnectionBase::Evicted) --evicting;
             auto it = perAddress.find(address);
             if (it != perAddress.end() && --it->second == 0) perAddress.erase(it);
         }
@@ -488,7 +566,7 @@ struct HttpFront::Impl {
     bool startCallOnLane(IoLane& lane);
     void endCallOnLane(IoLane& lane);
     void accept();
-    void refuse(tcp::socket socket);
+    void refuse(tcp::socket socket, Admission why);
 };
 
 namespace {
@@ -498,7 +576,9 @@ class HttpConnection : public ConnectionBase, public std::enable_shared_from_thi
 public:
     // The lane has counted the connection in already (tryTakeConnection).
     HttpConnection(HttpFront::Impl& front, IoLane& lane, Stream stream, std::string peer)
-        : front_(front), lane_(lane), stream_(std::move(stream)), peer_(std::move(peer)) {}
+        : front_(front), lane_(lane), stream_(std::move(stream)), peer_(std::move(peer)) {
+        markIdle();
+    }
 
     ~HttpConnection() override {
         lane_.dropConnection();
@@ -521,6 +601,10 @@ public:
     }
 
     auto executor() { return stream_.get_executor(); }
+
+    void evict() override {
+        net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->closeNow(); });
+    }
 
     void stopIfIdle() override {
         net::post(stream_.get_executor(), [self = this->shared_from_this()] {
@@ -551,6 +635,8 @@ private:
     void step() {
         while (buffer_.size() > 0) {
             if (!requestStarted_) {
+                // Evicted while the first bytes were on their way: they are dropped.
+                if (!markBusy()) return closeNow();
                 requestStarted_ = true;
                 headerDeadline_ = Clock::now() + cfg().headerTime;
             }
@@ -579,9 +665,10 @@ private:
                              });
             return;
         }
-        if (!requestStarted_)
+        if (!requestStarted_) {
+            if (!markIdle()) return closeNow();
             lowest().expires_after(cfg().keepAlive);
-        else if (!headerDone_)
+        } else if (!headerDone_)
             lowest().expires_at(headerDeadline_);
         else
             lowest().expires_after(cfg().bodyGrace);
@@ -921,8 +1008,8 @@ void HttpFront::Impl::accept() {
         }
         accepted.set_option(tcp::no_delay(true), e);
         std::string peer = remote.address().to_string();
-        if (!admit(peer)) {
-            refuse(std::move(accepted));
+        if (const Admission a = admit(peer); a != Admission::In) {
+            refuse(std::move(accepted), a);
             accept();
             return;
         }
@@ -957,9 +1044,9 @@ void HttpFront::Impl::accept() {
     });
 }
 
-// Beyond the connections allowed for one address: a plain-text 503 (or,
-// over TLS, nothing), and the connection is closed.
-void HttpFront::Impl::refuse(tcp::socket socket) {
+// Beyond the connections allowed for one address or in all: a plain-text
+// 503 (or, over TLS, nothing), and the connection is closed.
+void HttpFront::Impl::refuse(tcp::socket socket, Admission why) {
     auto s = std::make_shared<tcp::socket>(std::move(socket));
     if (tls) {
         beast::error_code ec;
@@ -967,7 +1054,9 @@ void HttpFront::Impl::refuse(tcp::socket socket) {
         return;
     }
     auto text = std::make_shared<std::string>();
-    std::string body = Dispatcher::errorBody(503, "Too many connections from this address");
+    std::string body =
+        Dispatcher::errorBody(503, why == Admission::AddressFull ? "Too many connections from this address"
+                                                                 : "Too many connections");
     *text = "HTTP/1.1 503 Service Unavailable\r\nContent-Length: " + std::to_string(body.size()) +
             "\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body;
     net::async_write(*s, net::buffer(*text), [s, text](beast::error_code, std::size_t) {
@@ -1013,6 +1102,30 @@ std::optional<ssl::context> tlsContext(const std::string& certFile, const std::s
 }
 
 } // namespace
+
+// What a server holds open besides its connections: 96 for the process
+// itself (standard streams, the listener, the database writer's and the
+// checkpointer's connections, the PostgreSQL pool of up to 32 connections,
+// the files and interface list read at start and on the way); 3 for each
+// thread that can run a call (a SQLite connection of its own: database,
+// WAL and a temporary file); 3 for each reactor, every I/O thread's and the
+// listener's (epoll, eventfd, timerfd); and the connections still closing
+// after an eviction.
+std::size_t HttpFront::descriptorHeadroom(std::size_t workers, std::size_t ioThreads) {
+    return 96 + 3 * (workers + ioThreads) + 3 * (ioThreads + 1) + MaxEvicting;
+}
+
+// The limit less the headroom; a limit that leaves fewer than 32 that way
+// (a very low `ulimit -n`) is split in half, so the database keeps room.
+std::size_t HttpFront::connectionCap(std::uint64_t descriptorLimit, std::size_t workers,
+                                     std::size_t ioThreads) {
+    const std::uint64_t headroom = descriptorHeadroom(workers, ioThreads);
+    if (descriptorLimit >= headroom + 32)
+        return std::size_t(std::min<std::uint64_t>(descriptorLimit - headroom, SIZE_MAX));
+    return std::size_t(std::max<std::uint64_t>(descriptorLimit / 2, 1));
+}
+
+std::size_t HttpFront::maxConnections() const { return impl_->maxConnections; }
 
 void HttpFront::checkTlsFiles(const std::string& certFile, const std::string& keyFile) {
     tlsContext(certFile, keyFile);
@@ -1066,9 +1179,18 @@ int HttpFront::start() {
     }
 
     f.acceptRetry.emplace(f.acceptLane.io);
-    f.workers.start(std::max<std::size_t>(1, c.workers));
+    const std::size_t workerCount = std::max<std::size_t>(1, c.workers);
+    f.workers.start(workerCount);
     const std::size_t laneCount =
         c.ioThreads > 0 ? c.ioThreads : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 16);
+    f.maxConnections = c.maxConnections;
+    if (f.maxConnections == 0) {
+        rlimit limit{};
+        const std::uint64_t descriptors =
+            ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? limit.rlim_cur
+                                                                                       : 1024;
+        f.maxConnections = connectionCap(descriptors, workerCount, laneCount);
+    }
     for (std::size_t i = 0; i < laneCount; ++i) {
         f.lanes.push_back(std::make_unique<IoLane>());
         f.lanes.back()->start();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <iostream>
 #include <pthread.h>
+#include <sys/resource.h>
 
 namespace vantorly::server {
 
@@ -92,6 +93,31 @@ void keepAnswerBuffersInTheHeap() {
     ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
 }
 
+namespace {
+
+// Every connection holds a descriptor: the soft limit (often 1024 for a
+// service) goes up to the hard one, as far as the kernel allows a process.
+// The front caps its connections below whatever limit results
+// (HttpFront::connectionCap).
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+    rlim_t wanted = limit.rlim_max;
+    if (wanted == RLIM_INFINITY) {
+        wanted = 1 << 20;
+        std::ifstream in("/proc/sys/fs/nr_open");
+        if (unsigned long long n = 0; in >> n && n > 0) wanted = rlim_t(n);
+    }
+    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = wanted;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+        std::cerr << "vantorly-server: warning: cannot raise the open file limit from " << before << " to "
+                  << wanted << "; connections are capped below " << before << "\n";
+}
+
+} // namespace
+
 int runServer(int argc, char** argv) {
     keepAnswerBuffersInTheHeap();
     Options o;
@@ -121,6 +147,7 @@ int runServer(int argc, char** argv) {
         if (!o.backupTo.empty()) return runBackup(o);
         if (!o.restoreFrom.empty()) return runRestore(o);
         if (!o.setPasswordFor.empty()) return runSetPassword(o);
+        raiseDescriptorLimit();
         // Unusable TLS files stop the start before a database is made.
         HttpFront::checkTlsFiles(o.server.tlsCertFile, o.server.tlsKeyFile);
         initPasswords();
