@@ -5,6 +5,7 @@
 #include "uFileNameEdit.h"
 
 #include "FileCheckSum.h"
+#include "HttpTransport.h"
 #include "uApplication.h"
 #include "uConfig.h"
 #include "uMessages.h"
@@ -138,7 +139,7 @@ bool TDocument_AddEditDelete::UploadDoc() {
     // One read: the checksum is that of exactly the bytes uploaded, even if
     // the file changes on disk meanwhile.
     std::optional<TFileContent> content;
-    bool ownerOk = true, saved = false;
+    bool ownerOk = true, saved = false, tooLarge = false;
     {
         TDocumentProgress progress(file.fileName(), file.size(), this, session_);
         content = ReadFileAndHash(path, progress.Reading());
@@ -155,8 +156,17 @@ bool TDocument_AddEditDelete::UploadDoc() {
             u.Notes = mmo_Notes->toPlainText().toStdString();
             u.CreatedBy = u.EditedBy = CurrentUserName(session_);
             RawBlob data{std::move(content->bytes)};
-            saved = kind_.saveDoc(session_, u, data);
+            try {
+                saved = kind_.saveDoc(session_, u, data);
+            } catch (const services::TooLargeError&) {
+                tooLarge = true;
+            }
         }
+    }
+    if (tooLarge) {
+        ShowMessage(QStringLiteral("The server refused this document: it is larger than the server accepts"),
+                    this);
+        return false;
     }
     if (!content) {
         ShowMessage(kind_.hashError, this);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <mutex>
 
 namespace vantorly::services {
@@ -159,13 +160,19 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
                                                       : "its name is not " + endpoint_.host) +
                                    ")");
         }
-        throw UnreachableError(std::string(what) + ": server not reachable at " + endpoint_.text() + " (" +
-                               httplib::to_string(res.error()) + ")");
+        std::fprintf(stderr, "%.*s: server not reachable at %s (%s)\n", int(what.size()), what.data(),
+                     endpoint_.text().c_str(), httplib::to_string(res.error()).c_str());
+        throw UnreachableError("Server not reachable at " + endpoint_.text());
     }
     if (res->status != 200) {
         std::string text = errorTextOf(received);
         if (res->status == 401) throw SessionExpiredError(std::string(what) + ": " + text);
         if (res->status == 403) throw NotAllowedError(text);
+        if (res->status == 413) {
+            std::fprintf(stderr, "%.*s failed: HTTP 413%s%s\n", int(what.size()), what.data(),
+                         text.empty() ? "" : ": ", text.c_str());
+            throw TooLargeError();
+        }
         throw CallError(std::string(what) + " failed: HTTP " + std::to_string(res->status) +
                         (text.empty() ? std::string() : ": " + text));
     }

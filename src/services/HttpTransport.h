@@ -32,7 +32,8 @@ struct Endpoint {
 };
 
 // No answer at all: the server could not be connected to, or the connection
-// failed before an answer came.
+// failed before an answer came. what() names the server only; the call and
+// the transport's reason go to stderr.
 class UnreachableError : public CallError {
 public:
     using CallError::CallError;
@@ -49,6 +50,15 @@ public:
 class SessionExpiredError : public CallError {
 public:
     using CallError::CallError;
+};
+
+// 413: the request is larger than the server accepts (the answer names no
+// limit). What a caller that knows what it sent says instead is its own.
+class TooLargeError : public CallError {
+public:
+    static constexpr const char* Message =
+        "The server refused this request: it is larger than the server accepts";
+    TooLargeError() : CallError(Message) {}
 };
 
 // 403: the server refused the call for the logged-in user's role. what() is

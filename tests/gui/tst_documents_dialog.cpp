@@ -406,6 +406,30 @@ private slots:
         }
     }
 
+    // Against a server whose limit is below the client's: its 413 names no
+    // limit, and the user reads what happened to the document, not HTTP.
+    void serverRefusesALargeDocument() {
+        ServerProcess small(vantorly::testing::guiEnvironment()->scratch() + "/small-server");
+        small.setExtraArguments({"--max-doc-mib", "1"});
+        QVERIFY2(small.start(), qPrintable(small.error()));
+        std::unique_ptr<services::Session> session = SignedInSession(small.port());
+        QVERIFY(session);
+        TOrmStockObjArray stock;
+        QVERIFY(session->StockService->ListStock({ssActive}, stGeneral, stock) && !stock.empty());
+        const QString big = writeFile(files_.filePath("three-mib.bin"), QByteArray(3 << 20, 't'));
+        MessageRecorder messages;
+        const Run run = runAdd(TDocOwnerKind::Stock, stock[0].ID, *session,
+                               [&](TDocument_AddEditDelete* d) { fillWith(d, "T", big); });
+        QCOMPARE(messages.texts,
+                 QStringList{"The server refused this document: it is larger than the server accepts"});
+        QVERIFY(run.stillOpenAfterOk);
+        QCOMPARE(run.result, int(mrCancel));
+        QVERIFY(docsOf<TOrmStockDoc>(session->StockDocService, stock[0].ID).empty() ||
+                docsOf<TOrmStockDoc>(session->StockDocService, stock[0].ID).back().FileName !=
+                    "three-mib.bin");
+        session->Disconnect();
+    }
+
     void deleteFailuresOfEachKind() {
         struct Case {
             TDocOwnerKind kind;

@@ -85,14 +85,53 @@ TEST_F(SessionServerTest, CallsAfterTheServerStopsRaiseAnError) {
     ASSERT_TRUE(session.Connect());
     server_->stop();
     TOrmJobObjArray jobs;
+    const std::string where = "127.0.0.1:" + std::to_string(port_);
+    ::testing::internal::CaptureStderr();
     try {
         session.JobService->ListJobsByStatus(TJobStatusSet{jsActive}, jobs);
-        FAIL() << "a call to a stopped server must raise";
-    } catch (const CallError& e) {
-        EXPECT_NE(std::string(e.what()).find("JobService.ListJobsByStatus: server not reachable"),
-                  std::string::npos)
-            << e.what();
+        ADD_FAILURE() << "a call to a stopped server must raise";
+    } catch (const UnreachableError& e) {
+        // The user reads where; which call and why is for the log.
+        EXPECT_EQ(std::string(e.what()), "Server not reachable at " + where);
     }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("JobService.ListJobsByStatus: server not reachable at " + where + " ("),
+              std::string::npos)
+        << log;
+}
+
+// A request above the server's body limit: 413, whose answer names no limit.
+TEST_F(SessionServerTest, RequestAboveTheServersLimitIsSaidAsSuch) {
+    server_->stop();
+    server::ServerConfig config;
+    config.dbPath = (dir_ / "small.sqlite").string();
+    config.port = 0;
+    config.maxDocumentBytes = std::size_t(1) << 20;
+    server_ = std::make_unique<server::Server>(config);
+    server::fillDemoData(server_->services(), md5Hex("demo-pass"));
+    port_ = server_->start();
+    Session session(Endpoint{"127.0.0.1", port_});
+    ASSERT_TRUE(session.Connect());
+    ASSERT_TRUE(session.Authenticate("thandi", md5Hex("demo-pass")));
+    TOrmStockObjArray stock;
+    ASSERT_TRUE(session.StockService->ListStock({ssActive}, stAll, stock));
+    ASSERT_FALSE(stock.empty());
+    TOrmStockDoc doc;
+    doc.StockID = stock[0].ID;
+    doc.FileName = "big.bin";
+    const std::string content(3 << 20, 'x');
+    doc.FileSize = std::int64_t(content.size());
+    ::testing::internal::CaptureStderr();
+    try {
+        session.StockDocService->SaveDoc(doc, RawBlob{content});
+        ADD_FAILURE() << "a body above the limit must raise";
+    } catch (const TooLargeError& e) {
+        EXPECT_EQ(std::string(e.what()), TooLargeError::Message);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "raised " << e.what();
+    }
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("StockDocService.SaveDoc failed: HTTP 413"), std::string::npos) << log;
 }
 
 // The transport reports the bytes of a large upload and of its download up to

@@ -293,8 +293,15 @@ TEST(RemoteCall, FailuresRaiseErrorsNamingServiceMethodAndCause) {
     }
 
     // A server that does not answer in time: the call fails instead of hanging.
+    // The user is told which server; the call and the transport's reason go
+    // to stderr.
     HttpTransport slow(server.endpoint(), std::chrono::milliseconds(300));
+    ::testing::internal::CaptureStderr();
     std::string e = errorOf([&] { slow.call("JobService", "FinaliseJob", "[1,\"a\"]"); });
-    EXPECT_NE(e.find("JobService.FinaliseJob: server not reachable"), std::string::npos) << e;
-    EXPECT_NE(e.find("Read"), std::string::npos) << e;
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(e, "Server not reachable at " + server.endpoint().text());
+    EXPECT_NE(
+        log.find("JobService.FinaliseJob: server not reachable at " + server.endpoint().text() + " (Read)"),
+        std::string::npos)
+        << log;
 }
