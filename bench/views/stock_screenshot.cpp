@@ -1,8 +1,9 @@
 // Grabs the "General Stock" and "Serial Stock" tabs with the reference
 // server's demo data (hidden stock shown, an item with a document selected,
 // and the last row selected too with Ctrl), in the light and the dark palette,
-// also scrolled to the right end; and the main window on both tabs, where the
-// document lists take two thirds of the window's width; for looking at:
+// also scrolled to the right end; and the main window on both tabs, shown and
+// then maximised, where the document lists take two thirds of the window's
+// width; for looking at:
 //   stock_screenshot OUTDIR
 #include "GenStock.Form.h"
 #include "Main.Form.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPalette>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QTabWidget>
@@ -113,20 +115,36 @@ int main(int argc, char** argv) {
             *services::TheSession().CurrentUser))
         return 1;
     {
+        // Shown at a smaller size first, then maximised, as a desktop does:
+        // the main window reads its width for the document lists at the
+        // first show.
         TMainForm main;
-        main.resize(1500, 900);
+        main.resize(1000, 700);
         main.show();
         if (!QTest::qWaitForWindowExposed(&main)) return 1;
         auto* pages = main.findChild<QTabWidget*>("PageControl1");
-        for (int page : {1, 2}) {
-            pages->setCurrentIndex(page);
-            QApplication::processEvents();
-            const QString file = out + QString("/main-%1.png").arg(page == 1 ? "genstock" : "serstock");
-            main.grab().save(file);
-            auto* view = qobject_cast<TStockForm*>(pages->currentWidget()->findChild<TStockForm*>());
-            std::printf("%s (window %d wide, document list %d)\n", qPrintable(file), main.width(),
-                        view ? view->vstDocs->width() : -1);
-        }
+        auto grabPages = [&](const char* suffix) {
+            for (int page : {1, 2}) {
+                pages->setCurrentIndex(page);
+                QApplication::processEvents();
+                const QString file =
+                    out + QString("/main-%1%2.png").arg(page == 1 ? "genstock" : "serstock", suffix);
+                main.grab().save(file);
+                auto* view = qobject_cast<TStockForm*>(pages->currentWidget()->findChild<TStockForm*>());
+                std::printf("%s (window %d wide, document list %d)\n", qPrintable(file), main.width(),
+                            view ? view->vstDocs->width() : -1);
+            }
+        };
+        grabPages("");
+        pages->setCurrentIndex(0);
+        main.showMaximized();
+        QTest::qWait(300);
+        // With no window manager (a bare X server) nobody maximises it:
+        // the whole screen, as one would.
+        const QRect screen = main.screen()->availableGeometry();
+        if (main.width() < screen.width()) main.setGeometry(screen);
+        QTest::qWait(100);
+        grabPages("-maximised");
     }
     services::TheSession().Disconnect();
     SetConfig(nullptr);

@@ -19,15 +19,35 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QList>
 #include <QMenu>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 
 namespace vantorly {
+
+namespace {
+// A splitter that says when its size changed, after it laid out its panes.
+class TFollowingSplitter : public QSplitter {
+public:
+    TFollowingSplitter(Qt::Orientation orientation, std::function<void()> resized)
+        : QSplitter(orientation), resized_(std::move(resized)) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QSplitter::resizeEvent(event);
+        resized_();
+    }
+
+private:
+    std::function<void()> resized_;
+};
+} // namespace
 
 // ---- column tables -----------------------------------------------------------
 
@@ -184,15 +204,22 @@ void TStockForm::buildForm() {
     Image1->setMinimumSize(1, 1); // a picture never widens the pane
     imageLayout->addWidget(Image1);
 
-    spl_Docs = new QSplitter(Qt::Horizontal);
+    spl_Docs = new TFollowingSplitter(Qt::Horizontal, [this] { placeDocList(); });
     spl_Docs->setObjectName(QStringLiteral("spl_Docs"));
     spl_Docs->setHandleWidth(5);
     spl_Docs->setChildrenCollapsible(false);
     spl_Docs->addWidget(vstDocs);
     spl_Docs->addWidget(pnl_Image);
-    // The document list keeps its width; the picture takes what is left.
+    // The picture takes what the document list leaves.
     spl_Docs->setStretchFactor(0, 0);
     spl_Docs->setStretchFactor(1, 1);
+    connect(spl_Docs, &QSplitter::splitterMoved, this, [this] {
+        const int width = spl_Docs->sizes().value(0);
+        if (docShare_ > 0 && window()->width() > 0)
+            docShare_ = double(width) / window()->width();
+        else
+            docWidth_ = width;
+    });
 
     spl_Stock = new QSplitter(Qt::Vertical, this);
     spl_Stock->setObjectName(QStringLiteral("spl_Stock"));
@@ -204,12 +231,21 @@ void TStockForm::buildForm() {
     spl_Stock->setStretchFactor(1, 1);
     spl_Stock->setSizes({400, 300});
     BuildFrame(spl_Stock, {200, 200, 50});
-    SetDocListWidth(config_.docListWidth);
+    docWidth_ = config_.docListWidth;
+    placeDocList();
 }
 
 void TStockForm::SetDocListWidth(int width) {
+    docWidth_ = width;
+    const int reference = window()->width();
+    docShare_ = reference > 0 ? double(width) / reference : 0;
+    placeDocList();
+}
+
+void TStockForm::placeDocList() {
+    const int width = docShare_ > 0 ? int(std::lround(docShare_ * window()->width())) : docWidth_;
     const int total = std::max(spl_Docs->width() - spl_Docs->handleWidth(), width + 1);
-    spl_Docs->setSizes({width, total - width});
+    if (spl_Docs->sizes() != QList<int>{width, total - width}) spl_Docs->setSizes({width, total - width});
 }
 
 // ---- loading ----------------------------------------------------------------------

@@ -67,6 +67,10 @@ public:
     // ---- what the main window calls --------------------------------------
     void SetStatusSet(TStockStatusSet statusSet);
     void SetStockStatusSet(TStockStatusSet statusSet) override { SetStatusSet(statusSet); }
+    // The document list's width, given against the window's width at the
+    // time: the list keeps that share of the window's width as the window
+    // changes size (it is maximised after it was first shown), until the
+    // user drags the handle, which sets the share anew.
     void SetDocListWidth(int width) override;
 
     // ---- view operations -------------------------------------------------
@@ -158,6 +162,9 @@ private:
     // A batch edit needs a selected item: the actions follow the selection.
     void updateBatchActions();
     void buildForm();
+    // The document list at its share of the window's width (or, before a
+    // share is given, at its designed width).
+    void placeDocList();
     void showCounts();
     TOrmStock* selectedStockOrSay();
     // The edit action on the selected item, and a double click on a row.
@@ -166,6 +173,8 @@ private:
     const TStockViewConfig& config_;
     services::Session& session_;
     TStockStatusSet statusSet_ = DefaultStatusSet;
+    int docWidth_ = 0;    // designed, until a share is given
+    double docShare_ = 0; // of the window's width; 0 = none given
     TID rememberedStockID_ = 0;
     TID currentStockID_ = 0;
     TIDDynArray stockIDs_;

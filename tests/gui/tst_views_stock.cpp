@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QTest>
 
 #include <cmath>
@@ -507,12 +509,46 @@ private slots:
         QCOMPARE(visibleIDs(v->vstStock), (std::vector<TID>{4, 3, 1, 5, 2}));
     }
 
+    // The main window gives the width when it is first shown, before it is
+    // maximised: the list keeps that share of the window's width as the
+    // window grows and shrinks, also while its tab is not shown, until the
+    // user drags the handle.
+    void docListWidthFromTheMainWindow_data() { addKinds(); }
     void docListWidthFromTheMainWindow() {
-        View v;
-        v->SetDocListWidth(666);
-        QCOMPARE(v->vstDocs->width(), 666);
-        v->resize(1800, 900); // the picture takes what the window gains
+        QFETCH(bool, serial);
+        FakeStockSession fake;
+        seed(fake);
+        QWidget window;
+        auto* pages = new QTabWidget(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(pages);
+        pages->addTab(new QWidget, "Jobs");
+        TStockForm* v = makeView(serial, fake.session).release();
+        pages->addTab(v, "Stock");
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        v->SetDocListWidth(1000 / 3 * 2); // as the main window does when it is shown
+        pages->setCurrentIndex(1);
         QTRY_COMPARE(v->vstDocs->width(), 666);
+        pages->setCurrentIndex(0);
+        window.resize(1920, 1080); // maximised, on another tab
+        pages->setCurrentIndex(1);
+        QTRY_COMPARE(v->vstDocs->width(), 1279); // 666 / 1000 of 1920
+        window.resize(1500, 900);
+        QTRY_COMPARE(v->vstDocs->width(), 999);
+        // Dragged by the user: that share from then on.
+        QSplitterHandle* handle = v->spl_Docs->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, grip);
+        QMouseEvent drag(QEvent::MouseMove, QPointF(grip - QPoint(249, 0)),
+                         handle->mapToGlobal(QPointF(grip - QPoint(249, 0))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(handle, &drag);
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, grip - QPoint(249, 0));
+        QCOMPARE(v->vstDocs->width(), 750);
+        window.resize(1000, 700);
+        QTRY_COMPARE(v->vstDocs->width(), 500);
     }
 
     void resetAndRestart_data() { addKinds(); }
