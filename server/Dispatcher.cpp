@@ -232,7 +232,9 @@ Answer Dispatcher::login(std::string& body, const CallContext& context) const {
     } catch (const wire::WireError&) {
         haveName = false;
     }
-    if (!haveName || !havePass)
+    // No text of the system holds U+0000 (nor could it be looked up on PostgreSQL).
+    if (!haveName || !havePass || userName.find('\0') != std::string::npos ||
+        digest.find('\0') != std::string::npos)
         return refused(400, "A login is {\"UserName\":\"...\",\"UserPass\":\"<MD5 hex digest>\"}");
 
     const std::string peer(context.peerAddress);
@@ -247,6 +249,8 @@ Answer Dispatcher::login(std::string& body, const CallContext& context) const {
     bool ok = false;
     try {
         ok = users_->GetUser(userName, digest, user);
+    } catch (const StorageError& x) {
+        return failure("EDatabaseError", reportStorageError(x, "login"));
     } catch (const std::exception& x) {
         return failure("EServerError", x.what());
     }
@@ -302,6 +306,10 @@ Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* ca
         return {200, "application/json", out.finishResult()};
     } catch (const NotAllowed& x) {
         return refused(403, x.what());
+    } catch (const wire::NulInText& p) {
+        return {406, "application/json",
+                errorBody(406, name + " failed parsing " + p.paramName + ": " + p.typeName +
+                                   " from input JSON (" + wire::NulInText::NulReason + ")")};
     } catch (const wire::ParamError& p) {
         return {
             406, "application/json",
@@ -310,7 +318,7 @@ Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* ca
         // The body is not a JSON array of parameters.
         return {406, "application/json", errorBody(406, name + " failed parsing input JSON")};
     } catch (const StorageError& x) {
-        return failure("EDatabaseError", x.what());
+        return failure("EDatabaseError", reportStorageError(x, name));
     } catch (const std::bad_alloc&) {
         return failure("EOutOfMemory", "out of memory in " + name);
     } catch (const std::exception& x) {

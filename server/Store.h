@@ -33,6 +33,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What an answer says of a storage failure: a generic text with a short
+// reference ("DB-1a2b3c4d"). The failure itself (the database's message, the
+// SQL it ran) goes on the server's log (stderr) under that reference, on one
+// line, and never into an answer. `where` names the call.
+std::string reportStorageError(const StorageError& error, std::string_view where);
+
 // A record class as the engines see it: its table, its field table and how to
 // reach the ID and append to a list of it. The table is named after the class
 // without "TOrm".

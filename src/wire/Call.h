@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vantorly::wire {
 
@@ -18,6 +20,31 @@ public:
           paramName(std::move(name)), typeName(std::move(type)) {}
     std::string paramName, typeName;
 };
+
+// A text parameter, or a text of a record parameter, that holds the character
+// U+0000. No text of the system holds it (PostgreSQL cannot store one), so a
+// call carrying it is refused as unreadable, whichever engine is behind.
+class NulInText : public ParamError {
+public:
+    NulInText(std::string name, std::string type) : ParamError(std::move(name), std::move(type), NulReason) {}
+    static constexpr const char* NulReason = "the character U+0000 in a text";
+};
+
+namespace detail {
+inline bool holdsNul(const std::string& text) { return text.find('\0') != std::string::npos; }
+// Numbers, blobs (bytes, where U+0000 is a byte like any other) and the rest.
+template <class T> bool holdsNul(const T&) { return false; }
+template <OrmRecord R> bool holdsNul(const R& record) {
+    for (const FieldInfo& f : fieldsOf<R>())
+        if (f.kind == FieldKind::Text && holdsNul(f.template ref<std::string>(&record))) return true;
+    return false;
+}
+template <class T> bool holdsNul(const std::vector<T>& values) {
+    for (const T& v : values)
+        if (holdsNul(v)) return true;
+    return false;
+}
+} // namespace detail
 
 // Tag for an ArrayWriter that writes an answer: {"result":[...]} without a copy.
 struct ResultArray {};
@@ -95,6 +122,7 @@ public:
         } catch (const WireError& e) {
             throw ParamError(std::string(name), wireTypeName<T>(), e.what());
         }
+        if (detail::holdsNul(value)) throw NulInText(std::string(name), wireTypeName<T>());
     }
     // Extra parameters are ignored, as the framework does; the text must still be well formed.
     void finish();

@@ -168,8 +168,13 @@ TEST_P(StockRulesTest, BatchEditFieldNames) {
         {"", "x", false},
         {"Notes\"=1,\"Descr", "x", false},
         {"Category = 'x' --", "x", false},
-        {std::string("Descr\0Notes", 11), "x", false},
     };
+    // A name holding U+0000 is not even read: the call is refused (406) as
+    // any text with that character is, and changes nothing.
+    const std::string nul("Descr\0Notes", 11);
+    const TOrmStock beforeNul = read(a);
+    EXPECT_THROW(api->stock.UpdateField({a, b}, nul, "x", "batch"), services::CallError);
+    EXPECT_EQ(asJson(read(a)), asJson(beforeNul));
     for (const C& c : cases) {
         SCOPED_TRACE("field [" + c.field + "]");
         TOrmStock before = read(a);

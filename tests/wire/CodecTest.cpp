@@ -404,6 +404,28 @@ TEST(CallEnvelope, RequestsMustQuoteTheirKeys) {
     }
 }
 
+// No text of a request may hold U+0000 (PostgreSQL cannot store it, so the
+// engines would differ): a text parameter, a text field of a record and an
+// element of a text list are refused by name; bytes in a blob are bytes.
+TEST(CallEnvelope, RequestTextsRefuseTheNulCharacter) {
+    auto refusal = [](std::string body, auto value) -> std::string {
+        ArgsReader in(body);
+        try {
+            in.read(value, "P");
+            return "";
+        } catch (const NulInText& e) {
+            return e.paramName + " " + e.typeName;
+        }
+    };
+    EXPECT_EQ(refusal(R"(["ad\u0000min"])", std::string()), "P RawUtf8");
+    EXPECT_EQ(refusal(R"([{"Bin":"A-01","Notes":"x\u0000"}])", TOrmBin()), "P TOrmBin");
+    EXPECT_EQ(refusal(R"([["a","\u0000"]])", TRawUtf8DynArray()), "P TRawUtf8DynArray");
+    EXPECT_EQ(refusal(R"([[{"JobID":1},{"Notes":"\u0000"}]])", TOrmJobItemObjArray()), "P TOrmJobItemObjArray");
+    EXPECT_EQ(refusal(R"(["a\u0001\t"])", std::string()), "");
+    EXPECT_EQ(refusal(R"([{"Bin":"A-01"}])", TOrmBin()), "");
+    EXPECT_EQ(refusal(R"(["AAAA"])", RawBlob()), "") << "three zero bytes of a document";
+}
+
 TEST(CallEnvelope, BadAnswersRaiseClearErrors) {
     auto failure = [](std::string body) -> std::string {
         try {
