@@ -206,6 +206,10 @@ private:
 };
 
 // All thirteen, for the dispatcher.
+// Names that several bins (suppliers) already share, from before the rule
+// that refuses them: one warning line each on stderr; they are left as they are.
+void warnOfSharedBinAndSupplierNames(Store& store);
+
 struct ServiceSet {
     ServiceSet(Store& store, const ServiceSettings& settings);
     StockServiceImpl stock;

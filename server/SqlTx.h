@@ -224,6 +224,29 @@ protected:
         st.bindText(1, text);
         return st.step() ? st.int64(0) : 0;
     }
+    bool textTaken(const RecordType& t, const FieldInfo& f, const std::string& name, TID exceptId) override {
+        // As userNameTaken: on PostgreSQL a writing call's check holds the
+        // other writers' checks of the table until it ends.
+        if (writing_ && d_.postgres) {
+            const std::int64_t key =
+                t.table == "Bin" ? 7401100203 : t.table == "Supplier" ? 7401100204 : 7401100209;
+            auto& lock = db_.prepare("SELECT pg_advisory_xact_lock(" + d_.param(1) + ")");
+            lock.bind(1, key);
+            lock.run();
+        }
+        // trim() drops spaces only, on both engines; the name is trimmed here.
+        auto& st = db_.prepare("SELECT 1 FROM " + sql(t).table() + " WHERE " +
+                               d_.equalsNoCase("trim(" + quoted(f.name) + ")", 1) + " AND \"ID\"<>" +
+                               d_.param(2) + " LIMIT 1");
+        const std::size_t first = name.find_first_not_of(' ');
+        const std::string_view trimmed =
+            first == std::string::npos
+                ? std::string_view(name).substr(0, 0) // empty, not NULL
+                : std::string_view(name).substr(first, name.find_last_not_of(' ') - first + 1);
+        st.bindText(1, trimmed); // a view into `name`, which outlives the statement's step
+        st.bind(2, std::int64_t(exceptId));
+        return st.step();
+    }
     void replaceTextValue(const RecordType& t, const FieldInfo& f, const std::string& from,
                           const std::string& to) override {
         auto& st = db_.prepare("UPDATE " + sql(t).table() + " SET " + quoted(f.name) + "=" + d_.param(1) +

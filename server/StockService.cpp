@@ -4,12 +4,23 @@
 #include "Services.h"
 
 #include "Codec.h"
+#include "NameKey.h"
 
+#include <cstdio>
+#include <map>
 #include <set>
 
 namespace vantorly::server {
 
 namespace {
+
+// The column that names a bin or a supplier.
+template <class R> constexpr std::string_view nameColumn() {
+    if constexpr (std::is_same_v<R, TOrmBin>)
+        return "Bin";
+    else
+        return "Name";
+}
 
 // The stock fields a batch edit may read or set: the record's own text and
 // number fields. Enumerations, the audit fields and anything else are refused,
@@ -190,11 +201,24 @@ bool StockServiceImpl::UpdateField(const TIDDynArray& IDArray, const std::string
 bool BinServiceImpl::ListBins(bool aActiveOnly, TOrmBinObjArray& Data) {
     return listActive(store_, aActiveOnly, Data);
 }
-std::int64_t BinServiceImpl::CreateBin(const TOrmBin& Data) { return createRecord(store_, Data); }
 namespace {
-// Bins and suppliers are named in the stock by text. An update rewrites that
-// text from the name the server holds (which is what the stock items carry;
-// the client's old name only has to agree with it); a delete clears it.
+// Bins and suppliers are named in the stock by text, so none may take a name
+// another one holds (NameKey: ASCII case and surrounding spaces aside; an
+// inactive one counts): the two would share their stock, and renaming or
+// deleting either would rewrite the other's. The check and the write are one
+// step against other writers (Tx::nameTaken).
+template <class R> TID createNamed(Store& store, const R& data, std::string R::*name) {
+    R rec = forInsert(data);
+    return store.write([&](Tx& tx) -> TID {
+        if (tx.nameTaken<R>(nameColumn<R>(), rec.*name, 0)) return 0;
+        return tx.insert(rec);
+    });
+}
+
+// An update rewrites that text from the name the server holds (which is what
+// the stock items carry; the client's old name only has to agree with it); a
+// delete clears it. A record whose name stays (as NameKey compares it) may be
+// updated even when another one already shares the name.
 template <class R>
 bool updateNamedInStock(Store& store, const std::string& oldName, const R& data, std::string R::*name,
                         const char* stockColumn) {
@@ -203,6 +227,8 @@ bool updateNamedInStock(Store& store, const std::string& oldName, const R& data,
     return store.write([&](Tx& tx) {
         auto stored = tx.read<R>(rec.ID);
         if (!stored || (*stored).*name != oldName) return false;
+        if (!SameName((*stored).*name, rec.*name) && tx.nameTaken<R>(nameColumn<R>(), rec.*name, rec.ID))
+            return false;
         if (!tx.update(rec)) return false;
         renameInStock(tx, stockColumn, (*stored).*name, rec.*name);
         return true;
@@ -219,6 +245,42 @@ bool deleteNamedInStock(Store& store, const R& data, std::string R::*name, const
     });
 }
 } // namespace
+
+std::int64_t BinServiceImpl::CreateBin(const TOrmBin& Data) {
+    return createNamed(store_, Data, &TOrmBin::Bin);
+}
+
+namespace {
+// One warning line for each name that several records share.
+template <class R> void warnOfSharedNames(Store& store, std::string R::*name, const char* kinds) {
+    std::vector<R> all;
+    store.read([&](Tx& tx) {
+        tx.list(ListFilter{}, all);
+        return true;
+    });
+    std::map<std::string, std::vector<const R*>> byKey;
+    for (const R& r : all)
+        byKey[NameKey(r.*name)].push_back(&r);
+    for (const auto& [key, records] : byKey) {
+        if (records.size() < 2) continue;
+        std::string ids;
+        for (const R* r : records)
+            ids += (ids.empty() ? "" : ", ") + std::to_string(r->ID);
+        wire::JsonWriter quoted;
+        quoted.string(records.front()->*name);
+        const std::string line = "vantorly-server: warning: " + std::to_string(records.size()) + " " + kinds +
+                                 " share the name " + quoted.take() + " (IDs " + ids +
+                                 "); the stock that names it goes with each of them: rename all but one\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+    }
+    std::fflush(stderr);
+}
+} // namespace
+
+void warnOfSharedBinAndSupplierNames(Store& store) {
+    warnOfSharedNames(store, &TOrmBin::Bin, "bins");
+    warnOfSharedNames(store, &TOrmSupplier::Name, "suppliers");
+}
 
 bool BinServiceImpl::ReadBin(std::int64_t aID, TOrmBin& Data) { return readRecordInto(store_, aID, Data); }
 
@@ -240,7 +302,7 @@ bool SupplierServiceImpl::ListSuppliers(bool aActiveOnly, TOrmSupplierObjArray& 
     return listActive(store_, aActiveOnly, Data);
 }
 std::int64_t SupplierServiceImpl::CreateSupplier(const TOrmSupplier& Data) {
-    return createRecord(store_, Data);
+    return createNamed(store_, Data, &TOrmSupplier::Name);
 }
 bool SupplierServiceImpl::ReadSupplier(std::int64_t aID, TOrmSupplier& Data) {
     return readRecordInto(store_, aID, Data);

@@ -214,6 +214,17 @@ public:
         removeOwnedContents(t, t.field(ownerColumn), owner);
     }
 
+    // ---- names that stock refers to (bins, suppliers) --------------------------
+    // True when a record other than exceptId (0: any) holds `name` in the text
+    // column, compared as NameKey compares (ASCII case and surrounding spaces
+    // aside), inactive records included. In a writing call it holds every
+    // other writing call's check of the same table until the call ends, so
+    // the check and the insert or rename it allows are one step.
+    template <class R> bool nameTaken(std::string_view column, const std::string& name, TID exceptId) {
+        const RecordType& t = recordType<R>();
+        return textTaken(t, t.field(column), name, exceptId);
+    }
+
     // ---- users and password hashes (kept apart from the user records) --------
     // True when another user (not exceptId) has this name without regard to
     // ASCII case. In a writing call the names stay as seen until the call ends.
@@ -253,6 +264,7 @@ protected:
     virtual void distinctNumberValues(const RecordType& t, const FieldInfo& f,
                                       std::vector<FieldValue>& out) = 0;
     virtual std::int64_t countTextEqual(const RecordType& t, const FieldInfo& f, const std::string& text) = 0;
+    virtual bool textTaken(const RecordType& t, const FieldInfo& f, const std::string& name, TID exceptId) = 0;
     virtual void replaceTextValue(const RecordType& t, const FieldInfo& f, const std::string& from,
                                   const std::string& to) = 0;
     virtual std::size_t setFieldOfMany(const RecordType& t, const FieldInfo& f, std::span<const TID> ids,

@@ -172,11 +172,15 @@ TEST_P(ServicesTest, CrudOfEveryRecordFamily) {
 }
 
 TEST_P(ServicesTest, ActiveOnlyListsAndStatusSets) {
+    int n = 0;
     for (bool active : {true, false, true}) {
+        const std::string name = "N-" + std::to_string(++n); // bin and supplier names are unique
         TOrmBin b;
+        b.Bin = name;
         b.IsActive = active;
         api->bin.CreateBin(b);
         TOrmSupplier s;
+        s.Name = name;
         s.IsActive = active;
         api->supplier.CreateSupplier(s);
         TOrmClient c;

@@ -5,7 +5,10 @@
 
 #include "Codec.h"
 
+#include <atomic>
+#include <functional>
 #include <set>
+#include <thread>
 
 using namespace vantorly;
 using namespace vantorly::testing;
@@ -85,6 +88,160 @@ TEST_P(StockRulesTest, SupplierRenameAndDeleteRewriteTheStock) {
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(api->supplier.DeleteSupplier(sup));
     EXPECT_EQ(read(a).Supplier, "");
+}
+
+namespace {
+// The bin and the supplier calls a name rule case needs, one table per kind.
+struct NamedKind {
+    const char* what;
+    std::function<TID(Remotes&, const std::string& name, bool active)> create;
+    std::function<bool(Remotes&, TID, const std::string& oldName, const std::string& name, const char* notes)>
+        update;
+    std::function<std::string(Remotes&, TID)> nameOf;
+    const char* table;
+    const char* column;
+};
+
+const NamedKind Bins{
+    "bin",
+    [](Remotes& a, const std::string& name, bool active) {
+        TOrmBin b;
+        b.Bin = name;
+        b.IsActive = active;
+        return a.bin.CreateBin(b);
+    },
+    [](Remotes& a, TID id, const std::string& oldName, const std::string& name, const char* notes) {
+        TOrmBin b;
+        b.ID = id;
+        b.Bin = name;
+        b.Notes = notes;
+        b.IsActive = true;
+        return a.bin.UpdateBin(oldName, b);
+    },
+    [](Remotes& a, TID id) {
+        TOrmBin b;
+        a.bin.ReadBin(id, b);
+        return b.Bin;
+    },
+    "Bin",
+    "Bin"};
+
+const NamedKind Suppliers{
+    "supplier",
+    [](Remotes& a, const std::string& name, bool active) {
+        TOrmSupplier s;
+        s.Name = name;
+        s.IsActive = active;
+        return a.supplier.CreateSupplier(s);
+    },
+    [](Remotes& a, TID id, const std::string& oldName, const std::string& name, const char* notes) {
+        TOrmSupplier s;
+        s.ID = id;
+        s.Name = name;
+        s.Notes = notes;
+        s.IsActive = true;
+        return a.supplier.UpdateSupplier(oldName, s);
+    },
+    [](Remotes& a, TID id) {
+        TOrmSupplier s;
+        a.supplier.ReadSupplier(id, s);
+        return s.Name;
+    },
+    "Supplier",
+    "Name"};
+} // namespace
+
+// Stock names its bin and supplier by text: a second bin "A-01" would share
+// the first one's stock, and deleting or renaming either would rewrite both.
+// A name another record holds (ASCII case and surrounding spaces aside, an
+// inactive one too) is refused on create and on a rename; what is refused
+// changes nothing.
+TEST_P(StockRulesTest, BinAndSupplierNamesAreUnique) {
+    for (const NamedKind* kind : {&Bins, &Suppliers}) {
+        SCOPED_TRACE(kind->what);
+        Remotes& a = *api;
+        const TID first = kind->create(a, "A-01", true);
+        ASSERT_GT(first, 0);
+        const TID old = kind->create(a, "Old Room", false);
+        ASSERT_GT(old, 0);
+        for (const char* taken : {"A-01", "a-01", " A-01  ", "old room", "OLD ROOM "})
+            EXPECT_EQ(kind->create(a, taken, true), 0) << taken;
+        // Only the spaces around the name and the ASCII letters' case are set aside.
+        for (const char* other : {"A-011", "A 01", "A-01\t", "Ä-01", "ä-01"})
+            EXPECT_GT(kind->create(a, other, true), 0) << other;
+
+        const TID second = kind->create(a, "B-02", true);
+        ASSERT_GT(second, 0);
+        TID stock = api->stock.CreateStock(kind == &Bins ? item("B-02", "") : item("", "B-02"));
+        EXPECT_FALSE(kind->update(a, second, "B-02", " a-01", "renamed")) << "a rename onto a taken name";
+        EXPECT_FALSE(kind->update(a, second, "B-02", "old room", "renamed")) << "onto an inactive one's";
+        EXPECT_EQ(kind->nameOf(a, second), "B-02");
+        EXPECT_EQ(kind == &Bins ? read(stock).Bin : read(stock).Supplier, "B-02") << "the stock not renamed";
+        // Its own name in another case or with spaces is no other record's.
+        EXPECT_TRUE(kind->update(a, first, "A-01", "a-01 ", "recased"));
+        EXPECT_TRUE(kind->update(a, second, "B-02", "C-03", "renamed"));
+    }
+}
+
+// Names shared before the rule are left as they are and reported at start,
+// one warning line each; such a record can still be updated while its name
+// stays, not renamed onto another's.
+TEST_P(StockRulesTest, SharedNamesFromBeforeAreReportedAndStillUpdatable) {
+    for (const NamedKind* kind : {&Bins, &Suppliers}) {
+        const std::string t = std::string("\"") + kind->table + "\"",
+                          c = std::string("\"") + kind->column + "\"";
+        db->exec("INSERT INTO " + t + " (" + c + ",\"IsActive\") VALUES ('D-04',1)");
+        db->exec("INSERT INTO " + t + " (" + c + ",\"IsActive\") VALUES ('d-04 ',0)");
+        db->exec("INSERT INTO " + t + " (" + c + ",\"IsActive\") VALUES ('E-05',1)");
+    }
+    ::testing::internal::CaptureStderr();
+    restart();
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("warning: 2 bins share the name \"D-04\" (IDs 1, 2)"), std::string::npos) << log;
+    EXPECT_NE(log.find("warning: 2 suppliers share the name \"D-04\" (IDs 1, 2)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("E-05"), std::string::npos) << log;
+
+    for (const NamedKind* kind : {&Bins, &Suppliers}) {
+        SCOPED_TRACE(kind->what);
+        Remotes& a = *api;
+        EXPECT_TRUE(kind->update(a, 1, "D-04", "D-04", "notes only"));
+        EXPECT_TRUE(kind->update(a, 2, "d-04 ", "D-04", "recased"));
+        EXPECT_FALSE(kind->update(a, 3, "E-05", "D-04", "renamed"));
+        EXPECT_TRUE(kind->update(a, 2, "D-04", "F-06", "renamed apart"));
+        EXPECT_EQ(kind->nameOf(a, 2), "F-06");
+    }
+    ::testing::internal::CaptureStderr();
+    restart();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr().find("share the name"), std::string::npos);
+}
+
+// Creates and renames onto one new name from many connections at once: the
+// check and the write are one step, so exactly one of them gets the name.
+TEST_P(StockRulesTest, ConcurrentCreatesAndRenamesGiveANameOnce) {
+    for (const NamedKind* kind : {&Bins, &Suppliers}) {
+        SCOPED_TRACE(kind->what);
+        constexpr int Each = 8;
+        std::vector<TID> renamed;
+        for (int i = 0; i < Each; ++i)
+            renamed.push_back(kind->create(*api, "R-" + std::to_string(i), true));
+        std::atomic<int> ready{0}, won{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 2 * Each; ++i) {
+            threads.emplace_back([&, i] {
+                Remotes r(srv->port());
+                ready.fetch_add(1);
+                while (ready.load() < 2 * Each)
+                    std::this_thread::yield();
+                const bool ok = i < Each ? kind->create(r, i % 2 ? "RACE" : " race", true) > 0
+                                         : kind->update(r, renamed[std::size_t(i - Each)],
+                                                        "R-" + std::to_string(i - Each), "Race ", "");
+                if (ok) won.fetch_add(1);
+            });
+        }
+        for (auto& th : threads)
+            th.join();
+        EXPECT_EQ(won.load(), 1);
+    }
 }
 
 TEST_P(StockRulesTest, ListStockByStatusSetAndType) {
