@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up, builds, and runs every test twice: a normal build and an
-# AddressSanitizer/UBSan build.
+# AddressSanitizer/UBSan build; then builds and checks the Debian packages.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,3 +18,6 @@ for variant in release asan; do
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 done
+# The Debian packages from the release build: built, checked and installed
+# into a scratch root (tests/packaging/check-packages.sh says what is checked).
+tests/packaging/check-packages.sh build/release

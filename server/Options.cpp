@@ -63,8 +63,8 @@ std::string usageText() {
            "  --backup FILE         copy the SQLite database while it is in use, check the copy\n"
            "  --backup FOLDER       the same into FOLDER/vantorly-YYYY-MM-DD.db, keeping the\n"
            "                        newest --backup-keep copies there (default 14)\n"
-           "  --restore FILE        check a backup and put it in place of the database, keeping\n"
-           "                        the replaced one beside it as FILE.replaced-YYYYMMDD-HHMMSS\n";
+           "  --restore FILE        check a backup and put it in place of the --db file, keeping\n"
+           "                        the replaced one beside it (its name plus .replaced-DATE-TIME)\n";
 }
 
 void applyOptions(Options& o, const std::vector<std::string>& args) {
