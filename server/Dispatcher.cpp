@@ -252,12 +252,13 @@ Answer Dispatcher::login(std::string& body, const CallContext& context) const {
     } catch (const StorageError& x) {
         return failure("EDatabaseError", reportStorageError(x, "login"));
     } catch (const std::exception& x) {
+        throttle_->abandoned(userName);
         return failure("EServerError", x.what());
     }
     if (!ok) {
         const int failures = throttle_->failed(userName);
         logLine("failed login for " + loggedName(userName) + " from " + peer + " (" +
-                std::to_string(failures) + " within a minute)");
+                std::to_string(failures) + " in a row)");
         return refused(401, "Invalid user name or password");
     }
     throttle_->succeeded(userName);

@@ -15,10 +15,8 @@ std::string folded(std::string_view s) {
     return out;
 }
 
-// Expired sessions and stale throttle entries are swept at most this often.
+// Expired sessions and forgotten throttle entries are swept at most this often.
 constexpr std::chrono::seconds SweepEvery{60};
-// Throttle entries kept before the table is swept on every failure.
-constexpr std::size_t ThrottleSweepSize = 10000;
 
 } // namespace
 
@@ -120,40 +118,87 @@ void SessionTable::dropExpired(SteadyClock::time_point now) {
 
 LoginThrottle::LoginThrottle(ClockFn clock) : clock_(std::move(clock)) {}
 
+std::chrono::seconds LoginThrottle::waitAfter(int n) {
+    if (n < FreeFailures) return std::chrono::seconds(0);
+    return std::min<std::chrono::seconds>(FirstWait * (1 << std::min(n - FreeFailures, 16)), MaxWait);
+}
+
+std::string LoginThrottle::keyOf(std::string_view userName) {
+    const std::string name = folded(userName);
+    unsigned char hash[16];
+    crypto_generichash(hash, sizeof hash, reinterpret_cast<const unsigned char*>(name.data()), name.size(),
+                       nullptr, 0);
+    return std::string(reinterpret_cast<const char*>(hash), sizeof hash);
+}
+
 std::chrono::milliseconds LoginThrottle::waitFor(std::string_view userName) {
     const auto now = clock_();
+    const std::string key = keyOf(userName);
     std::lock_guard lock(mutex_);
-    auto it = names_.find(folded(userName));
-    if (it == names_.end() || it->second.notBefore <= now) return std::chrono::milliseconds(0);
+    sweep(now);
+    Entry& e = names_[key];
+    // An hour without an attempt ends the run (an attempt still under way
+    // after an hour was lost without a report).
+    if (now - e.lastAttempt >= Forget) e = Entry{};
     // Rounded up, so a client that waits exactly this long is let through.
-    return std::chrono::ceil<std::chrono::milliseconds>(it->second.notBefore - now);
+    if (e.notBefore > now) return std::chrono::ceil<std::chrono::milliseconds>(e.notBefore - now);
+    ++e.underWay;
+    e.lastAttempt = now;
+    // Held for this attempt as if it had failed now: another one at the same
+    // time waits as it would after that failure.
+    e.notBefore = std::max(e.notBefore, now + waitAfter(e.run + e.underWay));
+    return std::chrono::milliseconds(0);
 }
 
 int LoginThrottle::failed(std::string_view userName) {
     const auto now = clock_();
+    const std::string key = keyOf(userName);
     std::lock_guard lock(mutex_);
-    if (names_.size() >= ThrottleSweepSize) sweep(now);
-    Entry& e = names_[folded(userName)];
-    std::erase_if(e.recent, [&](SteadyClock::time_point t) { return now - t >= Window; });
-    e.recent.push_back(now);
-    ++e.streak;
-    if (int(e.recent.size()) >= FreeFailures) {
-        const int doublings = std::min(e.streak - FreeFailures, 6);
-        const auto wait = std::min<std::chrono::seconds>(std::chrono::seconds(1 << doublings), MaxWait);
-        e.notBefore = now + wait;
-    }
-    return int(e.recent.size());
+    sweep(now);
+    Entry& e = names_[key];
+    if (e.underWay > 0) --e.underWay;
+    ++e.run;
+    e.lastAttempt = e.lastFailure = now;
+    // The wait runs from the failure (the check itself took a while).
+    e.notBefore = std::max(e.notBefore, now + waitAfter(e.run + e.underWay));
+    return e.run;
 }
 
 void LoginThrottle::succeeded(std::string_view userName) {
+    const std::string key = keyOf(userName);
     std::lock_guard lock(mutex_);
-    names_.erase(folded(userName));
+    names_.erase(key);
+}
+
+void LoginThrottle::abandoned(std::string_view userName) {
+    const std::string key = keyOf(userName);
+    std::lock_guard lock(mutex_);
+    auto it = names_.find(key);
+    if (it == names_.end()) return;
+    Entry& e = it->second;
+    if (e.underWay > 0) --e.underWay;
+    if (e.run == 0 && e.underWay == 0) {
+        names_.erase(it);
+        return;
+    }
+    // What was held for this attempt is given back: the wait is the one the
+    // failures and the other attempts under way make.
+    const int counted = e.run + e.underWay;
+    e.notBefore = counted < FreeFailures ? SteadyClock::time_point{}
+                                         : (e.run > 0 ? e.lastFailure : e.lastAttempt) + waitAfter(counted);
+}
+
+std::size_t LoginThrottle::size() {
+    std::lock_guard lock(mutex_);
+    return names_.size();
 }
 
 void LoginThrottle::sweep(SteadyClock::time_point now) {
+    if (now - lastSweep_ < SweepEvery) return;
+    lastSweep_ = now;
     std::erase_if(names_, [&](const auto& kv) {
         const Entry& e = kv.second;
-        return e.notBefore <= now && (e.recent.empty() || now - e.recent.back() >= Window);
+        return (e.run == 0 && e.underWay == 0) || now - e.lastAttempt >= Forget;
     });
 }
 

@@ -73,35 +73,71 @@ private:
     SteadyClock::time_point lastSweep_{};
 };
 
-// Failed logins per user name (ASCII case folded): five failures within a
-// minute make the next attempt wait 1 s, each further failure doubles the
-// wait up to a minute. There is never a lock-out: the owner's right password
-// is accepted as soon as the wait is over. A success forgets the name.
+// The brake on password guessing, per user name (ASCII case folded). A
+// name's run is its failed attempts since its last success: the first five
+// are free; after the fifth the next attempt waits 1 s from that failure,
+// and each further failure doubles the wait up to MaxWait. So however a
+// guesser spreads the attempts, a name gets at most one guess per MaxWait
+// once its run passed eleven failures. The run lasts until a success or until
+// the name has seen no attempt for an hour (Forget). There is never a
+// lock-out: the owner's right password is taken as soon as the wait is over.
+//
+// One attempt, wherever a password is checked for a name (a login, the
+// confirmation of the own password):
+//
+//     if (auto wait = throttle.waitFor(name); wait.count() > 0)
+//         refuse the attempt, "try again in <wait>", without a check;
+//     check the password, then report exactly one of
+//     throttle.failed(name), throttle.succeeded(name), or
+//     throttle.abandoned(name) when no password was checked after all
+//     (the checks were busy, an error).
+//
+// waitFor() lets the attempt in and counts it as under way: attempts under
+// way count toward the run as if they had failed, so a burst of attempts at
+// once gets no more through than the same attempts one after another.
 class LoginThrottle {
 public:
     static constexpr int FreeFailures = 5;
-    static constexpr std::chrono::seconds Window{60};
+    static constexpr std::chrono::seconds FirstWait{1};
     static constexpr std::chrono::seconds MaxWait{60};
+    static constexpr std::chrono::hours Forget{1};
 
     explicit LoginThrottle(ClockFn clock = SteadyClock::now);
 
-    // How long an attempt for this name must still wait; zero: go ahead.
+    // Zero: the attempt may go ahead and is now under way. Otherwise how
+    // long an attempt for this name must still wait (nothing is counted).
     std::chrono::milliseconds waitFor(std::string_view userName);
-    // Records a failure; answers the failures within the window.
+    // The attempt failed; answers the name's run, this failure included.
+    // Counts a failure also when waitFor() was not asked.
     int failed(std::string_view userName);
+    // The attempt succeeded: the name's run is over.
     void succeeded(std::string_view userName);
+    // The attempt checked no password: it counts as if it had not been made.
+    void abandoned(std::string_view userName);
+
+    // Names with a run or an attempt under way.
+    std::size_t size();
 
 private:
     struct Entry {
-        std::vector<SteadyClock::time_point> recent; // within the window
-        int streak = 0;                              // failures since the last success
+        int run = 0;      // failures since the last success
+        int underWay = 0; // attempts let in and not yet reported
+        SteadyClock::time_point lastAttempt{};
+        SteadyClock::time_point lastFailure{};
         SteadyClock::time_point notBefore{};
     };
+    // The wait after a run of n failures.
+    static std::chrono::seconds waitAfter(int n);
+    // The table's key of a name: a hash of the folded name, the same size
+    // whatever the name's length.
+    static std::string keyOf(std::string_view userName);
+    // Drops the names idle for Forget, at most once a minute.
     void sweep(SteadyClock::time_point now);
 
     std::mutex mutex_;
     ClockFn clock_;
     std::unordered_map<std::string, Entry> names_;
+    SteadyClock::time_point lastSweep_{};
 };
 
 // 32 random bytes from libsodium as 64 lower-case hex characters.

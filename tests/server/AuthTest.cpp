@@ -393,23 +393,55 @@ TEST_F(AuthTest, SessionsFollowChangesOfTheirUser) {
     EXPECT_NO_THROW(boss->job.ListJobs(false, jobs));
 }
 
-// Five failures within a minute make the next attempt for that name wait,
-// the right password included, whatever the letter case of the name; other
-// names are not held up; after the wait the owner gets in. The log names
-// the peer and never the digest.
+// The brake through the login, on a clock the test moves: five failures in a
+// row make the next attempt for that name wait, the right password included,
+// whatever the letter case of the name; other names are not held up; after
+// the wait the owner gets in. A guesser who keeps coming back gets one guess
+// a minute once the run is long, however the attempts are spread (a window
+// of a minute let five through every minute). The log names the peer and
+// never the digest.
 TEST_F(AuthTest, FailedLoginsMakeTheNextAttemptWait) {
+    using namespace std::chrono_literals;
+    server::SteadyClock::time_point now = server::SteadyClock::now();
+    server::Dispatcher dispatcher(srv->services(), config().auth, [&] { return now; });
+    auto attempt = [&](const std::string& name, const std::string& password) {
+        wire::JsonWriter w;
+        w.startObject();
+        w.key("UserName");
+        w.string(name);
+        w.key("UserPass");
+        w.string(digestOf(password));
+        w.endObject();
+        std::string body = w.take();
+        return dispatcher.handle("POST", "/vantorly/login", body, server::CallContext{"", "127.0.0.1", false});
+    };
     ::testing::internal::CaptureStderr();
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(login("thandi", "guess " + std::to_string(i)).first, 401);
-    auto [status, text] = login("THANDI", Password);
-    EXPECT_EQ(status, 429);
-    EXPECT_NE(text.find("try again in 1 s"), std::string::npos) << text;
-    EXPECT_EQ(login("pieter", Password).first, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_EQ(login("thandi", Password).first, 200) << "no lock-out";
+        EXPECT_EQ(attempt("thandi", "guess " + std::to_string(i)).status, 401);
+    const server::Answer braked = attempt("THANDI", Password);
+    EXPECT_EQ(braked.status, 429);
+    EXPECT_NE(braked.body.find("try again in 1 s"), std::string::npos) << braked.body;
+    EXPECT_EQ(attempt("pieter", Password).status, 200);
+    now += 1s;
+    EXPECT_EQ(attempt("thandi", Password).status, 200) << "no lock-out";
+
+    // A guess every 10 s for 20 minutes.
+    std::vector<int> perMinute(20, 0);
+    for (int s = 0; s < 20 * 60; s += 10, now += 10s) {
+        const int status = attempt("lerato", "guess").status;
+        if (status == 401)
+            ++perMinute[std::size_t(s / 60)];
+        else
+            EXPECT_EQ(status, 429);
+    }
+    EXPECT_EQ(perMinute[0] + perMinute[1] + perMinute[2], 11) << "five free, then waits of 1, 2, 4, 8, 16, 32 s";
+    for (std::size_t m = 3; m < perMinute.size(); ++m)
+        EXPECT_LE(perMinute[m], 1) << "minute " << m;
+    now += 60s;
+    EXPECT_EQ(attempt("lerato", Password).status, 200) << "the owner after the wait";
+
     const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("failed login for \"thandi\" from 127.0.0.1 (5 within a minute)"), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("failed login for \"thandi\" from 127.0.0.1 (5 in a row)"), std::string::npos) << log;
     EXPECT_NE(log.find("refused: too many failures"), std::string::npos) << log;
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(log.find(digestOf("guess " + std::to_string(i))), std::string::npos);
