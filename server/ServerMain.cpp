@@ -17,6 +17,7 @@
 #include <optional>
 #include <iostream>
 #include <pthread.h>
+#include <unistd.h>
 #include <sys/resource.h>
 
 namespace vantorly::server {
@@ -124,7 +125,9 @@ int runServer(int argc, char** argv) {
     try {
         o = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const std::invalid_argument& e) {
-        std::cerr << "vantorly-server: " << e.what() << "\n" << usageText();
+        // The journal gets the one line; a terminal the options as well.
+        std::cerr << "vantorly-server: " << e.what() << " (vantorly-server --help lists the options)\n";
+        if (::isatty(STDERR_FILENO)) std::cerr << usageText();
         return 2;
     }
     if (o.help) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <poll.h>
@@ -152,4 +153,6 @@ TEST_F(ServiceModeTest, SettingsComeFromTheConfigFileAndTheCommandLineWins) {
     const ProgramResult bad = runServerProgram({"--config", conf.string(), "--port", "0"});
     EXPECT_EQ(bad.code, 2);
     EXPECT_NE(bad.err.find(conf.string() + ":3: unknown key \"verbose\""), std::string::npos) << bad.err;
+    // One line in the journal, not the whole option list.
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
 }
