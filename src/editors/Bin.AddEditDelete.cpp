@@ -25,6 +25,10 @@ TNamedEditorTraits<TOrmBin> Tfrm_Bin_AddEditDelete::Traits() {
         .erase = [](services::Session& s, const TOrmBin& r) { return Need(s.BinService).DeleteBin(r); },
         .countUsage = [](services::Session& s, const std::string& name,
                          std::int64_t& count) { return Need(s.StockService).CountBinUsage(name, count); },
+        .listAll = [](services::Session& s, std::vector<TOrmBin>& all) {
+            return Need(s.BinService).ListBins(false, all);
+        },
+        .nameTaken = QStringLiteral("A bin with this name already exists"),
     };
 }
 

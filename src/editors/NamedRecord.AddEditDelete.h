@@ -9,6 +9,7 @@
 #include "uEditorBase.h"
 
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
+#include "NameKey.h"
 #include "Records.h"
 #include "Session.h"
 #include "uMessages.h"
@@ -28,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vantorly {
 
@@ -52,6 +54,11 @@ template <class R> struct TNamedEditorTraits {
     std::function<bool(services::Session&, const R&)> erase;
     // Null: no usage check before a delete.
     std::function<bool(services::Session&, const std::string& name, std::int64_t& count)> countUsage;
+    // Every record, inactive ones too, to see before a create or a rename
+    // whether another one has the name (as NameKey compares); null: names
+    // may repeat (sites).
+    std::function<bool(services::Session&, std::vector<R>& all)> listAll = nullptr;
+    QString nameTaken = QString(); // "A bin with this name already exists"
 };
 
 template <class R> class TNamedRecordEditor : public TRecordEditor<R> {
@@ -87,17 +94,22 @@ public:
         }
         R record = this->ReadRecord();
         const std::string user = CurrentUserName(this->session_);
+        const QString failMessage =
+            this->IsUpdate() ? QStringLiteral("Error updating record") : QStringLiteral("Error adding record");
+        // The server refuses such a name too; here the user is told why.
+        if (traits_.listAll && (!this->IsUpdate() || !SameName(oldName_, record.*traits_.name)) &&
+            !NameIsFree(record, failMessage))
+            return;
         if (this->IsUpdate()) {
             record.EditedBy = user;
-            if (CallService([&] { return traits_.update(this->session_, oldName_, record); },
-                            QStringLiteral("Error updating record"), this))
+            if (CallService([&] { return traits_.update(this->session_, oldName_, record); }, failMessage,
+                            this))
                 this->Accept(record);
             return;
         }
         record.CreatedBy = record.EditedBy = user;
         std::int64_t id = 0;
-        if (CallService([&] { return id = traits_.create(this->session_, record); },
-                        QStringLiteral("Error adding record"), this)) {
+        if (CallService([&] { return id = traits_.create(this->session_, record); }, failMessage, this)) {
             record.ID = id;
             this->Accept(record);
         }
@@ -141,6 +153,21 @@ protected:
     }
 
 private:
+    // No other record has the record's name; when one has, says so and puts
+    // the focus on the name. False too when the records cannot be listed
+    // (with the step's own message).
+    bool NameIsFree(const R& record, const QString& failMessage) {
+        std::vector<R> all;
+        if (!CallService([&] { return traits_.listAll(this->session_, all); }, failMessage, this)) return false;
+        for (const R& other : all) {
+            if (other.ID == record.ID || !SameName(other.*traits_.name, record.*traits_.name)) continue;
+            ShowMessage(traits_.nameTaken, this);
+            edt_Name->setFocus();
+            return false;
+        }
+        return true;
+    }
+
     void buildForm() {
         QFont f(QStringLiteral("Tahoma"));
         f.setPixelSize(11); // 8 point at 96 dpi

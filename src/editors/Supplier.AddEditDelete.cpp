@@ -28,6 +28,9 @@ TNamedEditorTraits<TOrmSupplier> Tfrm_Supplier_AddEditDelete::Traits() {
             [](services::Session& s, const std::string& name, std::int64_t& count) {
                 return Need(s.StockService).CountSupplierUsage(name, count);
             },
+        .listAll = [](services::Session& s,
+                      std::vector<R>& all) { return Need(s.SupplierService).ListSuppliers(false, all); },
+        .nameTaken = QStringLiteral("A supplier with this name already exists"),
     };
 }
 

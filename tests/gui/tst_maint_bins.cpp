@@ -713,6 +713,97 @@ class tst_maint_bins : public QObject {
         QCOMPARE(sent.ID, TID(0));
     }
 
+    // Stock names its bin (supplier) by text: before a create or a rename the
+    // dialog looks for another record of the name (ASCII case and surrounding
+    // spaces aside, inactive ones too) and says so, the dialog staying open
+    // with the focus on the name; nothing is sent. A name that stays needs no
+    // look; records that cannot be listed fail the step as a refusal does.
+    template <class C> void sameNameImpl() {
+        using R = typename C::R;
+        using Editor = typename C::Editor;
+        FakeMaintSession fake;
+        NamedStore<R>& store = C::store(fake.fakes);
+        store.records = {C::make(3, "A-01"), C::make(4, "Old Room", "", false)};
+        const std::string listCall = "List" + C::noun.toStdString() + "s";
+        const std::string createCall = "Create" + C::noun.toStdString();
+        const std::string updateCall = "Update" + C::noun.toStdString();
+        const QString taken = "A " + C::noun.toLower() + " with this name already exists";
+        struct Case {
+            TID edit; // 0: add
+            QString typed;
+            bool refused, listed;
+        };
+        const Case cases[] = {
+            {0, " a-01 ", true, true},     // another's name, case and spaces aside
+            {0, "OLD ROOM", true, true},   // an inactive one's
+            {3, "old room", true, true},   // a rename onto another's
+            {0, "A-011", false, true},     // not the same name
+            {4, "old room ", false, false}, // its own name, recased
+            {3, "B-02", false, true},
+        };
+        for (const Case& c : cases) {
+            const QString row = c.typed + (c.edit ? " (edit)" : " (add)");
+            store.calls.clear();
+            MessageRecorder messages;
+            bool stillOpen = false, nameFocused = false;
+            whenModal<Editor>([&](Editor* d) {
+                d->edt_Name->setText(c.typed);
+                d->mmo_Notes->setFocus();
+                QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+                stillOpen = d->isVisible();
+                nameFocused = d->focusWidget() == d->edt_Name;
+                if (stillOpen) d->btn_Cancel->click();
+            });
+            R record{};
+            for (const R& r : store.records)
+                if (r.ID == c.edit) record = r;
+            const int result =
+                c.edit ? Editor::Edit(record, nullptr, fake.session) : Editor::Add(nullptr, fake.session);
+            QVERIFY2(result == (c.refused ? int(mrCancel) : int(mrOk)), qPrintable(row));
+            QVERIFY2(messages.texts == (c.refused ? QStringList{taken} : QStringList{}), qPrintable(row));
+            QVERIFY2(!c.refused || (stillOpen && nameFocused), qPrintable(row));
+            QVERIFY2(store.count(listCall) == (c.listed ? 1 : 0), qPrintable(row));
+            QVERIFY2(store.count(c.edit ? updateCall : createCall) == (c.refused ? 0 : 1), qPrintable(row));
+            if (c.listed) QVERIFY2(store.listedActiveOnly.back() == false, qPrintable(row));
+        }
+        store.listOk = false;
+        store.calls.clear();
+        MessageRecorder messages;
+        whenModal<Editor>([&](Editor* d) {
+            d->edt_Name->setText("Z-9");
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            if (d->isVisible()) d->btn_Cancel->click();
+        });
+        QCOMPARE(Editor::Add(nullptr, fake.session), int(mrCancel));
+        QCOMPARE(messages.texts, QStringList{"Error adding record"});
+        QCOMPARE(store.count(createCall), 0);
+    }
+
+    // Against the reference server: a demo record's name typed in another
+    // case with spaces around it is refused before the call, and the server
+    // holds no second record of it.
+    template <class C> void sameNameOnServerImpl() {
+        using R = typename C::R;
+        services::Session& s = *session_;
+        const std::vector<R> before = C::list(s, false);
+        QVERIFY(!before.empty());
+        R first = before.front();
+        const QString typed = "  " + QString::fromStdString(C::name(first)).toLower() + " ";
+        MessageRecorder messages;
+        whenModal<typename C::Editor>([&](typename C::Editor* d) {
+            d->edt_Name->setText(typed);
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            if (d->isVisible()) d->btn_Cancel->click();
+        });
+        QCOMPARE(C::Editor::Add(nullptr, s), int(mrCancel));
+        QCOMPARE(messages.texts, QStringList{"A " + C::noun.toLower() + " with this name already exists"});
+        QCOMPARE(C::list(s, false).size(), before.size());
+        // The server holds the same rule for a client that does not look first.
+        R again{};
+        C::name(again) = typed.toStdString();
+        QCOMPARE(C::create(s, again), std::int64_t(0));
+    }
+
     template <class C>
     void deleteImpl(bool countOk, std::int64_t used, bool yes, bool deleteOk, int expected,
                     int messageCount) {
@@ -920,6 +1011,8 @@ private slots:
         FOR_EACH_KIND(deleteImpl, countOk, used, yes, deleteOk, expected, messages);
     }
 
+    void namesAreUnique() { FOR_EACH_KIND(sameNameImpl); }
+    void namesAreUniqueOnTheServer() { FOR_EACH_KIND(sameNameOnServerImpl); }
     void dialogLayout() { FOR_EACH_KIND(dialogImpl); }
     void mainWindowReloadsAfterClose() { FOR_EACH_KIND(mainWindowImpl); }
 };
