@@ -1,6 +1,7 @@
 #include "Dispatcher.h"
 
 #include "Json.h"
+#include "Passwords.h"
 #include "Roles.h"
 
 #include <cstdio>
@@ -164,6 +165,8 @@ Dispatcher::Dispatcher(ServiceSet& services, AuthSettings auth, ClockFn clock)
 
 Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, std::string& body,
                           const CallContext& context) const {
+    // The password checks of this request queue under its peer's address.
+    const PasswordCheckCaller checks(context.peerAddress);
     if (path == LoginPath) return httpMethod == "POST" ? login(body, context) : invalidUri();
     if (path == LogoutPath) return httpMethod == "POST" ? logout(context) : invalidUri();
     // "/root/..." (the model root is matched without regard to case, as the framework does)
@@ -249,6 +252,10 @@ Answer Dispatcher::login(std::string& body, const CallContext& context) const {
     bool ok = false;
     try {
         ok = users_->GetUser(userName, digest, user);
+    } catch (const PasswordChecksBusy& x) {
+        // Nothing was checked: not a guess, and not worth a log line each.
+        throttle_->abandoned(userName);
+        return refused(503, x.what());
     } catch (const StorageError& x) {
         return failure("EDatabaseError", reportStorageError(x, "login"));
     } catch (const std::exception& x) {
@@ -307,6 +314,8 @@ Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* ca
         return {200, "application/json", out.finishResult()};
     } catch (const NotAllowed& x) {
         return refused(403, x.what());
+    } catch (const PasswordChecksBusy& x) {
+        return refused(503, x.what());
     } catch (const wire::NulInText& p) {
         return {406, "application/json",
                 errorBody(406, name + " failed parsing " + p.paramName + ": " + p.typeName +

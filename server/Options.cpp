@@ -24,7 +24,7 @@ std::string usageText() {
            "                       [--io-threads N] [--max-connections-per-address N]\n"
            "                       [--allow-origin ORIGIN]... [--host-name NAME]...\n"
            "                       [--tls-cert FILE --tls-key FILE]\n"
-           "                       [--no-auth] [--session-idle SECONDS]\n"
+           "                       [--no-auth] [--session-idle SECONDS] [--password-memory-mib N]\n"
            "       vantorly-server --copy-from FILE.db --db postgresql://USER@HOST[:PORT]/DBNAME\n"
            "       vantorly-server --db FILE --set-password USER      (the password on standard input)\n"
            "       vantorly-server --db FILE --backup FILE|FOLDER [--backup-keep N]\n"
@@ -58,6 +58,9 @@ std::string usageText() {
            "  --no-auth             answer every call without a session or role check, as\n"
            "                        framework clients expect (only for a trusted network)\n"
            "  --session-idle N      a session unused for N seconds ends (default 43200 = 12 h)\n"
+           "  --password-memory-mib N\n"
+           "                        memory for the password checks running at once, 64 MiB\n"
+           "                        each (default 512; at most one check per processor core)\n"
            "  --set-password USER   set the password of USER (on a new database: of the first\n"
            "                        administrator, \"admin\") from the first line of standard input\n"
            "  --backup FILE         copy the SQLite database while it is in use, check the copy\n"
@@ -112,6 +115,8 @@ void applyOptions(Options& o, const std::vector<std::string>& args) {
             o.server.auth.required = false;
         } else if (a == "--session-idle") {
             o.server.auth.idle = std::chrono::seconds(number(a, value(), 1, 366LL * 24 * 3600));
+        } else if (a == "--password-memory-mib") {
+            o.server.passwordCheckBytes = std::size_t(number(a, value(), 64, 1 << 20)) << 20;
         } else if (a == "--help" || a == "-h") {
             o.help = true;
             return;

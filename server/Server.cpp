@@ -1,5 +1,8 @@
 #include "Server.h"
 
+#include "Passwords.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace vantorly::server {
@@ -9,6 +12,11 @@ Server::Server(ServerConfig config) : config_(std::move(config)) {
     ServiceSettings settings;
     settings.maxDocumentBytes = config_.maxDocumentBytes;
     services_ = std::make_unique<ServiceSet>(*store_, settings);
+    // The password checks waiting leave most of the workers to other calls.
+    PasswordCheckLimits checks;
+    checks.memoryBytes = config_.passwordCheckBytes;
+    checks.queueLength = std::max<std::size_t>(1, config_.workers / 2);
+    limitPasswordChecks(checks);
     dispatcher_ = std::make_unique<Dispatcher>(*services_, config_.auth);
 }
 

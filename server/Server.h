@@ -49,6 +49,9 @@ struct ServerConfig {
     std::string tlsKeyFile;
     // Sessions and role checks (see Sessions.h).
     AuthSettings auth;
+    // The password checks running at once hold at most this much memory
+    // (64 MiB each; see Passwords.h).
+    std::size_t passwordCheckBytes = std::size_t(512) << 20;
 
     // The largest request body: a document at the limit in base64 plus its record.
     std::size_t maxBodyBytes() const { return maxDocumentBytes / 3 * 4 + 8 + (std::size_t(1) << 20); }

@@ -8,11 +8,15 @@
 
 #include <sqlite3.h>
 
+#include <arpa/inet.h>
+#include <atomic>
 #include <barrier>
 #include <csignal>
 #include <map>
 #include <fcntl.h>
 #include <fstream>
+#include <iostream>
+#include <mutex>
 #include <set>
 #include <netinet/in.h>
 #include <poll.h>
@@ -281,6 +285,8 @@ TEST_P(StartUpTest, StartUpErrorsAreClearAndNonZero) {
         {"bad port", {"--db", db, "--port", "70000"}, "pw", 2, "--port"},
         {"no database", {"--port", "0"}, "pw", 2, "--db"},
         {"no idle time", {"--db", db, "--session-idle", "0"}, "pw", 2, "--session-idle"},
+        {"less memory than one password check", {"--db", db, "--password-memory-mib", "63"}, "pw", 2,
+         "--password-memory-mib"},
         {"no password and no terminal",
          {"--db", (dir / "fresh.db").string(), "--port", "0"},
          "",
@@ -583,5 +589,149 @@ TEST(CopyFromTest, SqliteDatabaseMovesToPostgresWithItsIds) {
     EXPECT_NE(again->stderrText.find("already holds data"), std::string::npos) << again->stderrText;
     ::kill(p->pid, SIGTERM);
     p->wait(10000);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The peak resident memory of a process so far (VmHWM), in MiB; -1 when unreadable.
+long peakMiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6) / 1024;
+    return -1;
+}
+
+// One login over a connection of its own from a given loopback source
+// address, answered and closed: the status (0 when no answer came) and the body.
+std::pair<int, std::string> loginFrom(const std::string& source, int port, const std::string& name,
+                                      const std::string& digest) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return {0, ""};
+    timeval tv{30, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(std::uint16_t(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    std::string answer;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const std::string body = "{\"UserName\":\"" + name + "\",\"UserPass\":\"" + digest + "\"}";
+        const std::string request =
+            "POST /vantorly/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+            "Content-Type: application/json\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\n\r\n" + body;
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
+                answer.append(buf, std::size_t(n));
+        }
+    }
+    ::close(fd);
+    if (answer.rfind("HTTP/1.1 ", 0) != 0) return {0, answer};
+    const auto bodyAt = answer.find("\r\n\r\n");
+    return {std::atoi(answer.c_str() + 9), bodyAt == std::string::npos ? "" : answer.substr(bodyAt + 4)};
+}
+
+} // namespace
+
+// Each password check holds 64 MiB while it runs. 200 wrong logins at once
+// from four addresses (each a name of its own, so the brake on names does not
+// stop them) must not take the server beyond the memory set for the checks
+// (the default 512 MiB) plus 100 MiB, and the owner's right login from a fifth
+// address must get through in the middle of them within 2 s. A check that
+// finds the queue full is answered 503 at once.
+TEST(PasswordChecksTest, ManyWrongLoginsAtOnceStayWithinTheMemoryBound) {
+    if (!std::getenv("VANTORLY_SERVER_BIN")) GTEST_SKIP() << "VANTORLY_SERVER_BIN not set";
+    const auto dir = freshTempDir("password-checks");
+    auto p = spawn({"--db", (dir / "server.db").string(), "--port", "0"});
+    const int port = portOf(p->readLine());
+    ASSERT_GT(port, 0) << p->stderrText;
+    ASSERT_EQ(loginFrom("127.0.0.9", port, "admin", digestOf("demo-pw")).first, 200);
+
+    constexpr int Addresses = 4, PerAddress = 50;
+    std::atomic<bool> stop{false};
+    // Every failure is a line on the server's stderr: read it all the time,
+    // or the full pipe would hold up the server's threads.
+    std::string log;
+    std::thread logReader([&] {
+        char buf[65536];
+        while (!stop) {
+            pollfd pfd{p->err, POLLIN, 0};
+            if (::poll(&pfd, 1, 50) <= 0) continue;
+            const ssize_t n = ::read(p->err, buf, sizeof buf);
+            if (n > 0) log.append(buf, std::size_t(n));
+        }
+    });
+    std::atomic<int> refused{0}, busy{0}, other{0};
+    std::mutex bodyMutex;
+    std::string busyBody, otherAnswer;
+    std::vector<std::thread> guessers;
+    for (int a = 0; a < Addresses; ++a) {
+        for (int i = 0; i < PerAddress; ++i) {
+            guessers.emplace_back([&, a, i] {
+                const std::string source = "127.0.0." + std::to_string(2 + a);
+                for (int n = 0; !stop; ++n) {
+                    const std::string name =
+                        "guess-" + std::to_string(a) + "-" + std::to_string(i) + "-" + std::to_string(n);
+                    auto [status, body] = loginFrom(source, port, name, digestOf("wrong"));
+                    if (status == 401) {
+                        ++refused;
+                    } else if (status == 503) {
+                        ++busy;
+                        {
+                            std::lock_guard lock(bodyMutex);
+                            busyBody = body;
+                        }
+                        // "Try again shortly", as a client would: the flood is of logins
+                        // at once, not of connections.
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    } else {
+                        ++other;
+                        std::lock_guard lock(bodyMutex);
+                        otherAnswer = std::to_string(status) + " " + body;
+                    }
+                }
+            });
+        }
+    }
+    // The owner logs in three times while the guesses go on.
+    std::vector<double> ownerSeconds;
+    for (int k = 0; k < 3; ++k) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const auto t0 = std::chrono::steady_clock::now();
+        const int status = loginFrom("127.0.0.9", port, "admin", digestOf("demo-pw")).first;
+        ownerSeconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        EXPECT_EQ(status, 200) << "owner's login " << k + 1;
+    }
+    const long peak = peakMiB(p->pid);
+    stop = true;
+    for (auto& t : guessers)
+        t.join();
+    logReader.join();
+    const long peakAfter = peakMiB(p->pid);
+
+    std::cout << "[ figures  ] peak " << peakAfter << " MiB; " << refused << " wrong logins checked, " << busy
+              << " answered 503; the owner's logins took";
+    for (double s : ownerSeconds)
+        std::cout << " " << s << " s";
+    std::cout << std::endl;
+    for (double s : ownerSeconds)
+        EXPECT_LT(s, 2.0) << "the owner's login waited behind the guesses";
+    EXPECT_GT(refused.load(), 0);
+    EXPECT_EQ(other.load(), 0) << otherAnswer;
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peakAfter, 512 + 100) << "MiB at the peak";
+    EXPECT_GT(busy.load(), 0) << "200 at once are more than the checks at once and the queue";
+    EXPECT_NE(busyBody.find("\"errorCode\":503"), std::string::npos) << busyBody;
+    ::kill(p->pid, SIGTERM);
+    EXPECT_EQ(p->wait(20000), 0) << p->stderrText;
     std::filesystem::remove_all(dir);
 }
