@@ -257,6 +257,7 @@ Answer Dispatcher::login(std::string& body, const CallContext& context) const {
         throttle_->abandoned(userName);
         return refused(503, x.what());
     } catch (const StorageError& x) {
+        throttle_->abandoned(userName);
         return failure("EDatabaseError", reportStorageError(x, "login"));
     } catch (const std::exception& x) {
         throttle_->abandoned(userName);

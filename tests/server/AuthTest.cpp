@@ -448,6 +448,16 @@ TEST_F(AuthTest, FailedLoginsMakeTheNextAttemptWait) {
     EXPECT_EQ(log.find(digestOf(Password)), std::string::npos);
 }
 
+// A login that met a failing database checked no password: it is no guess,
+// and any number of them leave the name free.
+TEST_F(AuthTest, LoginsThatFailInTheDatabaseDoNotCountAsGuesses) {
+    db->exec("DROP TABLE \"User\"");
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < 2 * server::LoginThrottle::FreeFailures; ++i)
+        EXPECT_EQ(login("thandi", Password).first, 500) << "attempt " << i + 1;
+    ::testing::internal::GetCapturedStderr();
+}
+
 // Malformed logins are refused without a session; a login names no digest
 // of its own in its answer.
 TEST_F(AuthTest, MalformedLogins) {
