@@ -78,9 +78,32 @@ public:
     virtual void integer(std::string_view param, std::string_view field, std::int64_t value) const = 0;
 };
 
+// Names one entry of a method table by the member function it dispatches to,
+// not by its name: what the server attaches to a particular method (a list's
+// streamed answer) is found by this, so renaming the method keeps it.
+class MethodId {
+public:
+    constexpr MethodId() = default;
+    template <auto Fn> static constexpr MethodId of() { return MethodId(&tag<Fn>); }
+    friend constexpr bool operator==(MethodId, MethodId) = default;
+    const void* key() const { return key_; }
+
+private:
+    template <auto Fn> static constexpr char tag = 0;
+    constexpr explicit MethodId(const void* key) : key_(key) {}
+    const void* key_ = nullptr;
+};
+
+// A list of records (TOrm...ObjArray), the output of a list method.
+template <class T> inline constexpr bool isRecordList = false;
+template <class R> inline constexpr bool isRecordList<std::vector<R>> = RecordFields<R>.size() > 0;
+
 // One method of a contract as the server dispatches it.
 struct ServerMethod {
     std::string_view name;
+    MethodId id;
+    // Its one output is a list of records (a list method).
+    bool listsRecords = false;
     std::vector<Param> params;
     // Reads the inputs, shows them to the hook (when there is one), calls the
     // implementation, writes the outputs and result.
@@ -114,6 +137,10 @@ template <auto Fn> ServerMethod serverMethod(const Method<Fn>& m) {
     using R = typename Traits::Result;
     ServerMethod sm;
     sm.name = m.name;
+    sm.id = MethodId::of<Fn>();
+    sm.listsRecords = []<class... A>(std::tuple<A...>*) {
+        return ((isOutput<A> && isRecordList<std::remove_cvref_t<A>>) || ...);
+    }(static_cast<typename Traits::Args*>(nullptr));
     sm.params.assign(m.params.begin(), m.params.end());
     sm.invoke = [m](IInvokable& base, wire::ArgsReader& in, wire::ArrayWriter& out, const InputHook* hook) {
         I& impl = dynamic_cast<I&>(base);

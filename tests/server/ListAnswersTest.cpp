@@ -7,6 +7,7 @@
 #include "Codec.h"
 #include "Demo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -206,6 +207,50 @@ TEST_P(ListAnswersTest, AwkwardValuesTravelAsTheMethodsWriteThem) {
     res = post("ClientService.ListClients", "[false]");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->body, answerOf(clients, true));
+}
+
+// A list method is given its streamed answer by its table entry, not by
+// its name: a renamed method keeps it instead of quietly answering through
+// whole records. The streamed answer never touches the implementation, so a
+// call on an object that is no service at all still answers.
+TEST_P(ListAnswersTest, AListMethodKeepsItsStreamedAnswerWhenRenamed) {
+    server::fillDemoData(srv->services(), digestOf("demo"));
+    services::ServerContract c = services::serverContract<IJobService>();
+    auto m = std::find_if(c.methods.begin(), c.methods.end(),
+                          [](const services::ServerMethod& x) { return x.name == "ListJobs"; });
+    ASSERT_NE(m, c.methods.end());
+    m->name = "ListAllJobs";
+    srv->services().streamLists(c);
+
+    struct NoService : IInvokable {
+    } none;
+    std::string body = "[false]";
+    wire::ArgsReader in(body);
+    wire::ArrayWriter out{wire::ResultArray{}};
+    m->invoke(none, in, out, nullptr);
+    auto viaHttp = post("JobService.ListJobs", "[false]");
+    ASSERT_TRUE(viaHttp);
+    EXPECT_EQ(out.finishResult(), viaHttp->body);
+}
+
+// A list method the server has not decided about is refused when the
+// server starts, instead of running on the slow path unnoticed.
+TEST_P(ListAnswersTest, AListMethodWithoutAStreamedAnswerIsRefused) {
+    services::ServerContract c;
+    c.name = "WidgetService";
+    services::ServerMethod listing;
+    listing.name = "ListWidgets";
+    listing.listsRecords = true;
+    c.methods.push_back(listing);
+    try {
+        srv->services().streamLists(c);
+        FAIL() << "no error";
+    } catch (const std::logic_error& e) {
+        EXPECT_NE(std::string(e.what()).find("WidgetService.ListWidgets"), std::string::npos) << e.what();
+    }
+    // Other methods need no entry.
+    c.methods[0].listsRecords = false;
+    EXPECT_NO_THROW(srv->services().streamLists(c));
 }
 
 VANTORLY_ON_EVERY_ENGINE(ListAnswersTest);
