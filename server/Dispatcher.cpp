@@ -1,9 +1,11 @@
 #include "Dispatcher.h"
 
+#include "Call.h"
 #include "Json.h"
 #include "Passwords.h"
 #include "Roles.h"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <new>
@@ -36,6 +38,34 @@ Answer invalidUri() { return {400, "application/json", Dispatcher::errorBody(400
 // nothing (its own authentication is root/auth, a different exchange).
 constexpr std::string_view LoginPath = "/vantorly/login";
 constexpr std::string_view LogoutPath = "/vantorly/logout";
+// The session's user types the current password again before changing it.
+constexpr std::string_view ConfirmPath = "/vantorly/confirm";
+// How long a confirmation lets the own password be changed.
+constexpr std::chrono::minutes ConfirmationLasts{5};
+
+// The 401 texts of a token whose session ended, by why it ended; the client
+// tells its user the reason from them.
+constexpr std::string_view SessionUnknown = "Session expired or unknown; log in again";
+constexpr std::string_view AccountDeactivated = "Account deactivated; the session has ended";
+constexpr std::string_view AccountDeleted = "Account deleted; the session has ended";
+
+// A password digest as the client sends it: 32 hexadecimal digits.
+bool isDigest(std::string_view text) {
+    return text.size() == 32 && text.find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+}
+
+// Whether an answer's result (its last value) is true: {"result":[true]}.
+bool resultIsTrue(std::string_view answer) {
+    std::string copy(answer);
+    try {
+        wire::ResultReader rr(copy);
+        bool ok = false;
+        rr.read(ok, "Result");
+        return ok;
+    } catch (const wire::WireError&) {
+        return false;
+    }
+}
 
 Answer refused(int status, std::string_view text) {
     return {status, "application/json", Dispatcher::errorBody(status, text)};
@@ -62,7 +92,8 @@ std::string utcText(std::time_t t) {
     return buf;
 }
 
-// A call refused by its arguments (another user's password).
+// A call refused by its arguments (another user's password, the own one
+// without a recent confirmation).
 class NotAllowed : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -73,10 +104,11 @@ public:
 // user; GetUser answers for the session's own user only.
 class CallerInputs final : public services::InputHook {
 public:
-    CallerInputs(const SessionUser& user, std::string_view service, std::string_view method)
+    CallerInputs(const SessionUser& user, std::string_view service, std::string_view method,
+                 bool confirmed)
         : user_(user), createEntry_(service == "UserLogsService" && method == "CreateEntry"),
           getUser_(service == "UserService" && method == "GetUser"),
-          changePassword_(service == "UserService" && method == "ChangePassword") {}
+          changePassword_(service == "UserService" && method == "ChangePassword"), confirmed_(confirmed) {}
 
     void text(std::string_view param, std::string_view field, std::string& value) const override {
         if (field.empty()) {
@@ -92,31 +124,70 @@ public:
         }
     }
     void integer(std::string_view param, std::string_view field, std::int64_t value) const override {
-        if (changePassword_ && field.empty() && param == "UserID" && value != user_.id &&
-            !isAdministrator(user_.role))
+        if (!changePassword_ || !field.empty() || param != "UserID") return;
+        if (value != user_.id && !isAdministrator(user_.role))
             throw NotAllowed("Only an administrator may change another user's password");
+        // The own password only by one who knows the current one: a session
+        // left open at a desk does not let anyone take the account over.
+        if (value == user_.id && !confirmed_) throw NotAllowed("Confirm your current password");
     }
 
 private:
     const SessionUser& user_;
-    bool createEntry_, getUser_, changePassword_;
+    bool createEntry_, getUser_, changePassword_, confirmed_;
 };
 
-// Which user a call of the user service changed, for the sessions.
+// Which user a call of the user service changed, for the sessions; and the
+// password digests it sends in (a new user's, a new password, a login's),
+// which are 32 hexadecimal digits or empty. The records that ReadUser and
+// GetUser only fill are not looked at.
 class ChangedUser final : public services::InputHook {
 public:
-    explicit ChangedUser(const services::InputHook* inner) : inner_(inner) {}
+    ChangedUser(const services::InputHook* inner, std::string_view method)
+        : inner_(inner), userRecordIn_(method == "CreateUser" || method == "UpdateUser") {}
     void text(std::string_view param, std::string_view field, std::string& value) const override {
+        const bool digest =
+            field.empty() ? param == "UserPass" || param == "NewPass" : userRecordIn_ && field == "UserPass";
+        if (digest && !value.empty() && !isDigest(value))
+            throw wire::ParamError(std::string(param), field.empty() ? "RawUTF8" : "TOrmUser",
+                                   "not a password digest");
         if (inner_) inner_->text(param, field, value);
     }
     void integer(std::string_view param, std::string_view field, std::int64_t value) const override {
         if (inner_) inner_->integer(param, field, value);
-        if ((param == "Data" && field == "ID") || (param == "aID" && field.empty())) id = value;
+        if ((param == "Data" && field == "ID") || ((param == "aID" || param == "UserID") && field.empty()))
+            id = value;
     }
     mutable TID id = 0;
 
 private:
     const services::InputHook* inner_;
+    bool userRecordIn_;
+};
+
+// One password check under the login brake, reported exactly once: failed
+// or succeeded by its answer, abandoned when it ended without one.
+class BrakedCheck {
+public:
+    BrakedCheck(LoginThrottle& throttle, std::string userName)
+        : throttle_(throttle), userName_(std::move(userName)) {}
+    ~BrakedCheck() {
+        if (!reported_) throttle_.abandoned(userName_);
+    }
+    BrakedCheck(const BrakedCheck&) = delete;
+    BrakedCheck& operator=(const BrakedCheck&) = delete;
+    void report(bool ok) {
+        reported_ = true;
+        if (ok)
+            throttle_.succeeded(userName_);
+        else
+            throttle_.failed(userName_);
+    }
+
+private:
+    LoginThrottle& throttle_;
+    std::string userName_;
+    bool reported_ = false;
 };
 
 // An exception inside an implementation, in the framework's form.
@@ -169,6 +240,7 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
     const PasswordCheckCaller checks(context.peerAddress);
     if (path == LoginPath) return httpMethod == "POST" ? login(body, context) : invalidUri();
     if (path == LogoutPath) return httpMethod == "POST" ? logout(context) : invalidUri();
+    if (path == ConfirmPath) return httpMethod == "POST" ? confirm(body, context) : invalidUri();
     // "/root/..." (the model root is matched without regard to case, as the framework does)
     if (path.size() < Root.size() + 1 || path[0] != '/' || !iequals(path.substr(1, Root.size()), Root) ||
         (path.size() > Root.size() + 1 && path[Root.size() + 1] != '/'))
@@ -196,11 +268,11 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
     // Everything else needs a session (when sessions are on), even an
     // address that names no method.
     std::optional<SessionUser> caller;
+    const std::string_view token = bearerToken(context.authorization);
     if (auth_.required) {
-        std::string_view token = bearerToken(context.authorization);
         if (token.empty()) return refused(401, "Not logged in");
         caller = sessions_->use(token);
-        if (!caller) return refused(401, "Session expired or unknown; log in again");
+        if (!caller) return sessionEnded(token);
     }
     if (sep == std::string_view::npos) return invalidUri();
     if (!serviceIndex_.count(lower(service))) return invalidUri();
@@ -208,7 +280,19 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
     if (m == methods_.end()) return invalidUri();
     if (caller && !roleMay(caller->role, accessOf(m->second.contract->name, m->second.method->name)))
         return refused(403, "Not allowed for the role \"" + caller->role + "\"");
-    return call(m->second, body, caller ? &*caller : nullptr);
+    return call(m->second, body, caller ? &*caller : nullptr, token);
+}
+
+Answer Dispatcher::sessionEnded(std::string_view token) const {
+    switch (sessions_->endReason(token)) {
+    case SessionTable::EndReason::Deactivated:
+        return refused(401, AccountDeactivated);
+    case SessionTable::EndReason::Deleted:
+        return refused(401, AccountDeleted);
+    case SessionTable::EndReason::None:
+        break;
+    }
+    return refused(401, SessionUnknown);
 }
 
 Answer Dispatcher::login(std::string& body, const CallContext& context) const {
@@ -288,6 +372,67 @@ Answer Dispatcher::logout(const CallContext& context) const {
     return {200, "application/json", "{}"};
 }
 
+// {"UserPass":"<digest>"} with the session's token: the session's user typed
+// the current password again. Wrong ones count as failed logins of that name.
+Answer Dispatcher::confirm(std::string& body, const CallContext& context) const {
+    const std::string_view token = bearerToken(context.authorization);
+    if (token.empty()) return refused(401, "Not logged in");
+    const std::optional<SessionUser> caller = sessions_->use(token);
+    if (!caller) return sessionEnded(token);
+    std::string digest;
+    bool havePass = false;
+    try {
+        wire::JsonReader r(body);
+        r.expect(wire::JsonToken::StartObject, "confirmation");
+        while (r.next() == wire::JsonToken::Key) {
+            if (r.text() == "UserPass" && r.peek() == wire::JsonToken::String) {
+                r.next();
+                digest = std::string(r.text());
+                havePass = true;
+            } else {
+                r.skipValue();
+            }
+        }
+        r.expectEnd("confirmation");
+    } catch (const wire::WireError&) {
+        havePass = false;
+    }
+    if (!havePass || !isDigest(digest))
+        return refused(400, "A confirmation is {\"UserPass\":\"<MD5 hex digest>\"}");
+
+    const std::string peer(context.peerAddress);
+    if (auto wait = throttle_->waitFor(caller->userName); wait.count() > 0) {
+        const long long seconds = (wait.count() + 999) / 1000;
+        logLine("confirmation for " + loggedName(caller->userName) + " from " + peer +
+                " refused: too many failures, " + std::to_string(seconds) + " s to wait");
+        return refused(429, "Too many failed logins for this user name; try again in " +
+                                std::to_string(seconds) + " s");
+    }
+    TOrmUser user;
+    bool ok = false;
+    try {
+        ok = users_->GetUser(caller->userName, digest, user) && user.ID == caller->id;
+    } catch (const PasswordChecksBusy& x) {
+        throttle_->abandoned(caller->userName);
+        return refused(503, x.what());
+    } catch (const StorageError& x) {
+        throttle_->abandoned(caller->userName);
+        return failure("EDatabaseError", reportStorageError(x, "confirmation"));
+    } catch (const std::exception& x) {
+        throttle_->abandoned(caller->userName);
+        return failure("EServerError", x.what());
+    }
+    if (!ok) {
+        const int failures = throttle_->failed(caller->userName);
+        logLine("failed confirmation for " + loggedName(caller->userName) + " from " + peer + " (" +
+                std::to_string(failures) + " in a row)");
+        return refused(403, "Wrong password");
+    }
+    throttle_->succeeded(caller->userName);
+    sessions_->confirm(token);
+    return {200, "application/json", "{}"};
+}
+
 void Dispatcher::refreshSessions(std::string_view method, TID userId) const {
     if (userId <= 0 || (method != "UpdateUser" && method != "DeleteUser")) return;
     TOrmUser stored;
@@ -297,26 +442,47 @@ void Dispatcher::refreshSessions(std::string_view method, TID userId) const {
         sessions_->userDeleted(userId);
 }
 
-Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* caller) const {
+Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* caller,
+                        std::string_view token) const {
     std::string name = std::string(e.contract->interfaceName) + "." + std::string(e.method->name);
     try {
         wire::ArgsReader in(body);
         wire::ArrayWriter out{wire::ResultArray{}};
+        const bool changePassword = e.contract->name == "UserService" && e.method->name == "ChangePassword";
         std::optional<CallerInputs> stamp;
-        if (caller) stamp.emplace(*caller, e.contract->name, e.method->name);
+        if (caller)
+            stamp.emplace(*caller, e.contract->name, e.method->name,
+                          changePassword && sessions_->confirmedWithin(token, ConfirmationLasts));
         const services::InputHook* hook = stamp ? &*stamp : nullptr;
         if (e.contract->name == "UserService") {
-            ChangedUser changed(hook);
+            // GetUser checks the session user's password as the login does:
+            // braked as the login is, or it would be the way round the brake
+            // (and round the confirmation) for whoever holds a session.
+            std::optional<BrakedCheck> check;
+            if (caller && e.method->name == "GetUser") {
+                if (auto wait = throttle_->waitFor(caller->userName); wait.count() > 0)
+                    return refused(429, "Too many failed logins for this user name; try again in " +
+                                            std::to_string((wait.count() + 999) / 1000) + " s");
+                check.emplace(*throttle_, caller->userName);
+            }
+            ChangedUser changed(hook, e.method->name);
             e.method->invoke(*e.impl, in, out, &changed);
+            std::string answer = out.finishResult();
+            if (check) check->report(resultIsTrue(answer));
             refreshSessions(e.method->name, changed.id);
-        } else {
-            e.method->invoke(*e.impl, in, out, hook);
+            // Whoever knew the old password is let out with it.
+            if (changePassword && changed.id > 0 && resultIsTrue(answer))
+                sessions_->passwordChanged(changed.id, token);
+            return {200, "application/json", std::move(answer)};
         }
+        e.method->invoke(*e.impl, in, out, hook);
         return {200, "application/json", out.finishResult()};
     } catch (const NotAllowed& x) {
         return refused(403, x.what());
     } catch (const PasswordChecksBusy& x) {
         return refused(503, x.what());
+    } catch (const RuleRefused& x) {
+        return refused(409, x.what());
     } catch (const wire::NulInText& p) {
         return {406, "application/json",
                 errorBody(406, name + " failed parsing " + p.paramName + ": " + p.typeName +

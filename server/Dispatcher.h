@@ -48,9 +48,12 @@ private:
         const services::ServerMethod* method;
         IInvokable* impl;
     };
-    Answer call(const Entry& e, std::string& body, const SessionUser* caller) const;
+    Answer call(const Entry& e, std::string& body, const SessionUser* caller, std::string_view token) const;
     Answer login(std::string& body, const CallContext& context) const;
     Answer logout(const CallContext& context) const;
+    Answer confirm(std::string& body, const CallContext& context) const;
+    // The 401 for a token without a session, naming why it ended when known.
+    Answer sessionEnded(std::string_view token) const;
     // After a change of users: the sessions follow the stored user.
     void refreshSessions(std::string_view method, TID userId) const;
 

@@ -7,9 +7,18 @@
 
 #include <cstddef>
 #include <memory>
+#include <stdexcept>
 #include <type_traits>
 
 namespace vantorly::server {
+
+// A call refused by a rule whose reason the user must be told (the last
+// active administrator): the dispatcher answers 409 with this text. Nothing
+// was changed.
+class RuleRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 struct ServiceSettings {
     // Largest document content SaveDoc stores (decoded bytes).

@@ -56,7 +56,7 @@ SessionTable::Opened SessionTable::open(SessionUser user) {
     const auto now = clock_();
     std::lock_guard lock(mutex_);
     dropExpired(now);
-    sessions_[token] = Entry{std::move(user), now};
+    sessions_[token] = Entry{std::move(user), now, std::nullopt};
     return {std::move(token), idle_};
 }
 
@@ -82,25 +82,57 @@ void SessionTable::close(std::string_view token) {
 
 void SessionTable::userChanged(const TOrmUser& user) {
     std::lock_guard lock(mutex_);
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (it->second.user.id != user.ID) {
-            ++it;
-        } else if (!user.IsActive) {
-            it = sessions_.erase(it);
-        } else {
-            SessionUser& u = it->second.user;
-            u.userName = user.UserName;
-            u.name = user.Name;
-            u.surname = user.Surname;
-            u.role = user.Role;
-            ++it;
-        }
+    if (!user.IsActive) return endSessionsOf(user.ID, EndReason::Deactivated);
+    for (auto& [token, e] : sessions_) {
+        if (e.user.id != user.ID) continue;
+        e.user.userName = user.UserName;
+        e.user.name = user.Name;
+        e.user.surname = user.Surname;
+        e.user.role = user.Role;
     }
 }
 
 void SessionTable::userDeleted(TID id) {
     std::lock_guard lock(mutex_);
-    std::erase_if(sessions_, [id](const auto& kv) { return kv.second.user.id == id; });
+    endSessionsOf(id, EndReason::Deleted);
+}
+
+void SessionTable::endSessionsOf(TID id, EndReason reason) {
+    const auto now = clock_();
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+        if (it->second.user.id != id) {
+            ++it;
+            continue;
+        }
+        ended_[it->first] = Ended{reason, now};
+        it = sessions_.erase(it);
+    }
+}
+
+void SessionTable::passwordChanged(TID id, std::string_view keep) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(sessions_, [&](const auto& kv) { return kv.second.user.id == id && kv.first != keep; });
+}
+
+SessionTable::EndReason SessionTable::endReason(std::string_view token) const {
+    if (token.empty()) return EndReason::None;
+    std::lock_guard lock(mutex_);
+    auto it = ended_.find(std::string(token));
+    if (it == ended_.end() || clock_() - it->second.at >= idle_) return EndReason::None;
+    return it->second.reason;
+}
+
+void SessionTable::confirm(std::string_view token) {
+    const auto now = clock_();
+    std::lock_guard lock(mutex_);
+    if (auto it = sessions_.find(std::string(token)); it != sessions_.end()) it->second.confirmed = now;
+}
+
+bool SessionTable::confirmedWithin(std::string_view token, std::chrono::seconds span) const {
+    const auto now = clock_();
+    std::lock_guard lock(mutex_);
+    auto it = sessions_.find(std::string(token));
+    return it != sessions_.end() && it->second.confirmed && now - *it->second.confirmed <= span;
 }
 
 std::size_t SessionTable::size() const {
@@ -112,6 +144,7 @@ void SessionTable::dropExpired(SteadyClock::time_point now) {
     if (now - lastSweep_ < SweepEvery) return;
     lastSweep_ = now;
     std::erase_if(sessions_, [&](const auto& kv) { return now - kv.second.lastUse >= idle_; });
+    std::erase_if(ended_, [&](const auto& kv) { return now - kv.second.at >= idle_; });
 }
 
 // ---- throttle ----------------------------------------------------------------

@@ -56,6 +56,20 @@ public:
     // names and role; an inactive user's sessions end.
     void userChanged(const TOrmUser& user);
     void userDeleted(TID id);
+    // After a password change: the user's sessions end, except `keep` (the
+    // one that made the change).
+    void passwordChanged(TID id, std::string_view keep);
+
+    // Why a token that use() no longer knows stopped working, while the
+    // server remembers it (for the idle time): its user was deactivated or
+    // deleted. Anything else (expired, logged out, never valid): None.
+    enum class EndReason { None, Deactivated, Deleted };
+    EndReason endReason(std::string_view token) const;
+
+    // The session's user typed the current password again (a confirmation);
+    // confirmedWithin tells whether the last one is at most `span` old.
+    void confirm(std::string_view token);
+    bool confirmedWithin(std::string_view token, std::chrono::seconds span) const;
 
     std::size_t size() const;
 
@@ -63,13 +77,21 @@ private:
     struct Entry {
         SessionUser user;
         SteadyClock::time_point lastUse;
+        std::optional<SteadyClock::time_point> confirmed;
+    };
+    struct Ended {
+        EndReason reason;
+        SteadyClock::time_point at;
     };
     void dropExpired(SteadyClock::time_point now);
+    // Ends the sessions of user `id` (lock held), remembering why.
+    void endSessionsOf(TID id, EndReason reason);
 
     mutable std::mutex mutex_;
     std::chrono::seconds idle_;
     ClockFn clock_;
     std::unordered_map<std::string, Entry> sessions_;
+    std::unordered_map<std::string, Ended> ended_;
     SteadyClock::time_point lastSweep_{};
 };
 

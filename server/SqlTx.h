@@ -35,6 +35,15 @@ public:
         st.bind(2, std::int64_t(exceptId));
         return st.step();
     }
+    bool otherActiveAdministrator(TID exceptId) override {
+        // SQLite runs one writing call at a time; on PostgreSQL the lock
+        // makes the count and the change that follows it one step.
+        if (writing_ && d_.postgres) db_.prepare("SELECT pg_advisory_xact_lock(7401100202)").run();
+        auto& st = db_.prepare("SELECT 1 FROM \"User\" WHERE \"Role\"='Administrator' AND \"IsActive\"<>0 AND "
+                               "\"ID\"<>" + d_.param(1) + " LIMIT 1");
+        st.bind(1, std::int64_t(exceptId));
+        return st.step();
+    }
     std::optional<TOrmUser> activeUserByName(const std::string& name) override {
         const RecordType& t = recordType<TOrmUser>();
         auto& st = db_.prepare(sql(t).select() + "WHERE " + d_.equalsNoCase("\"UserName\"", 1) +

@@ -231,6 +231,11 @@ public:
     virtual bool userNameTaken(const std::string& name, TID exceptId) = 0;
     // The first active user of that name without regard to ASCII case.
     virtual std::optional<TOrmUser> activeUserByName(const std::string& name) = 0;
+    // True when an active user other than exceptId has the role
+    // "Administrator". In a writing call it holds every other writing call's
+    // check until the call ends, so two calls cannot each remove one of the
+    // last two administrators.
+    virtual bool otherActiveAdministrator(TID exceptId) = 0;
     virtual std::optional<std::string> passwordHash(TID user) = 0;
     virtual void setPasswordHash(TID user, const std::string& hash) = 0;
     virtual void removePasswordHash(TID user) = 0;

@@ -2,12 +2,34 @@
 // kept only as an argon2id hash in a table of its own; no answer ever carries
 // it (UserPass always goes out empty).
 #include "Passwords.h"
+#include "Roles.h"
 #include "ServiceHelpers.h"
 #include "Services.h"
 
 #include <set>
 
 namespace vantorly::server {
+
+namespace {
+
+constexpr const char* LastAdministrator = "There must be at least one active administrator";
+
+// The digest of the empty password: no password at all, refused wherever a
+// password is set. Compared without regard to case, as hex digits are.
+bool isEmptyPasswordDigest(std::string_view digest) {
+    constexpr std::string_view empty = "d41d8cd98f00b204e9800998ecf8427e";
+    if (digest.size() != empty.size()) return false;
+    for (std::size_t i = 0; i < empty.size(); ++i) {
+        char c = digest[i];
+        if (c >= 'A' && c <= 'F') c = char(c - 'A' + 'a');
+        if (c != empty[i]) return false;
+    }
+    return true;
+}
+
+bool activeAdministrator(const TOrmUser& u) { return u.IsActive && isAdministrator(u.Role); }
+
+} // namespace
 
 bool UserServiceImpl::ListUsers(bool aActiveOnly, TOrmUserObjArray& Data) {
     listActive(store_, aActiveOnly, Data);
@@ -19,7 +41,7 @@ bool UserServiceImpl::ListUsers(bool aActiveOnly, TOrmUserObjArray& Data) {
 // A user name must be non-empty and unique regardless of letter case, since
 // logins compare it that way.
 std::int64_t UserServiceImpl::CreateUser(TOrmUser& Data) {
-    if (Data.UserName.empty()) return 0;
+    if (Data.UserName.empty() || isEmptyPasswordDigest(Data.UserPass)) return 0;
     // Hashing is slow on purpose; it happens before the write lock is taken.
     std::string hash = Data.UserPass.empty() ? std::string() : hashPassword(Data.UserPass);
     TOrmUser rec = forInsert(Data);
@@ -45,16 +67,26 @@ bool UserServiceImpl::ReadUser(std::int64_t aID, TOrmUser& Data) {
 }
 
 // Never touches the password (the client sends the record with UserPass empty).
+// The last active administrator keeps the role and stays active.
 bool UserServiceImpl::UpdateUser(TOrmUser& Data) {
     Data.UserPass.clear();
     if (Data.ID <= 0 || Data.UserName.empty()) return false;
     TOrmUser rec = forUpdate(Data);
     std::optional<TOrmUser> stored;
+    bool lastAdministrator = false;
     bool ok = store_.write([&](Tx& tx) {
-        if (tx.userNameTaken(rec.UserName, rec.ID) || !tx.update(rec)) return false;
+        if (tx.userNameTaken(rec.UserName, rec.ID)) return false;
+        const std::optional<TOrmUser> before = tx.read<TOrmUser>(rec.ID);
+        if (!before) return false;
+        if (activeAdministrator(*before) && !activeAdministrator(rec) && !tx.otherActiveAdministrator(rec.ID)) {
+            lastAdministrator = true;
+            return false;
+        }
+        if (!tx.update(rec)) return false;
         stored = tx.read<TOrmUser>(rec.ID);
         return stored.has_value();
     });
+    if (lastAdministrator) throw RuleRefused(LastAdministrator);
     if (ok) {
         Data = std::move(*stored);
         Data.UserPass.clear();
@@ -63,11 +95,20 @@ bool UserServiceImpl::UpdateUser(TOrmUser& Data) {
 }
 
 bool UserServiceImpl::DeleteUser(std::int64_t aID) {
-    return store_.write([&](Tx& tx) {
+    bool lastAdministrator = false;
+    const bool ok = store_.write([&](Tx& tx) {
+        const std::optional<TOrmUser> before = tx.read<TOrmUser>(aID);
+        if (!before) return false;
+        if (activeAdministrator(*before) && !tx.otherActiveAdministrator(aID)) {
+            lastAdministrator = true;
+            return false;
+        }
         if (!tx.remove<TOrmUser>(aID)) return false;
         tx.removePasswordHash(aID);
         return true;
     });
+    if (lastAdministrator) throw RuleRefused(LastAdministrator);
+    return ok;
 }
 
 bool UserServiceImpl::ListTechs(TRawUtf8DynArray& Data) {
@@ -75,7 +116,7 @@ bool UserServiceImpl::ListTechs(TRawUtf8DynArray& Data) {
 }
 
 bool UserServiceImpl::ChangePassword(TID UserID, const std::string& NewPass) {
-    if (UserID <= 0 || NewPass.empty()) return false;
+    if (UserID <= 0 || NewPass.empty() || isEmptyPasswordDigest(NewPass)) return false;
     std::string hash = hashPassword(NewPass);
     TTimeLog now = TimeLogNowUtc();
     return store_.write([&](Tx& tx) {

@@ -166,13 +166,20 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
     }
     if (res->status != 200) {
         std::string text = errorTextOf(received);
-        if (res->status == 401) throw SessionExpiredError(std::string(what) + ": " + text);
+        if (res->status == 401) {
+            using Reason = SessionExpiredError::Reason;
+            const Reason reason = text == AccountDeactivatedText ? Reason::AccountDeactivated
+                                  : text == AccountDeletedText   ? Reason::AccountDeleted
+                                                                 : Reason::Ended;
+            throw SessionExpiredError(std::string(what) + ": " + text, reason);
+        }
         if (res->status == 403) throw NotAllowedError(text);
         if (res->status == 413) {
             std::fprintf(stderr, "%.*s failed: HTTP 413%s%s\n", int(what.size()), what.data(),
                          text.empty() ? "" : ": ", text.c_str());
             throw TooLargeError();
         }
+        if (res->status == 409 && !text.empty()) throw RefusedError(text);
         throw CallError(std::string(what) + " failed: HTTP " + std::to_string(res->status) +
                         (text.empty() ? std::string() : ": " + text));
     }
@@ -241,6 +248,20 @@ void HttpTransport::endSession() noexcept {
         // A server that is gone has ended the session anyway.
     }
     token_.clear();
+}
+
+bool HttpTransport::ConfirmPassword(const std::string& passwordDigest) {
+    wire::JsonWriter w;
+    w.startObject();
+    w.key("UserPass");
+    w.string(passwordDigest);
+    w.endObject();
+    try {
+        post(ConfirmPath, w.take(), "Password confirmation");
+    } catch (const NotAllowedError&) {
+        return false; // 403: not the password
+    }
+    return true;
 }
 
 void HttpTransport::checkContract(std::string_view service, std::string_view interfaceName,

@@ -46,10 +46,19 @@ public:
 };
 
 // 401 to a service call: the call needs a session and the one sent (if any)
-// has ended (idle time out, logout, server restart) or was never valid.
+// has ended (idle time out, logout, server restart) or was never valid; or
+// the server ended it because its user was deactivated or deleted, which a
+// new login of that user cannot mend.
 class SessionExpiredError : public CallError {
 public:
-    using CallError::CallError;
+    enum class Reason { Ended, AccountDeactivated, AccountDeleted };
+    explicit SessionExpiredError(const std::string& what, Reason reason = Reason::Ended)
+        : CallError(what), reason_(reason) {}
+    Reason reason() const { return reason_; }
+    bool accountEnded() const { return reason_ != Reason::Ended; }
+
+private:
+    Reason reason_;
 };
 
 // 413: the request is larger than the server accepts (the answer names no
@@ -74,13 +83,35 @@ private:
     std::string serverText_;
 };
 
-class HttpTransport final : public ITransport {
+// 409: the server refused the change by a rule of its own (the last active
+// administrator). what() is the server's text, written for the user.
+class RefusedError : public CallError {
+public:
+    using CallError::CallError;
+};
+
+// Our own calls beside the contracts that a dialog makes: the session's user
+// types the current password again before changing it.
+class IPasswordConfirmation {
+public:
+    virtual ~IPasswordConfirmation() = default;
+    // True when the digest is the session user's password (the server then
+    // lets that user change it for a few minutes); false when it is not.
+    // Throws on anything else (ended session, too many failures, no answer).
+    virtual bool ConfirmPassword(const std::string& passwordDigest) = 0;
+};
+
+class HttpTransport final : public ITransport, public IPasswordConfirmation {
 public:
     static constexpr std::string_view ModelRoot = "root";
     // Our own login and logout, outside the model root (the framework's own
     // authentication, root/auth, is a different exchange).
     static constexpr std::string_view LoginPath = "/vantorly/login";
     static constexpr std::string_view LogoutPath = "/vantorly/logout";
+    static constexpr std::string_view ConfirmPath = "/vantorly/confirm";
+    // The server's 401 texts for a session whose user was deactivated or deleted.
+    static constexpr std::string_view AccountDeactivatedText = "Account deactivated; the session has ended";
+    static constexpr std::string_view AccountDeletedText = "Account deleted; the session has ended";
     static constexpr std::chrono::seconds DefaultTimeout{30};
 
     explicit HttpTransport(Endpoint endpoint, std::chrono::milliseconds timeout = DefaultTimeout);
@@ -101,6 +132,8 @@ public:
     // Ends the session on the server (POST /vantorly/logout) and forgets the
     // token; never throws, since it runs while disconnecting.
     void endSession() noexcept;
+    // POST /vantorly/confirm with the session's token (IPasswordConfirmation).
+    bool ConfirmPassword(const std::string& passwordDigest) override;
     bool hasSession() const { return !token_.empty(); }
     // The idle time the server named at login.
     std::chrono::seconds sessionIdle() const { return idle_; }

@@ -5,9 +5,14 @@
 #include "ServerFixture.h"
 
 #include "Contracts.h"
+#include "Dispatcher.h"
 #include "Json.h"
 #include "Passwords.h"
+#include "Services.h"
+#include "Sessions.h"
 
+#include <functional>
+#include <optional>
 #include <thread>
 
 using namespace vantorly;
@@ -267,7 +272,10 @@ TEST_F(AuthTest, RolesAgainstCallsOfEachKind) {
          },
          everyone},
         {"the own password",
-         [&](Remotes& r, const std::string& self) { r.user.ChangePassword(ids[self], digestOf(Password)); },
+         [&](Remotes& r, const std::string& self) {
+             EXPECT_TRUE(r.transport->ConfirmPassword(digestOf(Password)));
+             r.user.ChangePassword(ids[self], digestOf(Password));
+         },
          everyone},
         {"another user's password",
          [&](Remotes& r, auto&) { r.user.ChangePassword(ids["pieter"], digestOf(Password)); }, admins},
@@ -287,7 +295,9 @@ TEST_F(AuthTest, RolesAgainstCallsOfEachKind) {
             EXPECT_EQ(refused, !c.allowed.count(name));
         }
     }
-    // What the refused calls would have changed is as it was.
+    // What the refused calls would have changed is as it was. (A fresh
+    // session: the administrator's own password change ended the first.)
+    boss = admin();
     TOrmClientObjArray clients;
     boss->client.ListClients(false, clients);
     EXPECT_EQ(clients.size(), 1u + staff.size()) << "one client per staff member, none by the others";
@@ -363,8 +373,127 @@ TEST_F(AuthTest, ChangePasswordOfAnotherUser) {
     EXPECT_EQ(login("pieter", Password).first, 401);
 
     auto lerato = as("lerato");
+    ASSERT_TRUE(lerato->transport->ConfirmPassword(digestOf(Password)));
     EXPECT_TRUE(lerato->user.ChangePassword(ids["lerato"], digestOf("mine")));
     EXPECT_EQ(login("lerato", "mine").first, 200);
+}
+
+// The own password changes only right after the session's user typed the
+// current one again (POST /vantorly/confirm): without it, or after a wrong
+// one, ChangePassword of the own ID is 403 whatever the role; an
+// administrator setting another user's password needs none.
+TEST_F(AuthTest, OwnPasswordNeedsTheCurrentOne) {
+    for (const std::string name : {"thandi", "admin"}) {
+        SCOPED_TRACE(name);
+        auto r = as(name);
+        auto change = [&] {
+            try {
+                return r->user.ChangePassword(ids[name], digestOf("Taken-Over-1")) ? std::string("changed")
+                                                                                   : std::string("false");
+            } catch (const services::NotAllowedError& e) {
+                return e.serverText();
+            }
+        };
+        EXPECT_EQ(change(), "Confirm your current password");
+        EXPECT_FALSE(r->transport->ConfirmPassword(digestOf("not it")));
+        EXPECT_EQ(change(), "Confirm your current password") << "a wrong confirmation counts for nothing";
+        EXPECT_EQ(login(name, "Taken-Over-1").first, 401);
+        EXPECT_TRUE(r->transport->ConfirmPassword(digestOf(Password)));
+        EXPECT_EQ(change(), "changed");
+        EXPECT_EQ(login(name, "Taken-Over-1").first, 200);
+    }
+    // (An administrator setting another user's password without any
+    // confirmation: ChangePasswordOfAnotherUser.)
+}
+
+// The confirmation itself: only with a live session, only a digest.
+TEST_F(AuthTest, MalformedConfirmations) {
+    const std::string token = tokenOf("thandi");
+    auto confirm = [&](const std::string& bearer, const std::string& body) {
+        httplib::Headers h;
+        if (!bearer.empty()) h.emplace("Authorization", "Bearer " + bearer);
+        auto res = http->Post("/vantorly/confirm", h, body, "application/json");
+        return res ? res->status : 0;
+    };
+    const std::string right = "{\"UserPass\":\"" + digestOf(Password) + "\"}";
+    EXPECT_EQ(confirm("", right), 401);
+    EXPECT_EQ(confirm(std::string(64, 'a'), right), 401);
+    for (const std::string& body :
+         {std::string(""), std::string("[]"), std::string("{}"), std::string("{\"UserPass\":1}"),
+          std::string("{\"UserPass\":\"pw\"}"), std::string("{\"UserPass\":\"") + digestOf(Password)}) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(confirm(token, body), 400);
+    }
+    EXPECT_EQ(http->Get("/vantorly/confirm")->status, 400);
+    EXPECT_EQ(confirm(token, "{\"UserPass\":\"" + digestOf("wrong") + "\"}"), 403);
+    EXPECT_EQ(confirm(token, right), 200);
+}
+
+// A password change ends the other sessions of that user, not the one that
+// made it; an administrator's change of another user's password ends all of
+// that user's. A change the server refused ends none.
+TEST_F(AuthTest, PasswordChangeEndsTheOtherSessions) {
+    auto here = as("thandi");
+    auto there = as("thandi");
+    auto elsewhere = as("pieter");
+    TOrmJobObjArray jobs;
+    ASSERT_TRUE(here->transport->ConfirmPassword(digestOf(Password)));
+    EXPECT_FALSE(here->user.ChangePassword(ids["thandi"], digestOf("")));
+    EXPECT_NO_THROW(there->job.ListJobs(false, jobs)) << "a refused change ends nothing";
+
+    ASSERT_TRUE(here->user.ChangePassword(ids["thandi"], digestOf("New-Pass-2")));
+    EXPECT_NO_THROW(here->job.ListJobs(false, jobs)) << "the session that made the change";
+    try {
+        there->job.ListJobs(false, jobs);
+        ADD_FAILURE() << "the other session still works";
+    } catch (const services::SessionExpiredError& e) {
+        EXPECT_EQ(e.reason(), services::SessionExpiredError::Reason::Ended) << "asks for the password again";
+    }
+    EXPECT_NO_THROW(elsewhere->job.ListJobs(false, jobs)) << "another user's session";
+    EXPECT_EQ(login("thandi", "New-Pass-2").first, 200);
+
+    auto boss = admin();
+    ASSERT_TRUE(boss->user.ChangePassword(ids["pieter"], digestOf("Reset-3")));
+    EXPECT_THROW(elsewhere->job.ListJobs(false, jobs), services::SessionExpiredError);
+    EXPECT_NO_THROW(boss->job.ListJobs(false, jobs));
+}
+
+// Wrong confirmations are failed logins of the session's user name: enough
+// of them make the next login (and the next confirmation) wait, and the log
+// never holds a digest. GetUser, which checks the session user's password
+// too, counts the same way: a session is no way round the brake.
+TEST_F(AuthTest, FailedPasswordChecksInASessionCountTowardTheLoginBrake) {
+    struct Case {
+        const char* what;
+        const char* user;
+        std::function<bool(Remotes&, const std::string& digest)> check;
+    };
+    const std::vector<Case> cases = {
+        {"confirmation", "thandi",
+         [](Remotes& r, const std::string& d) { return r.transport->ConfirmPassword(d); }},
+        {"GetUser", "lerato",
+         [](Remotes& r, const std::string& d) {
+             TOrmUser u;
+             return r.user.GetUser("lerato", d, u);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto r = as(c.user);
+        ::testing::internal::CaptureStderr();
+        for (int i = 0; i < server::LoginThrottle::FreeFailures; ++i)
+            EXPECT_FALSE(c.check(*r, digestOf("guess " + std::to_string(i))));
+        const auto [status, text] = login(c.user, Password);
+        EXPECT_EQ(status, 429) << text;
+        EXPECT_THROW(c.check(*r, digestOf(Password)), services::CallError) << "the right one must wait too";
+        const std::string log = ::testing::internal::GetCapturedStderr();
+        for (int i = 0; i < server::LoginThrottle::FreeFailures; ++i)
+            EXPECT_EQ(log.find(digestOf("guess " + std::to_string(i))), std::string::npos);
+        if (std::string(c.what) == "confirmation") {
+            EXPECT_NE(log.find("failed confirmation for \"thandi\" from 127.0.0.1"), std::string::npos) << log;
+        }
+    }
+    EXPECT_EQ(login("pieter", Password).first, 200) << "other names are not held up";
 }
 
 // A session follows its user: a new role counts at the next call, a
@@ -385,12 +514,30 @@ TEST_F(AuthTest, SessionsFollowChangesOfTheirUser) {
     u.IsActive = false;
     ASSERT_TRUE(boss->user.UpdateUser(u));
     TOrmJobObjArray jobs;
-    EXPECT_THROW(pieter->job.ListJobs(false, jobs), services::SessionExpiredError);
+    // The client is told why, so that it does not ask for a password that
+    // can no longer log in.
+    using Reason = services::SessionExpiredError::Reason;
+    auto reasonOf = [&](Remotes& r) {
+        try {
+            r.job.ListJobs(false, jobs);
+        } catch (const services::SessionExpiredError& e) {
+            return std::optional<Reason>(e.reason());
+        }
+        return std::optional<Reason>();
+    };
+    EXPECT_EQ(reasonOf(*pieter), Reason::AccountDeactivated);
+    EXPECT_EQ(reasonOf(*pieter), Reason::AccountDeactivated) << "every call meets it, not only the first";
     EXPECT_EQ(login("pieter", Password).first, 401);
 
     ASSERT_TRUE(boss->user.DeleteUser(ids["mandla"]));
-    EXPECT_THROW(mandla->job.ListJobs(false, jobs), services::SessionExpiredError);
+    EXPECT_EQ(reasonOf(*mandla), Reason::AccountDeleted);
     EXPECT_NO_THROW(boss->job.ListJobs(false, jobs));
+    // A session that ended otherwise (here: logout) gets the plain text.
+    httplib::Headers h{{"Authorization", "Bearer " + tokenOf("zola")}};
+    EXPECT_EQ(http->Post("/vantorly/logout", h, "{}", "application/json")->status, 200);
+    auto res = post("JobService.ListFaults", "[]", h);
+    EXPECT_EQ(res->status, 401);
+    EXPECT_NE(res->body.find("Session expired or unknown"), std::string::npos) << res->body;
 }
 
 // The brake through the login, on a clock the test moves: five failures in a
@@ -489,4 +636,60 @@ TEST_F(AuthTest, NoAuthAnswersWithoutASession) {
     srv->start();
     http = std::make_unique<httplib::Client>("127.0.0.1", srv->port());
     EXPECT_EQ(open(), 200);
+}
+
+// A confirmation lets the own password change for five minutes, on the
+// dispatcher's clock, and only in the session that made it.
+TEST(AuthConfirmation, LastsFiveMinutesInItsOwnSession) {
+    using namespace std::chrono_literals;
+    server::initPasswords();
+    const auto dir = freshTempDir("confirm");
+    {
+        server::Store store((dir / "test.db").string());
+        server::ServiceSet services(store, {});
+        TOrmUser u;
+        u.UserName = "thandi";
+        u.Role = "User";
+        u.IsActive = true;
+        u.UserPass = digestOf(Password);
+        const TID id = services.user.CreateUser(u);
+        ASSERT_GT(id, 0);
+        auto now = server::SteadyClock::time_point{} + 1000h;
+        server::Dispatcher d(services, server::AuthSettings{}, [&] { return now; });
+
+        auto tokenOfLogin = [&] {
+            std::string body = "{\"UserName\":\"thandi\",\"UserPass\":\"" + digestOf(Password) + "\"}";
+            const server::Answer a = d.handle("POST", "/vantorly/login", body);
+            EXPECT_EQ(a.status, 200) << a.body;
+            const auto at = a.body.find("\"Token\":\"");
+            return at == std::string::npos ? std::string() : a.body.substr(at + 9, 64);
+        };
+        const std::string token = tokenOfLogin(), other = tokenOfLogin();
+        auto withToken = [&](const std::string& t, std::string_view path, std::string body) {
+            const std::string header = "Bearer " + t;
+            server::CallContext c;
+            c.authorization = header;
+            c.peerAddress = "127.0.0.1";
+            return d.handle("POST", path, body, c);
+        };
+        auto change = [&](const std::string& t, const std::string& password) {
+            return withToken(t, "/root/UserService.ChangePassword",
+                             "[" + std::to_string(id) + ",\"" + digestOf(password) + "\"]");
+        };
+        ASSERT_EQ(
+            withToken(token, "/vantorly/confirm", "{\"UserPass\":\"" + digestOf(Password) + "\"}").status,
+            200);
+        now += 5min;
+        EXPECT_EQ(change(other, "Other-1").status, 403) << "the confirmation belongs to its session";
+        const server::Answer within = change(token, "Second-2");
+        EXPECT_EQ(within.status, 200) << within.body;
+        EXPECT_NE(within.body.find("true"), std::string::npos) << within.body;
+        now += 1s;
+        const server::Answer late = change(token, "Third-3");
+        EXPECT_EQ(late.status, 403);
+        EXPECT_NE(late.body.find("Confirm your current password"), std::string::npos) << late.body;
+        TOrmUser back;
+        EXPECT_TRUE(services.user.GetUser("thandi", digestOf("Second-2"), back));
+    }
+    std::filesystem::remove_all(dir);
 }

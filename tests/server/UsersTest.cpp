@@ -3,6 +3,14 @@
 // inactive users cannot log in; updates never touch the password.
 #include "ServerFixture.h"
 
+#include "Json.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <functional>
+#include <thread>
+
 using namespace vantorly;
 using namespace vantorly::testing;
 
@@ -60,9 +68,10 @@ TEST_P(UsersTest, LoginRules) {
             EXPECT_EQ(u.ID, 0) << "a refused login fills nothing";
         }
     }
-    // The digest itself is not a password: a client sending the stored hash gets nowhere.
+    // The hash itself is not a password: a client sending the stored hash
+    // gets nowhere (it is not even a digest).
     TOrmUser u;
-    EXPECT_FALSE(api->user.GetUser("Ada", storedHash(ada), u));
+    EXPECT_THROW(api->user.GetUser("Ada", storedHash(ada), u), services::CallError);
     EXPECT_EQ(storedHash(ada).rfind("$argon2id$", 0), 0u);
     EXPECT_EQ(storedHash(ada).find(digestOf("correct horse")), std::string::npos);
 }
@@ -153,10 +162,231 @@ TEST_P(UsersTest, CreatedAndChangedPasswordsStoredAsArgon2idOfTheDigest) {
     };
     checkStored("Start-1!");
     const std::string before = storedHash(id);
-    EXPECT_TRUE(api->user.ChangePassword(id, digestOf("")));
-    checkStored("");
+    EXPECT_TRUE(api->user.ChangePassword(id, digestOf("Second-2")));
+    checkStored("Second-2");
     EXPECT_NE(storedHash(id), before);
     EXPECT_FALSE(login("sipho", "Start-1!"));
+}
+
+// The empty password (the client sends the digest of the empty text) is no
+// password: refused for a new user and as a new password, in either letter
+// case of the digest; nothing is stored.
+TEST_P(UsersTest, EmptyPasswordIsRefused) {
+    const std::string empty = digestOf("");
+    ASSERT_EQ(empty, "d41d8cd98f00b204e9800998ecf8427e");
+    std::string upper = empty;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (const std::string& digest : {empty, upper}) {
+        SCOPED_TRACE(digest);
+        TOrmUser u;
+        u.UserName = "blank";
+        u.UserPass = digest;
+        u.IsActive = true;
+        EXPECT_EQ(api->user.CreateUser(u), 0);
+    }
+    TOrmUserObjArray all;
+    api->user.ListUsers(false, all);
+    EXPECT_TRUE(all.empty());
+
+    const TID id = addUser("sipho", "Start-1!");
+    const std::string before = storedHash(id);
+    EXPECT_FALSE(api->user.ChangePassword(id, empty));
+    EXPECT_FALSE(api->user.ChangePassword(id, upper));
+    EXPECT_EQ(storedHash(id), before);
+    EXPECT_TRUE(login("sipho", "Start-1!"));
+    EXPECT_FALSE(login("sipho", ""));
+}
+
+// A password travels as 32 hexadecimal digits: anything else where a call
+// sends one in is refused (406) and changes nothing; an empty one in
+// UpdateUser keeps the stored password, as any UpdateUser does.
+TEST_P(UsersTest, PasswordDigestsAreThirtyTwoHexDigits) {
+    const TID id = addUser("thandi", "pw1");
+    const std::string good = digestOf("pw2");
+    struct Bad {
+        const char* what;
+        std::string digest;
+    };
+    const std::vector<Bad> bad = {
+        {"the password itself", "pw2"},
+        {"31 digits", good.substr(1)},
+        {"33 digits", good + "0"},
+        {"a letter beyond f", "g" + good.substr(1)},
+        {"surrounded by a space", " " + good.substr(1)},
+        {"an argon2id hash", storedHash(id)},
+    };
+    auto quoted = [](const std::string& s) {
+        wire::JsonWriter w;
+        w.string(s);
+        return w.take();
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        const std::string d = quoted(b.digest);
+        struct Call {
+            std::string path, body, param;
+        };
+        for (const Call& c : {
+                 Call{"UserService.ChangePassword", "[" + std::to_string(id) + "," + d + "]", "NewPass"},
+                 Call{"UserService.CreateUser", "[{\"UserName\":\"new\",\"UserPass\":" + d + "}]", "Data"},
+                 Call{"UserService.UpdateUser",
+                      "[{\"ID\":" + std::to_string(id) + ",\"UserName\":\"renamed\",\"UserPass\":" + d + "}]",
+                      "Data"},
+                 Call{"UserService.GetUser", "[\"thandi\"," + d + ",{}]", "UserPass"},
+             }) {
+            SCOPED_TRACE(c.path);
+            auto res = post(c.path, c.body);
+            ASSERT_TRUE(res);
+            EXPECT_EQ(res->status, 406) << res->body;
+            EXPECT_NE(res->body.find("failed parsing " + c.param), std::string::npos) << res->body;
+        }
+    }
+    TOrmUserObjArray all;
+    api->user.ListUsers(false, all);
+    ASSERT_EQ(all.size(), 1u) << "nothing created";
+    EXPECT_EQ(all[0].UserName, "thandi") << "nothing renamed";
+    EXPECT_TRUE(login("thandi", "pw1")) << "nothing changed the password";
+
+    // Upper-case hex digits are digits too; an empty UserPass in an update
+    // leaves the password alone.
+    std::string upper = good;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(api->user.ChangePassword(id, upper));
+    TOrmUser back;
+    EXPECT_TRUE(api->user.GetUser("thandi", upper, back));
+    back.UserPass.clear();
+    back.Notes = "kept";
+    EXPECT_TRUE(api->user.UpdateUser(back));
+    EXPECT_TRUE(api->user.GetUser("thandi", upper, back));
+}
+
+// There is always an active administrator: demoting, deactivating or
+// deleting the only one is refused with the reason (409) and changes
+// nothing; with a second one each of them may go, and inactive
+// administrators and roles that only look like it do not count.
+TEST_P(UsersTest, TheLastActiveAdministratorStays) {
+    const TID boss = addUser("boss", "pw", true, "Administrator");
+    const TID retired = addUser("retired", "pw", false, "Administrator");
+    addUser("lookalike", "pw", true, "administrator");
+    addUser("thandi", "pw", true, "User");
+    auto read = [&](TID id) {
+        TOrmUser u;
+        EXPECT_TRUE(api->user.ReadUser(id, u));
+        return u;
+    };
+    auto refused = [&](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const services::RefusedError& e) {
+            return std::string(e.what());
+        }
+        return std::string("not refused");
+    };
+    const std::string why = "There must be at least one active administrator";
+    struct Change {
+        const char* what;
+        std::function<void(TOrmUser&)> apply;
+    };
+    for (const Change& c :
+         {Change{"demoted", [](TOrmUser& u) { u.Role = "User"; }},
+          Change{"demoted to a look-alike role", [](TOrmUser& u) { u.Role = "administrator"; }},
+          Change{"deactivated", [](TOrmUser& u) { u.IsActive = false; }}}) {
+        SCOPED_TRACE(c.what);
+        TOrmUser u = read(boss);
+        c.apply(u);
+        EXPECT_EQ(refused([&] { api->user.UpdateUser(u); }), why);
+        const TOrmUser after = read(boss);
+        EXPECT_EQ(after.Role, "Administrator");
+        EXPECT_TRUE(after.IsActive);
+    }
+    EXPECT_EQ(refused([&] { api->user.DeleteUser(boss); }), why);
+    EXPECT_TRUE(login("boss", "pw")) << "still there";
+
+    // The last administrator's other fields change as anyone's.
+    TOrmUser u = read(boss);
+    u.Notes = "the only one";
+    EXPECT_TRUE(api->user.UpdateUser(u));
+    // An inactive administrator is not the last active one.
+    EXPECT_TRUE(api->user.DeleteUser(retired));
+
+    // With a second one, the first may go; then the second is the last.
+    const TID second = addUser("second", "pw", true, "Administrator");
+    u = read(boss);
+    u.Role = "User";
+    EXPECT_TRUE(api->user.UpdateUser(u));
+    EXPECT_EQ(refused([&] { api->user.DeleteUser(second); }), why);
+    u = read(second);
+    u.IsActive = false;
+    EXPECT_EQ(refused([&] { api->user.UpdateUser(u); }), why);
+    // Promoting the first again lets the second go.
+    u = read(boss);
+    u.Role = "Administrator";
+    EXPECT_TRUE(api->user.UpdateUser(u));
+    EXPECT_TRUE(api->user.DeleteUser(second));
+}
+
+// Two administrators, each removed by a call of its own at the same moment
+// (demoted, deactivated, deleted): exactly one call wins, and one active
+// administrator is left. On PostgreSQL the calls run in parallel, so the
+// check and the change must be one step.
+TEST_P(UsersTest, ConcurrentRemovalsLeaveOneAdministrator) {
+    const int rounds = 12;
+    int bothWon = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const TID a = addUser("a" + std::to_string(round), "pw", true, "Administrator");
+        const TID b = addUser("b" + std::to_string(round), "pw", true, "Administrator");
+        // Every earlier round's survivor goes first: two administrators only.
+        TOrmUserObjArray all;
+        api->user.ListUsers(true, all);
+        for (TOrmUser& u : all)
+            if (u.ID != a && u.ID != b && u.Role == "Administrator") {
+                u.Role = "User";
+                ASSERT_TRUE(api->user.UpdateUser(u));
+            }
+        // Each racer reads its user on a connection of its own, then both
+        // send their change at once.
+        std::atomic<int> ready{0};
+        bool wonA = false, wonB = false;
+        auto racer = [&](TID id, int how, bool& won) {
+            Remotes r(srv->port());
+            TOrmUser u;
+            const bool found = r.user.ReadUser(id, u);
+            ++ready;
+            while (ready < 2) {
+            }
+            if (!found) return;
+            try {
+                switch (how % 3) {
+                case 0:
+                    u.Role = "User";
+                    won = r.user.UpdateUser(u);
+                    break;
+                case 1:
+                    u.IsActive = false;
+                    won = r.user.UpdateUser(u);
+                    break;
+                default:
+                    won = r.user.DeleteUser(id);
+                }
+            } catch (const services::RefusedError&) {
+                won = false;
+            }
+        };
+        std::thread ta(racer, a, round, std::ref(wonA));
+        std::thread tb(racer, b, round + 1, std::ref(wonB));
+        ta.join();
+        tb.join();
+        EXPECT_NE(wonA, wonB) << "exactly one of the two removals";
+        if (wonA && wonB) ++bothWon;
+        api->user.ListUsers(true, all);
+        EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                                [](const TOrmUser& u) { return u.Role == "Administrator"; }),
+                  1);
+    }
+    EXPECT_EQ(bothWon, 0);
 }
 
 VANTORLY_ON_EVERY_ENGINE(UsersTest);
