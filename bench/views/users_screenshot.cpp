@@ -105,7 +105,9 @@ int main(int argc, char** argv) {
         testing::SaveGrab(&w, out + "/userlogs-user.png");
     }
     testing::GrabNextModal(out + "/change-password.png", [](QWidget* d) {
-        static_cast<TUsers_ChangePassword*>(d)->edt_PassNew->setText("secret");
+        auto* dialog = static_cast<TUsers_ChangePassword*>(d);
+        dialog->edt_PassCurrent->setText("current");
+        dialog->edt_PassNew->setText("secret");
     });
     TUsers_ChangePassword::Execute(nullptr, *thandi);
 

@@ -132,6 +132,12 @@ void TUser_AddEditDelete::btn_OKClick() {
         edt_PasswordConfirm->selectAll();
         return;
     }
+    // The server refuses the empty password too; said here before the call.
+    if (edt_Password->text().isEmpty()) {
+        ShowMessage(QStringLiteral("A password is required"), this);
+        edt_Password->setFocus();
+        return;
+    }
     // Only the digest leaves the dialog, as at the login.
     user.UserPass = PasswordDigest(edt_Password->text()).toStdString();
     user.CreatedBy = me;

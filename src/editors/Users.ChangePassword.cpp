@@ -33,6 +33,8 @@ TUsers_ChangePassword::TUsers_ChangePassword(services::Session& session, QWidget
         form->addRow(label, edit);
     };
     form->addItem(new QSpacerItem(0, 20));
+    row(lbl_PassCurrent, "lbl_PassCurrent", QStringLiteral("Current Password"), edt_PassCurrent,
+        "edt_PassCurrent");
     row(lbl_PassNew, "lbl_PassNew", QStringLiteral("New Password"), edt_PassNew, "edt_PassNew");
     row(lbl_PassConfirm, "lbl_PassConfirm", QStringLiteral("Confirm Password"), edt_PassConfirm,
         "edt_PassConfirm");
@@ -40,12 +42,13 @@ TUsers_ChangePassword::TUsers_ChangePassword(services::Session& session, QWidget
     SetMode(QStringLiteral("Change"));
     btn_Ok->setIconSize(QSize(24, 24));
     btn_Cancel->setIconSize(QSize(24, 24));
-    BuildFrame(form, QSize(320, 220));
+    // The designed 320 by 220, one row higher for the current password.
+    BuildFrame(form, QSize(320, 260));
 }
 
 void TUsers_ChangePassword::showEvent(QShowEvent* event) {
     TEditorBase::showEvent(event);
-    edt_PassNew->setFocus();
+    edt_PassCurrent->setFocus();
 }
 
 void TUsers_ChangePassword::btn_OKClick() {
@@ -57,8 +60,27 @@ void TUsers_ChangePassword::btn_OKClick() {
         edt_PassConfirm->selectAll();
         return;
     }
-    if (!session_.CurrentUser) throw std::runtime_error("Not logged in");
+    if (edt_PassNew->text().isEmpty()) {
+        ShowMessage(QStringLiteral("A password is required"), this);
+        edt_PassNew->setFocus();
+        return;
+    }
+    if (!session_.CurrentUser || !session_.PasswordConfirmation) throw std::runtime_error("Not logged in");
     const TID id = session_.CurrentUser->ID;
+    // The server lets the own password change only right after the current
+    // one was typed again.
+    bool confirmed = false;
+    {
+        TWaitCursor wait;
+        confirmed = session_.PasswordConfirmation->ConfirmPassword(
+            PasswordDigest(edt_PassCurrent->text()).toStdString());
+    }
+    if (!confirmed) {
+        ShowMessage(QStringLiteral("The current password is wrong"), this);
+        edt_PassCurrent->setFocus();
+        edt_PassCurrent->selectAll();
+        return;
+    }
     const std::string digest = PasswordDigest(edt_PassNew->text()).toStdString();
     // A refused change keeps the dialog open for another try.
     if (!CallService([&] { return Need(session_.UserService).ChangePassword(id, digest); },

@@ -1,7 +1,9 @@
 #pragma once
-// The logged-in user's password: typed twice, sent as its digest while the
-// dialog is open, so that a mismatch or a refused change can be put right
-// without opening it again. An empty password is allowed (both boxes empty).
+// The logged-in user's password: the current one first, which the server
+// checks before it lets the password change, then the new one typed twice,
+// sent as its digest while the dialog is open, so that a wrong current
+// password, a mismatch or a refused change can be put right without opening
+// it again. An empty new password is not sent.
 #include "uEditorBase.h"
 
 class QLabel;
@@ -19,8 +21,10 @@ public:
 
     void btn_OKClick() override;
 
+    QLabel* lbl_PassCurrent = nullptr;
     QLabel* lbl_PassNew = nullptr;
     QLabel* lbl_PassConfirm = nullptr;
+    QLineEdit* edt_PassCurrent = nullptr;
     QLineEdit* edt_PassNew = nullptr;
     QLineEdit* edt_PassConfirm = nullptr;
 

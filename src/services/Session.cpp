@@ -74,6 +74,7 @@ bool Session::Connect() {
     lookUp(SiteDocService);
     lookUp(SiteItemService);
     lookUp(UserLogsService);
+    PasswordConfirmation = ServerConnection;
     return ServerConnection != nullptr;
 }
 
@@ -98,6 +99,7 @@ void Session::Disconnect() {
     SiteDocService.reset();
     SiteItemService.reset();
     UserLogsService.reset();
+    PasswordConfirmation.reset();
     ServerConnection.reset();
 }
 

@@ -58,6 +58,9 @@ public:
     std::shared_ptr<ISiteDocService> SiteDocService;
     std::shared_ptr<ISiteItemService> SiteItemService;
     std::shared_ptr<IUserLogsService> UserLogsService;
+    // The confirmation of the current password, beside the contracts (the
+    // transport itself while connected).
+    std::shared_ptr<IPasswordConfirmation> PasswordConfirmation;
 
     // A fresh handle for the contract with this GUID, or null when not connected
     // or the GUID is unknown.

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabBar>
@@ -145,14 +146,30 @@ TMainForm::TMainForm(TViewFactory factory, QWidget* parent) : QMainWindow(parent
     reloadAfterRenewal_ = new QTimer(this);
     reloadAfterRenewal_->setInterval(50);
     connect(reloadAfterRenewal_, &QTimer::timeout, this, [this] { reloadWhenNoDialog(); });
-    SetSessionEndedHandler([this] { sessionEnded(); });
+    closeForLogin_ = new QTimer(this);
+    closeForLogin_->setInterval(20);
+    connect(closeForLogin_, &QTimer::timeout, this, [this] { closeForLogin(); });
+    SetSessionEndedHandler([this](const services::SessionExpiredError& e) { sessionEnded(e); });
 
     Guarded([this] { Refresh(); });
 }
 
-void TMainForm::sessionEnded() {
+void TMainForm::sessionEnded(const services::SessionExpiredError& error) {
+    // The account has ended: every call until the window is gone meets the
+    // same answer, and there is nothing more to say.
+    if (loginAgain_) return;
     QWidget* top = QApplication::activeModalWidget();
     if (!top) top = this;
+    if (error.accountEnded()) {
+        loginAgain_ = true;
+        ShowMessage(error.reason() == services::SessionExpiredError::Reason::AccountDeleted
+                        ? QStringLiteral("Your account was deleted")
+                        : QStringLiteral("Your account was deactivated"),
+                    top);
+        reloadAfterRenewal_->stop();
+        closeForLogin_->start();
+        return;
+    }
     ShowMessage(QStringLiteral("Your session with the server has expired. Please enter your password again."),
                 top);
     if (TUsers_Login::Renew(top) == mrOk) reloadAfterRenewal_->start();
@@ -162,6 +179,27 @@ void TMainForm::reloadWhenNoDialog() {
     if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) return;
     reloadAfterRenewal_->stop();
     Guarded([this] { Refresh(); });
+}
+
+void TMainForm::closeForLogin() {
+    // Innermost first, one per tick: each dialog leaves as its Cancel would,
+    // and its exec() returns to the code that opened it before the next one
+    // closes.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+            dialog->reject();
+            if (dialog->isVisible()) dialog->done(QDialog::Rejected);
+        } else {
+            modal->close();
+        }
+        return;
+    }
+    closeForLogin_->stop();
+    close();
 }
 
 TMainForm::~TMainForm() {

@@ -16,6 +16,10 @@ class QTabWidget;
 class QTimer;
 class QToolButton;
 
+namespace vantorly::services {
+class SessionExpiredError;
+}
+
 namespace vantorly {
 
 // The tab pages, in page-index order.
@@ -46,6 +50,11 @@ public:
 
     QWidget* tabPage(TTabView view) const { return pages_[std::size_t(view)]; }
 
+    // True once the window closed (or is closing) because the server ended
+    // the user's account (deactivated or deleted): program start then shows
+    // the login again instead of ending the program.
+    bool LoginAgain() const { return loginAgain_; }
+
     void FormShow();
     void TabShow(int index);
     void act_ExitExecute();
@@ -73,13 +82,17 @@ private:
     void tearDown();
     // A call met an ended server session: one message, the password again
     // for the same user, then the active tab reloads once no dialog is open
-    // (a dialog still running may hold records of the view).
-    void sessionEnded();
+    // (a dialog still running may hold records of the view). When the
+    // account itself ended, no password can help: one message, then the
+    // dialogs and the window close and the login shows again.
+    void sessionEnded(const services::SessionExpiredError& error);
     void reloadWhenNoDialog();
+    void closeForLogin();
 
     QWidget* pnl_ToolBar;
     QToolButton* sbtn_Refresh;
     QTimer* reloadAfterRenewal_ = nullptr;
+    QTimer* closeForLogin_ = nullptr;
     QTabWidget* PageControl1;
     QStatusBar* StatusBar1;
     std::array<QWidget*, TabViewCount> pages_{};
@@ -98,6 +111,7 @@ private:
     QAction* act_SiteRefresh;
 
     bool closed_ = false;
+    bool loginAgain_ = false;
 };
 
 } // namespace vantorly

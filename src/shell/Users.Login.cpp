@@ -31,7 +31,7 @@ public:
 };
 } // namespace
 
-TUsers_Login::TUsers_Login(QWidget* parent, bool renewal)
+TUsers_Login::TUsers_Login(QWidget* parent, bool renewal, bool checkUpdate)
     : QDialog(parent), renewal_(renewal), version_(TfrmVersionInfo::GetVersion()) {
     setObjectName(QStringLiteral("Users_Login"));
     setWindowTitle(QStringLiteral("Vantorly Login v") + TfrmVersionInfo::VersionString(version_, false));
@@ -96,14 +96,14 @@ TUsers_Login::TUsers_Login(QWidget* parent, bool renewal)
 
     // The online update runs when the dialog is created, before it shows;
     // it sets UpdateStarted when it started an installer.
-    if (!renewal_) RunUpdate();
+    if (!renewal_ && checkUpdate) RunUpdate();
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-int TUsers_Login::Execute() {
-    TUsers_Login dialog;
+int TUsers_Login::Execute(bool checkUpdate) {
+    TUsers_Login dialog(nullptr, false, checkUpdate);
     if (TConfig* config = Config()) dialog.edt_UserName->setText(QString::fromStdString(config->LastUser));
     return dialog.exec();
 }

@@ -17,11 +17,13 @@ class TUsers_Login : public QDialog {
     Q_OBJECT
 public:
     // `renewal`: the dialog that renews an ended session (see Renew).
-    explicit TUsers_Login(QWidget* parent = nullptr, bool renewal = false);
+    // `checkUpdate`: a first login runs the online update check.
+    explicit TUsers_Login(QWidget* parent = nullptr, bool renewal = false, bool checkUpdate = true);
 
     // Runs the login; mrOk after a successful login, mrCancel after Cancel,
-    // mrAbort after a refused login or a failed log entry.
-    static int Execute();
+    // mrAbort after a refused login or a failed log entry. The update check
+    // runs at the program's first login only.
+    static int Execute(bool checkUpdate = true);
     // After the server ended the session: the same user (the name cannot be
     // changed) types the password again, on the same connection, without the
     // update check. A wrong password keeps the dialog open. mrOk with a new

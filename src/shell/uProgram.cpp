@@ -17,7 +17,9 @@ namespace vantorly {
 
 bool UpdateStarted = false;
 
-std::unique_ptr<TMainForm> StartUp() {
+namespace {
+
+std::unique_ptr<TMainForm> startSession(bool firstLogin) {
     CreateProgramFolders();
     auto config = std::make_unique<TConfig>(SettingsFolder(), QStringLiteral("Config.json"));
     config->Load(); // also turns a VAT of 0 into 15
@@ -30,7 +32,7 @@ std::unique_ptr<TMainForm> StartUp() {
     services::TheSession().setEndpoint(endpoint);
 
     UpdateStarted = false;
-    if (TUsers_Login::Execute() != mrOk) {
+    if (TUsers_Login::Execute(firstLogin) != mrOk) {
         if (!UpdateStarted) ShowMessage(QStringLiteral("Login Cancelled"));
         services::TheSession().Disconnect();
         SetConfig(nullptr); // freed without saving
@@ -41,6 +43,12 @@ std::unique_ptr<TMainForm> StartUp() {
     config.release();
     return std::make_unique<TMainForm>();
 }
+
+} // namespace
+
+std::unique_ptr<TMainForm> StartUp() { return startSession(true); }
+
+std::unique_ptr<TMainForm> LogInAgain() { return startSession(false); }
 
 int RunProgram(int argc, char** argv) {
     // A write to a connection the other end (or a Cancel) has closed must
@@ -55,9 +63,14 @@ int RunProgram(int argc, char** argv) {
     services::TheSession().setEndpoint(services::resolveEndpoint(argc, argv));
     std::unique_ptr<TMainForm> mainForm;
     Guarded([&] { mainForm = StartUp(); });
-    if (!mainForm) return 0;
-    mainForm->showMaximized();
-    return app.exec();
+    for (;;) {
+        if (!mainForm) return 0;
+        mainForm->showMaximized();
+        const int status = app.exec();
+        if (!mainForm->LoginAgain()) return status;
+        mainForm.reset();
+        Guarded([&] { mainForm = LogInAgain(); });
+    }
 }
 
 } // namespace vantorly

@@ -18,8 +18,12 @@ extern bool UpdateStarted;
 // successful login; otherwise shows "Login Cancelled" (unless an update was
 // started), frees the connection and the settings, and returns null.
 std::unique_ptr<TMainForm> StartUp();
+// After a main window closed because the user's account ended: the settings
+// again and the login (without the update check), as StartUp does.
+std::unique_ptr<TMainForm> LogInAgain();
 
-// The whole program: application object, StartUp, event loop.
+// The whole program: application object, StartUp, event loop; after a main
+// window that closed for a new login, LogInAgain and the next event loop.
 int RunProgram(int argc, char** argv);
 
 } // namespace vantorly

@@ -31,14 +31,16 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 namespace {
-std::function<void()>& sessionEndedHandler() {
-    static std::function<void()> handler;
+std::function<void(const services::SessionExpiredError&)>& sessionEndedHandler() {
+    static std::function<void(const services::SessionExpiredError&)> handler;
     return handler;
 }
 bool g_inSessionEnded = false;
 } // namespace
 
-void SetSessionEndedHandler(std::function<void()> handler) { sessionEndedHandler() = std::move(handler); }
+void SetSessionEndedHandler(std::function<void(const services::SessionExpiredError&)> handler) {
+    sessionEndedHandler() = std::move(handler);
+}
 
 void HandleException(std::exception_ptr error) noexcept {
     QString text;
@@ -46,10 +48,10 @@ void HandleException(std::exception_ptr error) noexcept {
         std::rethrow_exception(error);
     } catch (const services::SessionExpiredError& e) {
         if (g_inSessionEnded) return;
-        if (std::function<void()> handler = sessionEndedHandler()) {
+        if (auto handler = sessionEndedHandler()) {
             g_inSessionEnded = true;
             try {
-                handler();
+                handler(e);
             } catch (...) {
             }
             g_inSessionEnded = false;

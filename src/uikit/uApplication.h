@@ -7,6 +7,10 @@
 #include <exception>
 #include <functional>
 
+namespace vantorly::services {
+class SessionExpiredError;
+}
+
 namespace vantorly {
 
 class TApplication : public QApplication {
@@ -27,9 +31,10 @@ void PrepareApplication();
 // Shows the error held by `error` through ShowError (the default error handler).
 // A call that met an ended server session goes to the session-ended handler
 // instead, when one is set (the main window: the password again, then a
-// reload); a second such error while that handler runs is dropped.
+// reload; or, when the account itself ended, back to the login); a second
+// such error while that handler runs is dropped.
 void HandleException(std::exception_ptr error) noexcept;
-void SetSessionEndedHandler(std::function<void()> handler);
+void SetSessionEndedHandler(std::function<void(const services::SessionExpiredError&)> handler);
 
 // Runs f and hands any exception to HandleException. Slots use it at their
 // boundary: Qt's widget modules are built without exception tables, so an

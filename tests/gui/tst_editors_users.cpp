@@ -157,6 +157,27 @@ private slots:
         QVERIFY(login("nandi", "one"));
     }
 
+    // An empty initial password: said before the call, nothing created.
+    void userPasswordIsRequired() {
+        MessageRecorder messages;
+        bool stillOpen = false;
+        QWidget* focus = nullptr;
+        QLineEdit* passwordBox = nullptr;
+        whenModal<TUser_AddEditDelete>([&](TUser_AddEditDelete* d) {
+            d->edt_UserName->setText("nopass");
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            stillOpen = d->isVisible();
+            focus = focused(d);
+            passwordBox = d->edt_Password;
+            d->btn_Cancel->click();
+        });
+        QCOMPARE(TUser_AddEditDelete::Add(nullptr, *admin_), int(mrCancel));
+        QCOMPARE(messages.texts, QStringList{"A password is required"});
+        QVERIFY(stillOpen);
+        QCOMPARE(focus, passwordBox);
+        QVERIFY(!stored("nopass"));
+    }
+
     void userNameIsRequired() {
         MessageRecorder messages;
         bool stillOpen = false;
@@ -182,6 +203,8 @@ private slots:
         whenModal<TUser_AddEditDelete>([](TUser_AddEditDelete* d) {
             d->edt_UserName->setText("mgr");
             d->cb_Role->setEditText("Manager");
+            d->edt_Password->setText("m");
+            d->edt_PasswordConfirm->setText("m");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
         });
         QCOMPARE(TUser_AddEditDelete::Add(nullptr, *admin_), int(mrOk));
@@ -305,41 +328,135 @@ private slots:
         QCOMPARE(yes.texts, (QStringList{"Delete User - Tem Porary", "Error Deleting User"}));
     }
 
+    // The demo's only active administrator can be neither demoted nor
+    // deactivated nor deleted: the server's reason is shown, the edit dialog
+    // stays open, and nothing changes.
+    void lastAdministratorStays_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("demote") << "demote";
+        QTest::newRow("deactivate") << "deactivate";
+        QTest::newRow("delete") << "delete";
+    }
+    void lastAdministratorStays() {
+        QFETCH(QString, change);
+        TUsersMain w(*admin_);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int row = rowOf(w.vstUser, "admin");
+        QVERIFY(row >= 0);
+        const QString why = "There must be at least one active administrator";
+        if (change == "delete") {
+            QTest::mouseClick(w.vstUser->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(w.vstUser, row));
+            MessageRecorder yes(true);
+            w.act_Delete->trigger();
+            const TOrmUser before = *stored("admin");
+            QCOMPARE(yes.texts, (QStringList{QString::fromStdString("Delete User - " + before.Name + " " +
+                                                                    before.Surname),
+                                             why}));
+        } else {
+            MessageRecorder messages;
+            bool stillOpen = false;
+            whenModal<TUser_AddEditDelete>([&](TUser_AddEditDelete* d) {
+                if (change == "demote")
+                    d->cb_Role->setCurrentIndex(1); // User
+                else
+                    d->cbx_IsActive->setChecked(false);
+                QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+                stillOpen = d->isVisible();
+                d->btn_Cancel->click();
+            });
+            DoubleClick(w.vstUser->viewport(), rowCentre(w.vstUser, row));
+            QCOMPARE(messages.texts, QStringList{why});
+            QVERIFY(stillOpen);
+        }
+        const auto admin = stored("admin");
+        QVERIFY(admin);
+        QCOMPARE(admin->Role, std::string("Administrator"));
+        QVERIFY(admin->IsActive);
+    }
+
     // ---- the password dialog ---------------------------------------------------------
 
+    // The current password first, checked by the server: a wrong one is said
+    // and keeps the dialog open; the right one lets the new one in. An empty
+    // new password is not sent.
     void changedPasswordLogsIn() {
         auto pieter = login("pieter", ServerProcess::AdminPassword);
         QVERIFY(pieter);
         MessageRecorder messages;
         QStringList seen;
-        bool openAfterMismatch = false;
+        bool currentAboveNew = false, openAfterMismatch = false, openAfterWrongCurrent = false;
+        QWidget* focusAfterWrongCurrent = nullptr;
+        QLineEdit* currentBox = nullptr;
         whenModal<TUsers_ChangePassword>([&](TUsers_ChangePassword* d) {
-            seen << d->windowTitle() << d->btn_Ok->text() << d->btn_Cancel->text();
-            seen << (focused(d) == d->edt_PassNew ? "focus new" : "focus elsewhere");
-            seen << (d->edt_PassNew->echoMode() == QLineEdit::Password ? "hidden" : "shown");
+            seen << d->windowTitle() << d->btn_Ok->text() << d->btn_Cancel->text() << d->lbl_PassCurrent->text();
+            seen << (focused(d) == d->edt_PassCurrent ? "focus current" : "focus elsewhere");
+            seen << (d->edt_PassCurrent->echoMode() == QLineEdit::Password &&
+                             d->edt_PassNew->echoMode() == QLineEdit::Password
+                         ? "hidden"
+                         : "shown");
+            currentAboveNew = d->edt_PassCurrent->geometry().bottom() < d->edt_PassNew->geometry().top();
+            QTest::keyClicks(d->edt_PassCurrent, "not the password");
             QTest::keyClicks(d->edt_PassNew, "Pieter-2");
             QTest::keyClicks(d->edt_PassConfirm, "Pieter-3");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
             openAfterMismatch = d->isVisible();
             d->edt_PassConfirm->setText("Pieter-2");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            openAfterWrongCurrent = d->isVisible();
+            focusAfterWrongCurrent = focused(d);
+            currentBox = d->edt_PassCurrent;
+            d->edt_PassCurrent->setText(ServerProcess::AdminPassword);
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
         });
         QCOMPARE(TUsers_ChangePassword::Execute(nullptr, *pieter), int(mrOk));
-        QCOMPARE(seen, (QStringList{"Change Password", "Change", "Cancel", "focus new", "hidden"}));
-        QCOMPARE(messages.texts, (QStringList{"Passwords do not match", "Password updated successfully"}));
+        QCOMPARE(seen, (QStringList{"Change Password", "Change", "Cancel", "Current Password", "focus current",
+                                    "hidden"}));
+        QVERIFY(currentAboveNew);
+        QCOMPARE(messages.texts, (QStringList{"Passwords do not match", "The current password is wrong",
+                                              "Password updated successfully"}));
         QVERIFY(openAfterMismatch);
+        QVERIFY(openAfterWrongCurrent);
+        QCOMPARE(focusAfterWrongCurrent, currentBox);
         QVERIFY(login("pieter", "Pieter-2"));
         QVERIFY(!login("pieter", ServerProcess::AdminPassword));
 
-        // Both boxes empty: the digest of the empty text, and that logs in.
+        // Both new boxes empty: said before any call; the password stays.
         messages.texts.clear();
-        whenModal<TUsers_ChangePassword>(
-            [](TUsers_ChangePassword* d) { QTest::mouseClick(d->btn_Ok, Qt::LeftButton); });
-        QCOMPARE(TUsers_ChangePassword::Execute(nullptr, *pieter), int(mrOk));
-        QCOMPARE(messages.texts, QStringList{"Password updated successfully"});
-        QVERIFY(login("pieter", ""));
-        QVERIFY(!login("pieter", "Pieter-2"));
+        bool openAfterEmpty = false;
+        whenModal<TUsers_ChangePassword>([&](TUsers_ChangePassword* d) {
+            d->edt_PassCurrent->setText("Pieter-2");
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            openAfterEmpty = d->isVisible();
+            d->btn_Cancel->click();
+        });
+        QCOMPARE(TUsers_ChangePassword::Execute(nullptr, *pieter), int(mrCancel));
+        QCOMPARE(messages.texts, QStringList{"A password is required"});
+        QVERIFY(openAfterEmpty);
+        QVERIFY(login("pieter", "Pieter-2"));
+        QVERIFY(!login("pieter", ""));
         pieter->Disconnect();
+    }
+
+    // Without the current password's confirmation nothing is changed.
+    void wrongCurrentPasswordChangesNothing() {
+        FakeUserSession fake("User");
+        fake.confirmation->answers = {false};
+        MessageRecorder messages;
+        bool stillOpen = false;
+        whenModal<TUsers_ChangePassword>([&](TUsers_ChangePassword* d) {
+            d->edt_PassCurrent->setText("guess");
+            d->edt_PassNew->setText("abc");
+            d->edt_PassConfirm->setText("abc");
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            stillOpen = d->isVisible();
+            d->btn_Cancel->click();
+        });
+        QCOMPARE(TUsers_ChangePassword::Execute(nullptr, fake.session), int(mrCancel));
+        QCOMPARE(messages.texts, QStringList{"The current password is wrong"});
+        QVERIFY(stillOpen);
+        QCOMPARE(fake.confirmation->digests, std::vector<std::string>{PasswordDigest("guess").toStdString()});
+        QVERIFY(fake.users->passwordChanges.empty());
     }
 
     void refusedChangeCanBeTriedAgain() {
@@ -348,6 +465,7 @@ private slots:
         MessageRecorder messages;
         bool openAfterRefusal = false;
         whenModal<TUsers_ChangePassword>([&](TUsers_ChangePassword* d) {
+            d->edt_PassCurrent->setText("old");
             d->edt_PassNew->setText("abc");
             d->edt_PassConfirm->setText("abc");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
@@ -360,6 +478,8 @@ private slots:
         const std::pair<TID, std::string> sent{7, PasswordDigest("abc").toStdString()};
         QCOMPARE(fake.users->passwordChanges, (std::vector<std::pair<TID, std::string>>{sent, sent}));
         QCOMPARE(sent.second, std::string("900150983cd24fb0d6963f7d28e17f72"));
+        const std::string old = PasswordDigest("old").toStdString();
+        QCOMPARE(fake.confirmation->digests, (std::vector<std::string>{old, old}));
     }
 
     void cancelChangesNothing() {

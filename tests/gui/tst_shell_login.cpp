@@ -103,15 +103,16 @@ void tst_shell_login::initTestCase() {
     QVERIFY(admin_->Authenticate("admin", PasswordDigest(AdminPassword).toStdString()));
     QVERIFY(admin_->UserService->GetUser("admin", PasswordDigest(AdminPassword).toStdString(),
                                          *admin_->CurrentUser));
-    // Users of our own, with passwords we know: a non-ASCII one, an empty one,
-    // and an administrator role written in lower case.
+    // Users of our own, with passwords we know: a non-ASCII one, a Reader
+    // (the server refuses an empty password), and an administrator role
+    // written in lower case.
     struct NewUser {
         const char* name;
         QString password;
         const char* role;
     };
     const NewUser users[] = {{"mara", QStringLiteral("Gr\u00fc\u00dfe"), "User"},
-                             {"rita", QString(""), "Reader"},
+                             {"rita", QStringLiteral("r"), "Reader"},
                              {"lowadm", QStringLiteral("x"), "administrator"}};
     for (const NewUser& u : users) {
         TOrmUser r;
@@ -334,8 +335,8 @@ void tst_shell_login::usersItemByRole_data() {
     QTest::addColumn<bool>("usersVisible");
     QTest::newRow("Administrator") << "admin" << AdminPassword << true;
     QTest::newRow("User, non-ASCII password") << "mara" << QStringLiteral("Gr\u00fc\u00dfe") << false;
-    QTest::newRow("Reader, empty password") << "rita"
-                                            << "" << false;
+    QTest::newRow("Reader") << "rita"
+                            << "r" << false;
     QTest::newRow("administrator in lower case") << "lowadm"
                                                  << "x" << false;
 }

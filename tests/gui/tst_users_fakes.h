@@ -66,15 +66,31 @@ struct FakeUserLogs : IUserLogsService {
     }
 };
 
-// A session with the two fakes, logged in as `role`.
+// The confirmation of the current password: answers in turn, true once they
+// run out; the digests it was sent.
+struct FakeConfirmation : services::IPasswordConfirmation {
+    std::deque<bool> answers;
+    std::vector<std::string> digests;
+    bool ConfirmPassword(const std::string& digest) override {
+        digests.push_back(digest);
+        if (answers.empty()) return true;
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// A session with the fakes, logged in as `role`.
 struct FakeUserSession {
     services::Session session;
     std::shared_ptr<FakeUsers> users = std::make_shared<FakeUsers>();
     std::shared_ptr<FakeUserLogs> logs = std::make_shared<FakeUserLogs>();
+    std::shared_ptr<FakeConfirmation> confirmation = std::make_shared<FakeConfirmation>();
 
     explicit FakeUserSession(const std::string& role = "Administrator") {
         session.UserService = users;
         session.UserLogsService = logs;
+        session.PasswordConfirmation = confirmation;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->ID = 7;
         session.CurrentUser->UserName = "tester";
