@@ -594,6 +594,18 @@ TEST(CopyFromTest, SqliteDatabaseMovesToPostgresWithItsIds) {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizerBuild = true;
+#else
+constexpr bool SanitizerBuild = false;
+#endif
+#else
+constexpr bool SanitizerBuild = false;
+#endif
+
 // The peak resident memory of a process so far (VmHWM), in MiB; -1 when unreadable.
 long peakMiB(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -723,12 +735,16 @@ TEST(PasswordChecksTest, ManyWrongLoginsAtOnceStayWithinTheMemoryBound) {
     for (double s : ownerSeconds)
         std::cout << " " << s << " s";
     std::cout << std::endl;
-    for (double s : ownerSeconds)
-        EXPECT_LT(s, 2.0) << "the owner's login waited behind the guesses";
     EXPECT_GT(refused.load(), 0);
     EXPECT_EQ(other.load(), 0) << otherAnswer;
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peakAfter, 512 + 100) << "MiB at the peak";
+    // A sanitizer's build keeps freed memory aside and runs everything
+    // slower: there the figures are shown, not judged.
+    if (!SanitizerBuild) {
+        for (double s : ownerSeconds)
+            EXPECT_LT(s, 2.0) << "the owner's login waited behind the guesses";
+        EXPECT_LT(peakAfter, 512 + 100) << "MiB at the peak";
+    }
     EXPECT_GT(busy.load(), 0) << "200 at once are more than the checks at once and the queue";
     EXPECT_NE(busyBody.find("\"errorCode\":503"), std::string::npos) << busyBody;
     ::kill(p->pid, SIGTERM);
