@@ -16,10 +16,10 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QStyleFactory>
 #include <QTest>
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         d->cb_Combo->lineEdit()->selectAll();
         QTest::keyClicks(d->cb_Combo->lineEdit(), "Me");
         QApplication::processEvents();
-        if (QAbstractItemView* list = d->cb_Combo->completer()->popup(); list && list->isVisible())
+        if (QAbstractItemView* list = d->cb_Combo->DropDownList(); list->isVisible())
             testing::SaveGrab(list, out + "/batch-combo-list.png");
     });
     TBatch_Stock_Combo::Execute("Category", three, general[0].Category, "Category", "Category Batch Edit",

@@ -16,10 +16,15 @@ namespace vantorly {
 namespace {
 QString qtext(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+// All in one insertion: a list of every model number in stock takes its
+// rows at once instead of one change of the box per name.
 void fillPickList(QComboBox* box, const TRawUtf8DynArray& texts) {
-    box->clear();
+    QStringList entries;
+    entries.reserve(qsizetype(texts.size()));
     for (const std::string& t : texts)
-        box->addItem(QString::fromStdString(t));
+        entries << QString::fromStdString(t);
+    box->clear();
+    box->addItems(entries);
 }
 
 // A form column: labels right-aligned beside fields that take the width.
@@ -48,6 +53,9 @@ void TStock_AddEditDelete::buildForm() {
         c->setObjectName(QString::fromLatin1(name));
         c->setEditable(editable);
         if (editable) c->setInsertPolicy(QComboBox::NoInsert);
+        // The columns give the boxes their width; sized to their contents,
+        // they would measure every entry's text whenever their size is asked for.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         return c;
     };
     auto line = [this](QLineEdit*& e, const char* name) {

@@ -111,9 +111,13 @@ void TBatch_Stock_Combo::FormShow() {
     }
     cb_Combo->clear();
     if (ok) {
-        cb_Combo->addItem(ClearField);
+        // All in one insertion: the box and its list take the rows at once.
+        QStringList entries;
+        entries.reserve(qsizetype(values.size()) + 1);
+        entries << ClearField;
         for (const std::string& v : values)
-            cb_Combo->addItem(QString::fromStdString(v));
+            entries << QString::fromStdString(v);
+        cb_Combo->addItems(entries);
     } else {
         ShowMessage(QStringLiteral("Error fetching values for `%1`").arg(QString::fromStdString(field)),
                     this);

@@ -13,6 +13,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QDialog>
+#include <QWindow>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -66,6 +71,36 @@ struct Window {
 };
 
 const QStringList BoxBottle{"Box", "Bottle"};
+
+// The list that drops down while typing.
+QAbstractItemView* dropDown(TZubComboBox* box) { return box->DropDownList(); }
+
+// Keys as the platform delivers them: to the window that has the keyboard,
+// which is the dropped-down list once it shows.
+void platformKeys(QWidget* w, const QString& keys) {
+    for (QChar c : keys) {
+        QWindow* target = QApplication::activePopupWidget()
+                              ? QApplication::activePopupWidget()->windowHandle()
+                              : w->window()->windowHandle();
+        if (c == u'\b')
+            QTest::keyClick(target, Qt::Key_Backspace);
+        else if (c == u'\r')
+            QTest::keyClick(target, Qt::Key_Return);
+        else if (c == u'\x1b')
+            QTest::keyClick(target, Qt::Key_Escape);
+        else if (c == u'v')
+            QTest::keyClick(target, Qt::Key_Down);
+        else if (c == u'^')
+            QTest::keyClick(target, Qt::Key_Up);
+        else
+            QTest::keyClick(target, Qt::Key(c.toUpper().unicode()), Qt::NoModifier);
+        QCoreApplication::processEvents();
+    }
+}
+
+QString currentEntry(const QAbstractItemView* list) {
+    return list->currentIndex().isValid() ? list->currentIndex().data().toString() : QStringLiteral("<none>");
+}
 
 } // namespace
 
@@ -223,7 +258,7 @@ private slots:
     void dropsDownWhenTypingStarts() {
         {
             Window w({"Cables", "Memory", "Audio"});
-            QAbstractItemView* list = w.box->completer()->popup();
+            QAbstractItemView* list = dropDown(w.box);
             QVERIFY(!list->isVisible());
             w.type("N");
             QTRY_VERIFY(list->isVisible());
@@ -239,6 +274,153 @@ private slots:
         const QAbstractItemView* none = off.box->completer()->popup(); // inline completion has none
         QVERIFY(!none || !none->isVisible());
         QCOMPARE(off.text(), QString("Cables")); // completed inline, as a plain combo box does
+    }
+
+    // While the list is down the keys go to it first, as the platform hands
+    // them to the window on top: characters and Backspace still edit the
+    // box, the list follows with the first entry that begins with the text
+    // (letter case ignored) and shows every entry all along; no entry, no
+    // highlighted row; empty text puts the list away.
+    void dropDownFollowsTheText() {
+        Window w({"[Clear Field]", "Cables", "Memory", "Audio", "Memo pad", "memo"});
+        QAbstractItemView* list = dropDown(w.box);
+        struct Step {
+            const char* keys;
+            const char* text;
+            bool shown;
+            const char* current;
+        };
+        for (const Step& s : {Step{"m", "m", true, "Memory"}, Step{"emo", "memo", true, "Memory"},
+                              Step{" ", "memo ", true, "Memo pad"}, Step{"x", "memo x", true, "<none>"},
+                              Step{"y", "memo xy", true, "<none>"}, Step{"\b\b", "memo ", true, "Memo pad"},
+                              Step{"\b", "memo", true, "Memory"}, Step{"\b\b\b\b", "", false, ""},
+                              Step{"a", "a", true, "Audio"}, Step{"q", "aq", true, "<none>"}}) {
+            platformKeys(&w.w, QString::fromLatin1(s.keys));
+            QCOMPARE(w.text(), QString::fromLatin1(s.text));
+            QCOMPARE(list->isVisible(), s.shown);
+            if (s.shown) {
+                QCOMPARE(list->model()->rowCount(), 6);
+                QCOMPARE(currentEntry(list), QString::fromLatin1(s.current));
+            }
+        }
+        list->hide();
+    }
+
+    // Choosing from the dropped-down list: Down and Up move through it and
+    // put the entry in the box, Enter takes the entry (the box's current
+    // item) and closes the list without reaching the dialog, Escape only
+    // closes the list, a click takes the clicked entry. Text set by the
+    // program does not drop the list down.
+    void choosingFromTheDroppedDownList() {
+        QDialog dialog;
+        auto* box = new TZubComboBox(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(box);
+        box->addItems({"Cables", "Memory", "Memo pad", "Audio"});
+        box->setCurrentIndex(-1);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        box->setFocus();
+        QAbstractItemView* list = dropDown(box);
+        QSignalSpy accepted(&dialog, &QDialog::accepted), rejected(&dialog, &QDialog::rejected);
+        QSignalSpy finished(box->lineEdit(), &QLineEdit::editingFinished);
+
+        box->setEditText(QStringLiteral("Memo"));
+        QVERIFY(!list->isVisible());
+        box->lineEdit()->selectAll();
+        platformKeys(box, "me");
+        QVERIFY(list->isVisible());
+        QCOMPARE(currentEntry(list), QString("Memory"));
+        QCOMPARE(finished.count(), 0); // the list showing does not end the edit
+        // Enter on the highlighted entry takes it, though the box holds the typed text.
+        QCOMPARE(box->lineEdit()->text(), QString("me"));
+        platformKeys(box, "\r");
+        QVERIFY(!list->isVisible());
+        QCOMPARE(box->currentIndex(), 1);
+        QCOMPARE(box->lineEdit()->text(), QString("Memory"));
+        box->lineEdit()->selectAll();
+        platformKeys(box, "me");
+        QCOMPARE(currentEntry(list), QString("Memory"));
+        platformKeys(box, "v");
+        QCOMPARE(box->lineEdit()->text(), QString("Memory"));
+        platformKeys(box, "v");
+        QCOMPARE(currentEntry(list), QString("Memo pad"));
+        QCOMPARE(box->lineEdit()->text(), QString("Memo pad"));
+        platformKeys(box, "^");
+        QCOMPARE(box->lineEdit()->text(), QString("Memory"));
+        platformKeys(box, "v\r");
+        QVERIFY(!list->isVisible());
+        QCOMPARE(box->currentIndex(), 2);
+        QCOMPARE(box->currentText(), QString("Memo pad"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(accepted.count(), 0);
+
+        box->lineEdit()->selectAll();
+        platformKeys(box, "au\x1b");
+        QVERIFY(!list->isVisible());
+        QCOMPARE(box->lineEdit()->text(), QString("au"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(rejected.count(), 0);
+        QVERIFY(box->lineEdit()->hasFocus());
+
+        platformKeys(box, "\bc");
+        QVERIFY(list->isVisible());
+        QCOMPARE(currentEntry(list), QString("<none>"));
+        const QModelIndex audio = list->model()->index(3, 0);
+        list->scrollTo(audio);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(audio).center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(box->currentIndex(), 3);
+        QCOMPARE(box->lineEdit()->text(), QString("Audio"));
+        QVERIFY(dialog.isVisible());
+    }
+
+    // What the box compares typed text with is always the list as it is
+    // now: entries added, changed, removed, the list cleared or replaced by
+    // another model between two keys.
+    void theListAsItIsNow() {
+        Window w({"Box"});
+        w.box->FixedList = true;
+        w.start("");
+        w.type("Bz");
+        QCOMPARE(w.text(), QString("B"));
+        w.box->addItem(QStringLiteral("Bzz"));
+        w.type("z");
+        QCOMPARE(w.text(), QString("Bz"));
+        w.box->setItemText(1, QStringLiteral("Bq"));
+        w.type("z");
+        QCOMPARE(w.text(), QString("Bz")); // no entry begins with Bzz now
+        w.start("B");
+        w.type("q");
+        QCOMPARE(w.text(), QString("Bq"));
+        w.box->removeItem(1);
+        w.start("B");
+        w.type("q");
+        QCOMPARE(w.text(), QString("B"));
+        w.box->clear();
+        w.start("");
+        w.type("B");
+        QCOMPARE(w.text(), QString(""));
+        QStandardItemModel other;
+        other.appendRow(new QStandardItem(QStringLiteral("Cable")));
+        w.box->setModel(&other);
+        w.start("");
+        w.type("CaB");
+        QCOMPARE(w.text(), QString("Ca"));
+        dropDown(w.box)->hide();
+
+        // The dropped-down list too.
+        Window d({"Alpha", "Beta"});
+        QAbstractItemView* list = dropDown(d.box);
+        d.type("b");
+        QCOMPARE(currentEntry(list), QString("Beta"));
+        d.box->clear();
+        d.box->addItems({"Bolt", "Bar"});
+        d.start("");
+        d.type("ba");
+        QVERIFY(list->isVisible());
+        QCOMPARE(list->model()->rowCount(), 2);
+        QCOMPARE(currentEntry(list), QString("Bar"));
+        list->hide();
     }
 };
 
