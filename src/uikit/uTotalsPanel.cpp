@@ -2,24 +2,12 @@
 
 #include "uConfig.h"
 
-#include "Display.h"
-
 #include <QGridLayout>
 #include <QLabel>
-
-#include <limits>
 
 namespace vantorly {
 
 namespace {
-constexpr __int128 MinRaw = std::numeric_limits<std::int64_t>::min();
-constexpr __int128 MaxRaw = std::numeric_limits<std::int64_t>::max();
-
-std::optional<Currency> inRange(__int128 raw) {
-    if (raw < MinRaw || raw > MaxRaw) return std::nullopt;
-    return Currency::fromRaw(std::int64_t(raw));
-}
-
 QLabel* rightAligned(QWidget* parent, const char* name, const QString& text = {}) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -27,36 +15,6 @@ QLabel* rightAligned(QWidget* parent, const char* name, const QString& text = {}
     return l;
 }
 } // namespace
-
-std::optional<Currency> TMoneySum::Value() const { return inRange(raw_); }
-
-std::optional<Currency> TTotalsPanel::VATOf(Currency subTotal, Currency ratePercent) {
-    // Two 64-bit values: their product fits in 128 bits.
-    const __int128 product = __int128(ratePercent.raw()) * subTotal.raw() / Currency::Scale;
-    __int128 q = product / 100;
-    const __int128 rem = product % 100;
-    const __int128 absRem = rem < 0 ? -rem : rem;
-    if (absRem > 50 || (absRem == 50 && (q % 2) != 0)) q += rem < 0 ? -1 : 1;
-    return inRange(q);
-}
-
-TMoneyTotals TTotalsPanel::Totals(const TMoneySum& subTotal, Currency ratePercent) {
-    TMoneyTotals t;
-    t.subTotal = subTotal.Value();
-    if (!t.subTotal) return t; // neither the VAT nor the total of it can be shown exactly
-    t.vat = VATOf(*t.subTotal, ratePercent);
-    if (t.vat) t.total = inRange(__int128(t.subTotal->raw()) + t.vat->raw());
-    return t;
-}
-
-QString TTotalsPanel::VATCaption(Currency ratePercent) {
-    return QStringLiteral("VAT (%1%)")
-        .arg(QString::fromStdString(GeneralNumberText(double(ratePercent.raw()) / Currency::Scale)));
-}
-
-QString TTotalsPanel::AmountText(const std::optional<Currency>& amount) {
-    return amount ? QString::fromStdString(MoneyText(*amount)) : OutOfRangeText;
-}
 
 TTotalsPanel::TTotalsPanel(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pnl_Totals"));
@@ -77,11 +35,11 @@ TTotalsPanel::TTotalsPanel(QWidget* parent) : QWidget(parent) {
 }
 
 void TTotalsPanel::ShowTotals(const TMoneySum& subTotal, Currency ratePercent) {
-    shown_ = Totals(subTotal, ratePercent);
-    lbl_SubTotal->setText(AmountText(shown_.subTotal));
-    lbl_VAT->setText(AmountText(shown_.vat));
-    lbl_Total->setText(AmountText(shown_.total));
-    lbl_VAT_Label->setText(VATCaption(ratePercent));
+    shown_ = TotalsOf(subTotal, ratePercent);
+    lbl_SubTotal->setText(QString::fromStdString(AmountText(shown_.subTotal)));
+    lbl_VAT->setText(QString::fromStdString(AmountText(shown_.vat)));
+    lbl_Total->setText(QString::fromStdString(AmountText(shown_.total)));
+    lbl_VAT_Label->setText(QString::fromStdString(VATCaption(ratePercent)));
 }
 
 Currency ConfiguredVATRate() {

@@ -23,8 +23,6 @@
 #include <QSplitter>
 #include <QTabWidget>
 
-#include <stdexcept>
-
 namespace vantorly {
 
 namespace {
@@ -99,13 +97,6 @@ std::optional<QColor> TJobsForm::vstJobsBeforeCellPaint(const TOrmJob& job) {
 }
 
 // ---- money -------------------------------------------------------------------
-
-Currency TJobsForm::VATOf(Currency subTotal, Currency ratePercent) {
-    if (const auto vat = TTotalsPanel::VATOf(subTotal, ratePercent)) return *vat;
-    throw std::range_error("The VAT amount is outside the range of amounts");
-}
-
-QString TJobsForm::VATCaption(Currency ratePercent) { return TTotalsPanel::VATCaption(ratePercent); }
 
 Currency TJobsForm::SubTotal() const { return pnl_Totals->Shown().subTotal.value_or(Currency()); }
 Currency TJobsForm::VATAmount() const { return pnl_Totals->Shown().vat.value_or(Currency()); }

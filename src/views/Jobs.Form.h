@@ -55,9 +55,6 @@ public:
     Currency VATAmount() const;
     Currency Total() const;
 
-    static Currency VATOf(Currency subTotal, Currency ratePercent);
-    static QString VATCaption(Currency ratePercent);
-
     // ---- column tables ---------------------------------------------------
     static std::vector<TColumnDef<TOrmJob>> JobColumns();
     static std::vector<TColumnDef<TOrmJobItem>> ItemColumns();

@@ -22,6 +22,7 @@
 #include "uVirtualList.h"
 
 #include "Display.h"
+#include "Totals.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -400,7 +401,7 @@ private slots:
                 if (!form.vstItems->NodeAt(node).filtered)
                     sum += form.ItemList().Record(node)->LineTotal().raw();
             QCOMPARE(form.SubTotal().raw(), sum);
-            QCOMPARE(form.VATAmount(), TJobsForm::VATOf(Currency::fromRaw(sum), config_->VAT));
+            QCOMPARE(form.VATAmount(), VATOf(Currency::fromRaw(sum), config_->VAT).value());
         }
     }
 

@@ -1,7 +1,6 @@
-// Money of the jobs view: the VAT of a sub-total in fixed point, never
-// through a double.
-#include "Jobs.Form.h"
-#include "uTotalsPanel.h"
+// The totals of an item list (the jobs and sites views, the job card): the
+// VAT of a sub-total in fixed point, never through a double.
+#include "Totals.h"
 
 #include <limits>
 #include <optional>
@@ -15,7 +14,7 @@ namespace {
 
 Currency raw(std::int64_t r) { return Currency::fromRaw(r); }
 
-TEST(JobTotals, VATOfSubTotal) {
+TEST(Totals, VATOfSubTotal) {
     struct Case {
         const char* what;
         std::int64_t subTotal, rate, vat;
@@ -34,14 +33,17 @@ TEST(JobTotals, VATOfSubTotal) {
         // Large amounts: the raw product does not fit 64 bits.
         {"large sub-total", 9'000'000'000'000'000, 150000, 1'350'000'000'000'000},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(TJobsForm::VATOf(raw(c.subTotal), raw(c.rate)).raw(), c.vat) << c.what;
+    for (const Case& c : cases) {
+        const std::optional<Currency> vat = VATOf(raw(c.subTotal), raw(c.rate));
+        ASSERT_TRUE(vat.has_value()) << c.what;
+        EXPECT_EQ(vat->raw(), c.vat) << c.what;
+    }
 }
 
-TEST(JobTotals, VATCaption) {
-    EXPECT_EQ(TJobsForm::VATCaption(raw(150000)).toStdString(), "VAT (15%)");
-    EXPECT_EQ(TJobsForm::VATCaption(raw(145000)).toStdString(), "VAT (14.5%)");
-    EXPECT_EQ(TJobsForm::VATCaption(raw(1)).toStdString(), "VAT (0.0001%)");
+TEST(Totals, VATCaption) {
+    EXPECT_EQ(VATCaption(raw(150000)), "VAT (15%)");
+    EXPECT_EQ(VATCaption(raw(145000)), "VAT (14.5%)");
+    EXPECT_EQ(VATCaption(raw(1)), "VAT (0.0001%)");
 }
 
 } // namespace
@@ -50,7 +52,7 @@ namespace {
 
 // Sums and totals that leave the range of amounts are reported as such, never
 // wrapped or clamped to a wrong figure.
-TEST(JobTotals, TotalsOutsideTheRangeOfAmounts) {
+TEST(Totals, TotalsOutsideTheRangeOfAmounts) {
     constexpr std::int64_t maxRaw = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t minRaw = std::numeric_limits<std::int64_t>::min();
     struct Case {
@@ -81,7 +83,7 @@ TEST(JobTotals, TotalsOutsideTheRangeOfAmounts) {
         TMoneySum sum;
         for (std::int64_t line : c.lines)
             sum.Add(raw(line));
-        const TMoneyTotals t = TTotalsPanel::Totals(sum, raw(c.rate));
+        const TMoneyTotals t = TotalsOf(sum, raw(c.rate));
         auto rawOf = [](const std::optional<Currency>& v) {
             return v ? std::optional<std::int64_t>(v->raw()) : std::nullopt;
         };
@@ -89,7 +91,7 @@ TEST(JobTotals, TotalsOutsideTheRangeOfAmounts) {
         EXPECT_EQ(rawOf(t.vat), c.vat) << c.what;
         EXPECT_EQ(rawOf(t.total), c.total) << c.what;
     }
-    EXPECT_EQ(TTotalsPanel::AmountText(std::nullopt), QString("####"));
+    EXPECT_EQ(AmountText(std::nullopt), "####");
 }
 
 } // namespace
