@@ -8,9 +8,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
+#include <initializer_list>
 
 namespace vantorly::server {
 
@@ -144,10 +146,11 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         const char *user, *name, *surname, *role;
         bool active;
     };
-    for (const U& u :
-         {U{"admin", "Ada", "Admin", "Administrator", true}, U{"thandi", "Thandi", "Mokoena", "User", true},
-          U{"pieter", "Pieter", "van Wyk", "User", true}, U{"lerato", "Lerato", "Dlamini", "Reader", true},
-          U{"johan", "Johan", "Botha", "User", false}}) {
+    const std::initializer_list<U> users = {
+        U{"admin", "Ada", "Admin", "Administrator", true}, U{"thandi", "Thandi", "Mokoena", "User", true},
+        U{"pieter", "Pieter", "van Wyk", "User", true}, U{"lerato", "Lerato", "Dlamini", "Reader", true},
+        U{"johan", "Johan", "Botha", "User", false}};
+    for (const U& u : users) {
         TOrmUser rec;
         rec.UserName = u.user;
         rec.Name = u.name;
@@ -158,12 +161,28 @@ void fillDemoData(ServiceSet& s, const std::string& digest) {
         rec.IsActive = u.active;
         rec.CreatedBy = rec.EditedBy = by;
         if (!u.active) rec.Notes = "Left the company; kept for the job history.";
-        s.user.CreateUser(rec); // "admin" is refused when the first administrator exists
+        if (s.user.CreateUser(rec) > 0) continue;
+        // The first administrator exists already: the demo gives it the
+        // demo's name (its password stays the one it was made with).
+        TOrmUserObjArray existing;
+        s.user.ListUsers(false, existing);
+        for (TOrmUser& e : existing)
+            if (e.UserName == rec.UserName) {
+                e.Name = rec.Name;
+                e.Surname = rec.Surname;
+                e.Email = rec.Email;
+                e.EditedBy = by;
+                s.user.UpdateUser(e);
+            }
     }
+    // Login-log entries as the client writes them: the user's name and surname.
     for (const char* who : {"admin", "thandi", "pieter", "thandi", "lerato", "admin"}) {
+        const U& u = *std::find_if(users.begin(), users.end(),
+                                   [&](const U& c) { return std::string_view(c.user) == who; });
         TOrmUserLogs log;
-        log.UserName = who;
-        log.Name = who;
+        log.UserName = u.user;
+        log.Name = u.name;
+        log.Surname = u.surname;
         log.ClientVer = "1.1.94.0";
         s.userLogs.CreateEntry(log);
     }

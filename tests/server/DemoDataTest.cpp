@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <map>
 
 using namespace vantorly;
@@ -98,6 +99,41 @@ TEST_P(DemoDataTest, BulkSeedingAddsSitesWithTenLinesAndOneDocumentEach) {
     ASSERT_TRUE(api->siteDoc.ListDocs(ids, docs));
     ASSERT_EQ(docs.size(), 3u);
     expectReadable(docs);
+}
+
+// The demo on a new database, as the server starts it: the first
+// administrator is made before the demo data, which gives it the demo's name
+// (the one the README lists); every login-log entry carries the name and
+// surname of its user, as the client writes them.
+TEST_P(DemoDataTest, DemoUsersAndTheirLoginEntriesCarryTheirNames) {
+    server::createFirstAdministrator(srv->services(), digestOf("demo"));
+    server::fillDemoData(srv->services(), digestOf("demo"));
+    TOrmUserObjArray users;
+    ASSERT_TRUE(srv->services().user.ListUsers(false, users));
+    std::map<std::string, const TOrmUser*> byName;
+    for (const TOrmUser& u : users)
+        byName[u.UserName] = &u;
+    ASSERT_TRUE(byName.count("admin"));
+    EXPECT_EQ(byName["admin"]->Name, "Ada");
+    EXPECT_EQ(byName["admin"]->Surname, "Admin");
+    EXPECT_EQ(byName["admin"]->Role, "Administrator");
+    EXPECT_EQ(
+        std::count_if(users.begin(), users.end(), [](const TOrmUser& u) { return u.UserName == "admin"; }),
+        1);
+    TOrmUser admin;
+    EXPECT_TRUE(srv->services().user.GetUser("admin", digestOf("demo"), admin))
+        << "the password it was made with";
+
+    TOrmUserLogsObjArray logs;
+    ASSERT_TRUE(srv->services().userLogs.ListUserLogs(100, logs));
+    ASSERT_FALSE(logs.empty());
+    for (const TOrmUserLogs& log : logs) {
+        SCOPED_TRACE(log.UserName);
+        ASSERT_TRUE(byName.count(log.UserName));
+        EXPECT_EQ(log.Name, byName[log.UserName]->Name);
+        EXPECT_EQ(log.Surname, byName[log.UserName]->Surname);
+        EXPECT_FALSE(log.Surname.empty());
+    }
 }
 
 } // namespace
