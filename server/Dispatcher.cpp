@@ -1,9 +1,13 @@
 #include "Dispatcher.h"
 
 #include "Call.h"
+#include "Endpoints.h"
+#include "HttpText.h"
 #include "Json.h"
 #include "Passwords.h"
 #include "Roles.h"
+
+#include <boost/beast/core/string.hpp>
 
 #include <chrono>
 #include <cstdio>
@@ -15,16 +19,8 @@ namespace vantorly::server {
 
 namespace {
 
-constexpr std::string_view Root = "root";
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return out;
-}
-
-bool iequals(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
+using boost::beast::iequals;
+using wire::ModelRoot;
 
 std::string jsonString(std::string_view text) {
     wire::JsonWriter w;
@@ -34,20 +30,11 @@ std::string jsonString(std::string_view text) {
 
 Answer invalidUri() { return {400, "application/json", Dispatcher::errorBody(400, "Invalid URI")}; }
 
-// Our own login and logout, outside the model root, where the framework has
-// nothing (its own authentication is root/auth, a different exchange).
-constexpr std::string_view LoginPath = "/vantorly/login";
-constexpr std::string_view LogoutPath = "/vantorly/logout";
-// The session's user types the current password again before changing it.
-constexpr std::string_view ConfirmPath = "/vantorly/confirm";
 // How long a confirmation lets the own password be changed.
 constexpr std::chrono::minutes ConfirmationLasts{5};
 
-// The 401 texts of a token whose session ended, by why it ended; the client
-// tells its user the reason from them.
+// The 401 text of a token without a session, when why it ended is not known.
 constexpr std::string_view SessionUnknown = "Session expired or unknown; log in again";
-constexpr std::string_view AccountDeactivated = "Account deactivated; the session has ended";
-constexpr std::string_view AccountDeleted = "Account deleted; the session has ended";
 
 // A password digest as the client sends it: 32 hexadecimal digits.
 bool isDigest(std::string_view text) {
@@ -219,9 +206,9 @@ Dispatcher::Dispatcher(ServiceSet& services, AuthSettings auth, ClockFn clock)
     soaList_ = "[";
     for (std::size_t i = 0; i < contracts_.size(); ++i) {
         const auto& c = contracts_[i];
-        serviceIndex_[lower(c.name)] = i;
+        serviceIndex_[asciiLower(c.name)] = i;
         for (const auto& m : c.methods)
-            methods_[lower(c.name) + "." + lower(m.name)] = Entry{&c, &m, impls_[i]};
+            methods_[asciiLower(c.name) + "." + asciiLower(m.name)] = Entry{&c, &m, impls_[i]};
     }
     // Listed in the order of the contract table, as the framework lists them.
     for (std::string_view name :
@@ -238,14 +225,15 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
                           const CallContext& context) const {
     // The password checks of this request queue under its peer's address.
     const PasswordCheckCaller checks(context.peerAddress);
-    if (path == LoginPath) return httpMethod == "POST" ? login(body, context) : invalidUri();
-    if (path == LogoutPath) return httpMethod == "POST" ? logout(context) : invalidUri();
-    if (path == ConfirmPath) return httpMethod == "POST" ? confirm(body, context) : invalidUri();
+    if (path == wire::LoginPath) return httpMethod == "POST" ? login(body, context) : invalidUri();
+    if (path == wire::LogoutPath) return httpMethod == "POST" ? logout(context) : invalidUri();
+    if (path == wire::ConfirmPath) return httpMethod == "POST" ? confirm(body, context) : invalidUri();
     // "/root/..." (the model root is matched without regard to case, as the framework does)
-    if (path.size() < Root.size() + 1 || path[0] != '/' || !iequals(path.substr(1, Root.size()), Root) ||
-        (path.size() > Root.size() + 1 && path[Root.size() + 1] != '/'))
+    if (path.size() < ModelRoot.size() + 1 || path[0] != '/' ||
+        !iequals(path.substr(1, ModelRoot.size()), ModelRoot) ||
+        (path.size() > ModelRoot.size() + 1 && path[ModelRoot.size() + 1] != '/'))
         return {404, "application/json", std::string()};
-    std::string_view rest = path.substr(std::min(path.size(), Root.size() + 2));
+    std::string_view rest = path.substr(std::min(path.size(), ModelRoot.size() + 2));
     if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);
 
     const bool isGet = httpMethod == "GET";
@@ -261,7 +249,7 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
     std::string_view method = sep == std::string_view::npos ? std::string_view() : rest.substr(sep + 1);
     if (!method.empty() && method[0] == '_') {
         // Pseudo-methods: only the contract check, and only by POST.
-        if (serviceIndex_.count(lower(service)) && iequals(method, "_contract_") && httpMethod == "POST")
+        if (serviceIndex_.count(asciiLower(service)) && iequals(method, "_contract_") && httpMethod == "POST")
             return {200, "application/json", "{\"result\":[\"1\"]}"};
         return invalidUri();
     }
@@ -275,8 +263,8 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
         if (!caller) return sessionEnded(token);
     }
     if (sep == std::string_view::npos) return invalidUri();
-    if (!serviceIndex_.count(lower(service))) return invalidUri();
-    auto m = methods_.find(lower(service) + "." + lower(method));
+    if (!serviceIndex_.count(asciiLower(service))) return invalidUri();
+    auto m = methods_.find(asciiLower(service) + "." + asciiLower(method));
     if (m == methods_.end()) return invalidUri();
     if (caller && !roleMay(caller->role, accessOf(m->second.contract->name, m->second.method->name)))
         return refused(403, "Not allowed for the role \"" + caller->role + "\"");
@@ -286,9 +274,9 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
 Answer Dispatcher::sessionEnded(std::string_view token) const {
     switch (sessions_->endReason(token)) {
     case SessionTable::EndReason::Deactivated:
-        return refused(401, AccountDeactivated);
+        return refused(401, wire::AccountDeactivatedText);
     case SessionTable::EndReason::Deleted:
-        return refused(401, AccountDeleted);
+        return refused(401, wire::AccountDeletedText);
     case SessionTable::EndReason::None:
         break;
     }

@@ -1,5 +1,6 @@
 #include "HttpTransport.h"
 
+#include "Endpoints.h"
 #include "Json.h"
 
 #include <httplib.h>
@@ -168,9 +169,9 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
         std::string text = errorTextOf(received);
         if (res->status == 401) {
             using Reason = SessionExpiredError::Reason;
-            const Reason reason = text == AccountDeactivatedText ? Reason::AccountDeactivated
-                                  : text == AccountDeletedText   ? Reason::AccountDeleted
-                                                                 : Reason::Ended;
+            const Reason reason = text == wire::AccountDeactivatedText ? Reason::AccountDeactivated
+                                  : text == wire::AccountDeletedText   ? Reason::AccountDeleted
+                                                                       : Reason::Ended;
             throw SessionExpiredError(std::string(what) + ": " + text, reason);
         }
         if (res->status == 403) throw NotAllowedError(text);
@@ -192,7 +193,7 @@ std::string HttpTransport::call(std::string_view service, std::string_view metho
     std::string name;
     name.append(service).append(".").append(method);
     std::string path;
-    path.append("/").append(ModelRoot).append("/").append(name);
+    path.append("/").append(wire::ModelRoot).append("/").append(name);
     return post(path, std::move(body), name);
 }
 
@@ -207,7 +208,7 @@ bool HttpTransport::authenticate(const std::string& userName, const std::string&
     token_.clear();
     std::string body;
     try {
-        body = post(LoginPath, w.take(), "Login");
+        body = post(wire::LoginPath, w.take(), "Login");
     } catch (const SessionExpiredError&) {
         return false; // 401: name or password refused
     }
@@ -243,7 +244,7 @@ bool HttpTransport::authenticate(const std::string& userName, const std::string&
 void HttpTransport::endSession() noexcept {
     if (token_.empty()) return;
     try {
-        post(LogoutPath, "{}", "Logout");
+        post(wire::LogoutPath, "{}", "Logout");
     } catch (...) {
         // A server that is gone has ended the session anyway.
     }
@@ -257,7 +258,7 @@ bool HttpTransport::ConfirmPassword(const std::string& passwordDigest) {
     w.string(passwordDigest);
     w.endObject();
     try {
-        post(ConfirmPath, w.take(), "Password confirmation");
+        post(wire::ConfirmPath, w.take(), "Password confirmation");
     } catch (const NotAllowedError&) {
         return false; // 403: not the password
     }
@@ -268,7 +269,7 @@ void HttpTransport::checkContract(std::string_view service, std::string_view int
                                   std::string_view expected) {
     std::string what = std::string(interfaceName) + " contract check";
     std::string path;
-    path.append("/").append(ModelRoot).append("/").append(service).append("._contract_");
+    path.append("/").append(wire::ModelRoot).append("/").append(service).append("._contract_");
     std::string body;
     try {
         body = post(path, "[]", what);

@@ -103,15 +103,7 @@ public:
 
 class HttpTransport final : public ITransport, public IPasswordConfirmation {
 public:
-    static constexpr std::string_view ModelRoot = "root";
-    // Our own login and logout, outside the model root (the framework's own
-    // authentication, root/auth, is a different exchange).
-    static constexpr std::string_view LoginPath = "/vantorly/login";
-    static constexpr std::string_view LogoutPath = "/vantorly/logout";
-    static constexpr std::string_view ConfirmPath = "/vantorly/confirm";
-    // The server's 401 texts for a session whose user was deactivated or deleted.
-    static constexpr std::string_view AccountDeactivatedText = "Account deactivated; the session has ended";
-    static constexpr std::string_view AccountDeletedText = "Account deleted; the session has ended";
+    // The paths it calls and the server's texts it reads: wire/Endpoints.h.
     static constexpr std::chrono::seconds DefaultTimeout{30};
 
     explicit HttpTransport(Endpoint endpoint, std::chrono::milliseconds timeout = DefaultTimeout);
