@@ -8,8 +8,8 @@
 //   and keystrokes in its box (a listed model, a new value, Backspace); the
 //   Category batch dialog the same, for comparison;
 // - the general stock editor: opening it for a new item and for an edit
-//   (its five pick lists fetched and filled, to the shown dialog), and its
-//   fetch calls alone.
+//   (its five pick lists fetched and filled, to the shown dialog), its fetch
+//   calls alone, and keystrokes in its Model box.
 // Each keystroke is timed up to the painted box and drop-down list.
 //   pick_lists_bench [N [box]]   (N entries, default 100000; box: the box alone, no server)
 #include "ProcessTuning.h"
@@ -43,14 +43,15 @@ namespace {
 double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 // Everything the keystroke left to do, then the box and its shown list painted.
-void settle(TZubComboBox* box) {
+void settle(QComboBox* box) {
     QApplication::processEvents();
     box->repaint();
-    if (QAbstractItemView* list = box->DropDownList(); list->isVisible()) list->viewport()->repaint();
+    if (auto* zub = qobject_cast<TZubComboBox*>(box))
+        if (QAbstractItemView* list = zub->DropDownList(); list->isVisible()) list->viewport()->repaint();
 }
 
 // Milliseconds of each key typed into the box's edit ('\b' is Backspace).
-std::vector<double> typeTimed(TZubComboBox* box, const QString& keys) {
+std::vector<double> typeTimed(QComboBox* box, const QString& keys) {
     std::vector<double> times;
     for (QChar c : keys) {
         QElapsedTimer t;
@@ -227,15 +228,23 @@ int main(int argc, char** argv) {
                         entries, median(opens), opens[0]);
         }
 
-        std::vector<double> adds, edits;
+        std::vector<double> adds, edits, modelKeys;
         for (int round = 0; round < 3; ++round) {
-            adds.push_back(timedOpen([&] { Tfrm_GenStock_AddEditDelete::Add(nullptr, session); }));
+            adds.push_back(timedOpen([&] { Tfrm_GenStock_AddEditDelete::Add(nullptr, session); },
+                                     [&](QDialog* d) {
+                                         if (round > 0) return;
+                                         // The editor's own Model box (a plain one, completing inline).
+                                         auto* model = static_cast<TStock_AddEditDelete*>(d)->cb_Model;
+                                         model->setFocus();
+                                         modelKeys = typeTimed(model, QStringLiteral("BLK-1234\b\b\bNew"));
+                                     }));
             TOrmStock stock = items[std::size_t(round) * 7];
             edits.push_back(timedOpen([&] { Tfrm_GenStock_AddEditDelete::Edit(stock, nullptr, session); }));
         }
         std::printf("general stock editor opened: new item median of 3 %.0f ms (first %.0f ms), edit median "
                     "of 3 %.0f ms (first %.0f ms)\n",
                     median(adds), adds[0], median(edits), edits[0]);
+        report("a key in its Model box (\"BLK-1234\", Backspace, \"New\")", modelKeys);
         {
             std::vector<double> fetches;
             std::size_t models = 0;
