@@ -412,7 +412,9 @@ bool TZubComboBox::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         return false;
-    case QEvent::InputMethod:
+    case QEvent::InputMethod: // the box's text, not a search of the list
+        QCoreApplication::sendEvent(this, event);
+        return true;
     case QEvent::ShortcutOverride:
         QCoreApplication::sendEvent(this, event);
         return false;

@@ -294,7 +294,8 @@ private slots:
                               Step{" ", "memo ", true, "Memo pad"}, Step{"x", "memo x", true, "<none>"},
                               Step{"y", "memo xy", true, "<none>"}, Step{"\b\b", "memo ", true, "Memo pad"},
                               Step{"\b", "memo", true, "Memory"}, Step{"\b\b\b\b", "", false, ""},
-                              Step{"a", "a", true, "Audio"}, Step{"q", "aq", true, "<none>"}}) {
+                              Step{"a", "a", true, "Audio"}, Step{"q", "aq", true, "<none>"},
+                              Step{"\b", "a", true, "Audio"}}) {
             platformKeys(&w.w, QString::fromLatin1(s.keys));
             QCOMPARE(w.text(), QString::fromLatin1(s.text));
             QCOMPARE(list->isVisible(), s.shown);
@@ -303,6 +304,15 @@ private slots:
                 QCOMPARE(currentEntry(list), QString::fromLatin1(s.current));
             }
         }
+        // An input method's text while the list is down, as the platform
+        // hands it to the list: it enters the box once.
+        QVERIFY(list->isVisible());
+        QInputMethodEvent ime;
+        ime.setCommitString(QStringLiteral("m"));
+        QApplication::sendEvent(list, &ime);
+        QCOMPARE(w.text(), QString("am"));
+        QCOMPARE(currentEntry(list), QString("<none>"));
+        QVERIFY(list->selectionModel()->selectedIndexes().isEmpty()); // no search of the list's own
         list->hide();
     }
 
