@@ -38,7 +38,7 @@ QString joinPath(const std::string& location, const QString& name) {
 // document parsed: a broken file leaves every property as it was.
 struct PendingSettings {
     std::optional<std::string> LastUser, Server, Port, Location, FileName, UpdateHost, UpdatePublicKey,
-        CAFile;
+        CAFile, ShopName, ShopAddress, ShopPhone, ShopEmail, ShopVatNo, ShopLogo;
     std::optional<Currency> VAT;
     std::optional<std::int32_t> StockDocWidth, UserLogsLimit, MaxDocumentMiB;
 };
@@ -89,6 +89,18 @@ public:
             out_.UpdatePublicKey = value;
         else if (key_ == "CAFile")
             out_.CAFile = value;
+        else if (key_ == "ShopName")
+            out_.ShopName = value;
+        else if (key_ == "ShopAddress")
+            out_.ShopAddress = value;
+        else if (key_ == "ShopPhone")
+            out_.ShopPhone = value;
+        else if (key_ == "ShopEmail")
+            out_.ShopEmail = value;
+        else if (key_ == "ShopVatNo")
+            out_.ShopVatNo = value;
+        else if (key_ == "ShopLogo")
+            out_.ShopLogo = value;
         return true;
     }
     bool RawNumber(const char* str, rapidjson::SizeType len, bool) {
@@ -155,6 +167,12 @@ void TConfig::Load() {
             if (p.UpdateHost) UpdateHost = *p.UpdateHost;
             if (p.UpdatePublicKey) UpdatePublicKey = *p.UpdatePublicKey;
             if (p.CAFile) CAFile = *p.CAFile;
+            if (p.ShopName) ShopName = *p.ShopName;
+            if (p.ShopAddress) ShopAddress = *p.ShopAddress;
+            if (p.ShopPhone) ShopPhone = *p.ShopPhone;
+            if (p.ShopEmail) ShopEmail = *p.ShopEmail;
+            if (p.ShopVatNo) ShopVatNo = *p.ShopVatNo;
+            if (p.ShopLogo) ShopLogo = *p.ShopLogo;
         }
     }
     // A VAT of 0 % cannot be kept: it is the value of a missing or unreadable one.
@@ -189,6 +207,12 @@ bool TConfig::Save() const {
     text("UpdateHost", UpdateHost);
     text("UpdatePublicKey", UpdatePublicKey);
     text("CAFile", CAFile);
+    text("ShopName", ShopName);
+    text("ShopAddress", ShopAddress);
+    text("ShopPhone", ShopPhone);
+    text("ShopEmail", ShopEmail);
+    text("ShopVatNo", ShopVatNo);
+    text("ShopLogo", ShopLogo);
     w.EndObject();
 
     // Written to a temporary file and renamed, so a crash never leaves half a file.

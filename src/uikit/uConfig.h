@@ -43,6 +43,14 @@ public:
     std::string UpdateHost;
     std::string UpdatePublicKey;
     std::string CAFile;
+    // The workshop's details at the top of a printed job card (empty: that
+    // line is left out) and the file of its logo picture.
+    std::string ShopName;
+    std::string ShopAddress;
+    std::string ShopPhone;
+    std::string ShopEmail;
+    std::string ShopVatNo;
+    std::string ShopLogo;
 
     QString settingsFilePath() const;
     void Load();

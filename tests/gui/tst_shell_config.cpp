@@ -113,6 +113,9 @@ void tst_shell_config::loadsFileContents() {
     QCOMPARE(c.MaxDocumentMiB, TConfig::DefaultMaxDocumentMiB);
     QVERIFY(c.UpdateHost.empty());
     QVERIFY(c.CAFile.empty());
+    for (const std::string* shop : {&c.ShopName, &c.ShopAddress, &c.ShopPhone, &c.ShopEmail, &c.ShopVatNo,
+                                    &c.ShopLogo})
+        QVERIFY(shop->empty());
     QCOMPARE(QString::fromStdString(c.Location), folderOf(dir));
     QCOMPARE(c.FileName, std::string("Config.json"));
 }
@@ -129,17 +132,24 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     c.UpdateHost = "updates.example";
     c.UpdatePublicKey = "a2V5";
     c.CAFile = "/etc/shop/ca.pem";
+    c.ShopName = "Fix-It & Sons";
+    c.ShopAddress = "12 Main Road\nSea Point";
+    c.ShopPhone = "+27 21 555 0100";
+    c.ShopEmail = "desk@fixit.example";
+    c.ShopVatNo = "4123456789";
+    c.ShopLogo = "/srv/shop/logo.png";
     QVERIFY(c.Save());
 
     const QByteArray bytes = readFile(c.settingsFilePath());
     QJsonParseError err{};
     const QJsonObject o = QJsonDocument::fromJson(bytes, &err).object();
     QCOMPARE(err.error, QJsonParseError::NoError);
-    QCOMPARE(o.keys().size(), 12);
+    QCOMPARE(o.keys().size(), 18);
     // Keys in declaration order, each once, and written indented on lines of their own.
-    const char* order[] = {
-        "LastUser",      "Server",        "Port",           "Location",   "FileName",        "VAT",
-        "StockDocWidth", "UserLogsLimit", "MaxDocumentMiB", "UpdateHost", "UpdatePublicKey", "CAFile"};
+    const char* order[] = {"LastUser",    "Server",          "Port",          "Location",       "FileName",
+                           "VAT",         "StockDocWidth",   "UserLogsLimit", "MaxDocumentMiB", "UpdateHost",
+                           "UpdatePublicKey", "CAFile",      "ShopName",      "ShopAddress",    "ShopPhone",
+                           "ShopEmail",   "ShopVatNo",       "ShopLogo"};
     qsizetype last = -1;
     for (const char* key : order) {
         const qsizetype at = bytes.indexOf(QByteArray("\n  \"") + key + "\":");
@@ -163,6 +173,12 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     QCOMPARE(back.UpdateHost, c.UpdateHost);
     QCOMPARE(back.UpdatePublicKey, c.UpdatePublicKey);
     QCOMPARE(back.CAFile, c.CAFile);
+    QCOMPARE(back.ShopName, c.ShopName);
+    QCOMPARE(back.ShopAddress, c.ShopAddress);
+    QCOMPARE(back.ShopPhone, c.ShopPhone);
+    QCOMPARE(back.ShopEmail, c.ShopEmail);
+    QCOMPARE(back.ShopVatNo, c.ShopVatNo);
+    QCOMPARE(back.ShopLogo, c.ShopLogo);
 }
 
 void tst_shell_config::locationInFileMovesLayoutsAndSave() {
