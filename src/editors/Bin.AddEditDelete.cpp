@@ -44,7 +44,7 @@ int Tfrm_Bin_AddEditDelete::Add(QWidget* parent, services::Session& session) {
     return dialog.RunAdd();
 }
 
-int Tfrm_Bin_AddEditDelete::Edit(TOrmBin& bin, QWidget* parent, services::Session& session) {
+int Tfrm_Bin_AddEditDelete::Edit(const TOrmBin& bin, QWidget* parent, services::Session& session) {
     Tfrm_Bin_AddEditDelete dialog(session, parent);
     return dialog.RunEdit(bin);
 }

@@ -1,14 +1,10 @@
 #include "Client.AddEditDelete.h"
 
-#include "uMessages.h"
-
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 
 namespace vantorly {
 
@@ -30,49 +26,21 @@ TClient_AddEditDelete::TClient_AddEditDelete(services::Session& session, QWidget
 }
 
 void TClient_AddEditDelete::buildForm() {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    UseDialogFont();
+    QFormLayout* left = NewColumn();
+    AddRow(left, QStringLiteral("Account No"), NewLine(edt_AccountNo, "edt_AccountNo"));
+    AddRow(left, QStringLiteral("Name"), NewLine(edt_Name, "edt_Name"));
+    AddRow(left, QStringLiteral("Surname"), NewLine(edt_Surname, "edt_Surname"));
+    AddRow(left, QStringLiteral("Email"), NewLine(edt_Email, "edt_Email"));
+    AddRow(left, QStringLiteral("Cell No"), NewLine(edt_CellNo, "edt_CellNo"));
+    AddRow(left, QStringLiteral("Address"), NewMemo(mmo_Address, "mmo_Address"));
 
-    auto row = [this](QFormLayout* form, const QString& caption, QWidget* box, const char* name) {
-        box->setObjectName(QString::fromLatin1(name));
-        auto* label = new QLabel(caption, this);
-        label->setObjectName(QStringLiteral("lbl_") + QString::fromLatin1(name).section(QLatin1Char('_'), 1));
-        label->setBuddy(box);
-        if (qobject_cast<QPlainTextEdit*>(box)) label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        form->addRow(label, box);
-    };
-    auto line = [this](QLineEdit*& e) { return e = new QLineEdit(this); };
-    auto memo = [this](QPlainTextEdit*& m) {
-        m = new QPlainTextEdit(this);
-        m->setTabChangesFocus(true);
-        return m;
-    };
-    auto column = [] {
-        auto* form = new QFormLayout;
-        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        return form;
-    };
-
-    QFormLayout* left = column();
-    row(left, QStringLiteral("Account No"), line(edt_AccountNo), "edt_AccountNo");
-    row(left, QStringLiteral("Name"), line(edt_Name), "edt_Name");
-    row(left, QStringLiteral("Surname"), line(edt_Surname), "edt_Surname");
-    row(left, QStringLiteral("Email"), line(edt_Email), "edt_Email");
-    row(left, QStringLiteral("Cell No"), line(edt_CellNo), "edt_CellNo");
-    row(left, QStringLiteral("Address"), memo(mmo_Address), "mmo_Address");
-
-    QFormLayout* right = column();
-    row(right, QStringLiteral("Company"), line(edt_Company), "edt_Company");
-    row(right, QStringLiteral("Vat No"), line(edt_VatNo), "edt_VatNo");
-    row(right, QStringLiteral("Notes"), memo(mmo_Notes), "mmo_Notes");
-    cbx_IsActive = new QCheckBox(QStringLiteral("Active"), this);
-    cbx_IsActive->setObjectName(QStringLiteral("cbx_IsActive"));
-    cbx_IsActive->setLayoutDirection(Qt::RightToLeft); // the caption left of the box
-    cbx_IsActive->setChecked(true);
+    QFormLayout* right = NewColumn();
+    AddRow(right, QStringLiteral("Company"), NewLine(edt_Company, "edt_Company"));
+    AddRow(right, QStringLiteral("Vat No"), NewLine(edt_VatNo, "edt_VatNo"));
+    AddRow(right, QStringLiteral("Notes"), NewMemo(mmo_Notes, "mmo_Notes"));
     auto* activeRow = new QHBoxLayout;
-    activeRow->addWidget(cbx_IsActive);
+    activeRow->addWidget(NewActiveBox(cbx_IsActive));
     activeRow->addStretch(1);
     right->addRow(QString(), activeRow);
 
@@ -82,11 +50,10 @@ void TClient_AddEditDelete::buildForm() {
     columns->addLayout(right, 1);
     BuildFrame(columns, QSize(DialogWidth, DialogHeight));
 
-    QWidget* order[] = {edt_AccountNo, edt_Name,  edt_Surname, edt_Email,    edt_CellNo, mmo_Address,
-                        edt_Company,   edt_VatNo, mmo_Notes,   cbx_IsActive, btn_Ok,     btn_Cancel};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    SetTabOrderOf({edt_AccountNo, edt_Name, edt_Surname, edt_Email, edt_CellNo, mmo_Address, edt_Company,
+                   edt_VatNo, mmo_Notes, cbx_IsActive, btn_Ok, btn_Cancel});
     edt_AccountNo->setFocus();
+    RequireText(edt_AccountNo, QStringLiteral("Must have an Account number"));
 }
 
 int TClient_AddEditDelete::runAdd() {
@@ -98,34 +65,18 @@ int TClient_AddEditDelete::runAdd() {
     return exec();
 }
 
-int TClient_AddEditDelete::runEdit(TOrmClient& client) {
+int TClient_AddEditDelete::runEdit(const TOrmClient& client) {
     setWindowTitle(QStringLiteral("Edit Client (%1)").arg(client.ID));
     SetMode(UpdateMode);
     return ExecEdit(client);
 }
 
-void TClient_AddEditDelete::btn_OKClick() {
-    if (edt_AccountNo->text().isEmpty()) {
-        ShowMessage(QStringLiteral("Must have an Account number"), this);
-        edt_AccountNo->setFocus();
-        return;
-    }
-    TOrmClient client = ReadRecord();
-    const std::string user = CurrentUserName(session_);
-    if (IsUpdate()) {
-        client.EditedBy = user; // CreatedBy keeps its stored value
-        if (CallService([&] { return Need(session_.ClientService).UpdateClient(client); },
-                        QStringLiteral("Error updating record"), this))
-            Accept(client);
-        return;
-    }
-    client.CreatedBy = client.EditedBy = user;
-    std::int64_t id = 0;
-    if (CallService([&] { return id = Need(session_.ClientService).CreateClient(client); },
-                    QStringLiteral("Error adding record"), this)) {
-        client.ID = id;
-        Accept(client);
-    }
+std::int64_t TClient_AddEditDelete::CreateRecord(const TOrmClient& client) {
+    return Need(session_.ClientService).CreateClient(client);
+}
+
+bool TClient_AddEditDelete::UpdateRecord(const TOrmClient& client) {
+    return Need(session_.ClientService).UpdateClient(client);
 }
 
 int TClient_AddEditDelete::Add(QWidget* parent, services::Session& session) {
@@ -133,7 +84,7 @@ int TClient_AddEditDelete::Add(QWidget* parent, services::Session& session) {
     return dialog.runAdd();
 }
 
-int TClient_AddEditDelete::Edit(TOrmClient& client, QWidget* parent, services::Session& session) {
+int TClient_AddEditDelete::Edit(const TOrmClient& client, QWidget* parent, services::Session& session) {
     TClient_AddEditDelete dialog(session, parent);
     return dialog.runEdit(client);
 }

@@ -22,9 +22,9 @@ public:
     static constexpr int DialogHeight = 383;
 
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
-    // Edits a copy of the caller's record; the caller's record takes the
-    // dialog's values only when the server accepted the update.
-    static int Edit(TOrmClient& client, QWidget* parent = nullptr,
+    // Edits a copy of the caller's record, which the dialog never writes:
+    // OK when the server stored the change (the caller reloads).
+    static int Edit(const TOrmClient& client, QWidget* parent = nullptr,
                     services::Session& session = services::TheSession());
     // The question "Delete Client - First Surname" and, on Yes, the delete
     // of the client's ID; no dialog window.
@@ -32,8 +32,6 @@ public:
                       services::Session& session = services::TheSession());
 
     explicit TClient_AddEditDelete(services::Session& session, QWidget* parent = nullptr);
-
-    void btn_OKClick() override;
 
     QLineEdit* edt_AccountNo = nullptr;
     QLineEdit* edt_Name = nullptr;
@@ -46,10 +44,14 @@ public:
     QPlainTextEdit* mmo_Notes = nullptr;
     QCheckBox* cbx_IsActive = nullptr;
 
+protected:
+    std::int64_t CreateRecord(const TOrmClient& client) override;
+    bool UpdateRecord(const TOrmClient& client) override;
+
 private:
     void buildForm();
     int runAdd();
-    int runEdit(TOrmClient& client);
+    int runEdit(const TOrmClient& client);
 };
 
 } // namespace vantorly

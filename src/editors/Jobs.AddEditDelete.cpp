@@ -1,7 +1,6 @@
 #include "Jobs.AddEditDelete.h"
 
 #include "uConfig.h"
-#include "uMessages.h"
 #include "uTotalsPanel.h"
 
 #include "TimeStamp.h"
@@ -12,18 +11,11 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vantorly {
 
 namespace {
-void fillPickList(QComboBox* box, const TRawUtf8DynArray& texts) {
-    box->clear();
-    for (const std::string& t : texts)
-        box->addItem(QString::fromStdString(t));
-}
-
 // What a new job starts with: active, logged now.
 TOrmJob newJob() {
     TOrmJob job;
@@ -41,67 +33,43 @@ TJob_AddEditDelete::TJob_AddEditDelete(TMode mode, services::Session& session, Q
 }
 
 void TJob_AddEditDelete::buildForm() {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    UseDialogFont();
+    QFormLayout* left = NewColumn();
+    AddRow(left, QStringLiteral("Account No"), NewLine(edt_AccountNo, "edt_AccountNo"));
+    AddRow(left, QStringLiteral("Name"), NewLine(edt_Name, "edt_Name"));
+    AddRow(left, QStringLiteral("Surname"), NewLine(edt_Surname, "edt_Surname"));
+    AddRow(left, QStringLiteral("Email"), NewLine(edt_Email, "edt_Email"));
+    AddRow(left, QStringLiteral("Cell No"), NewLine(edt_CellNo, "edt_CellNo"));
+    AddRow(left, QStringLiteral("Address"), NewMemo(mmo_Address, "mmo_Address"));
 
-    auto line = [this](QLineEdit*& e, const char* name) {
-        e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-    auto memo = [this](QPlainTextEdit*& m, const char* name) {
-        m = new QPlainTextEdit(this);
-        m->setObjectName(QString::fromLatin1(name));
-        m->setTabChangesFocus(true);
-        return m;
-    };
-    auto combo = [this](QComboBox*& c, const char* name, bool editable) {
-        c = new QComboBox(this);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setEditable(editable);
-        if (editable) c->setInsertPolicy(QComboBox::NoInsert);
-        return c;
-    };
-
-    auto* left = new QFormLayout;
-    left->addRow(QStringLiteral("Account No"), line(edt_AccountNo, "edt_AccountNo"));
-    left->addRow(QStringLiteral("Name"), line(edt_Name, "edt_Name"));
-    left->addRow(QStringLiteral("Surname"), line(edt_Surname, "edt_Surname"));
-    left->addRow(QStringLiteral("Email"), line(edt_Email, "edt_Email"));
-    left->addRow(QStringLiteral("Cell No"), line(edt_CellNo, "edt_CellNo"));
-    left->addRow(QStringLiteral("Address"), memo(mmo_Address, "mmo_Address"));
-
-    auto* right = new QFormLayout;
-    right->addRow(QStringLiteral("Company"), line(edt_Company, "edt_Company"));
-    right->addRow(QStringLiteral("Vat No"), line(edt_VatNo, "edt_VatNo"));
-    right->addRow(QStringLiteral("Fault Description"), combo(cb_FaultDescr, "cb_FaultDescr", true));
-    right->addRow(QStringLiteral("Fault Solution"), memo(mmo_FaultSolution, "mmo_FaultSolution"));
-    right->addRow(QStringLiteral("Technician"), combo(cb_Technician, "cb_Technician", true));
-    right->addRow(QStringLiteral("Status"), combo(cb_JobStatus, "cb_JobStatus", false));
+    QFormLayout* right = NewColumn();
+    AddRow(right, QStringLiteral("Company"), NewLine(edt_Company, "edt_Company"));
+    AddRow(right, QStringLiteral("Vat No"), NewLine(edt_VatNo, "edt_VatNo"));
+    AddRow(right, QStringLiteral("Fault Description"), NewCombo(cb_FaultDescr, "cb_FaultDescr", true));
+    AddRow(right, QStringLiteral("Fault Solution"), NewMemo(mmo_FaultSolution, "mmo_FaultSolution"));
+    AddRow(right, QStringLiteral("Technician"), NewCombo(cb_Technician, "cb_Technician", true));
+    AddRow(right, QStringLiteral("Status"), NewCombo(cb_JobStatus, "cb_JobStatus", false));
     dtp_DateLogged = new QDateTimeEdit(this);
     dtp_DateLogged->setObjectName(QStringLiteral("dtp_DateLogged"));
     dtp_DateLogged->setCalendarPopup(true);
     dtp_DateLogged->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    right->addRow(QStringLiteral("Date Logged"), dtp_DateLogged);
+    AddRow(right, QStringLiteral("Date Logged"), dtp_DateLogged);
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
     columns->addSpacing(16);
     columns->addLayout(right, 1);
-    auto* notes = new QFormLayout;
-    notes->addRow(QStringLiteral("Notes"), memo(mmo_Notes, "mmo_Notes"));
+    QFormLayout* notes = NewColumn();
+    AddRow(notes, QStringLiteral("Notes"), NewMemo(mmo_Notes, "mmo_Notes"));
     auto* form = new QVBoxLayout;
     form->addLayout(columns);
     form->addLayout(notes, 1);
     BuildFrame(form, QSize(853, 575));
 
-    QWidget* order[] = {edt_AccountNo, edt_Name,     edt_Surname, edt_Email,     edt_CellNo,
-                        mmo_Address,   edt_Company,  edt_VatNo,   cb_FaultDescr, mmo_FaultSolution,
-                        cb_Technician, cb_JobStatus, mmo_Notes,   btn_Ok,        btn_Cancel,
-                        dtp_DateLogged};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    SetTabOrderOf({edt_AccountNo, edt_Name, edt_Surname, edt_Email, edt_CellNo, mmo_Address, edt_Company,
+                   edt_VatNo, cb_FaultDescr, mmo_FaultSolution, cb_Technician, cb_JobStatus, mmo_Notes,
+                   btn_Ok, btn_Cancel, dtp_DateLogged});
+    RequireText(edt_AccountNo, QStringLiteral("Must have an Account number"));
 
     switch (mode_) {
     case TMode::Add:
@@ -143,18 +111,13 @@ void TJob_AddEditDelete::Prepare() {
     {
         TWaitCursor wait;
         // A failed pick-list call leaves its list empty and says nothing.
-        if (Need(session_.JobService).ListFaults(faults)) fillPickList(cb_FaultDescr, faults);
-        if (Need(session_.UserService).ListTechs(techs)) fillPickList(cb_Technician, techs);
+        if (Need(session_.JobService).ListFaults(faults)) FillPickList(cb_FaultDescr, faults);
+        if (Need(session_.UserService).ListTechs(techs)) FillPickList(cb_Technician, techs);
     }
     cb_JobStatus->clear();
     for (std::string_view name : JobStatusNames)
         cb_JobStatus->addItem(QString::fromUtf8(name.data(), qsizetype(name.size())));
     ShowRecord(newJob());
-}
-
-void TJob_AddEditDelete::ShowJob(const TOrmJob& job) {
-    setWindowTitle(QStringLiteral("Edit Job (%1)").arg(job.ID));
-    ShowRecord(job);
 }
 
 void TJob_AddEditDelete::ShowClient(const TOrmClient& client) {
@@ -170,30 +133,17 @@ void TJob_AddEditDelete::ShowClient(const TOrmClient& client) {
     ShowRecord(job);
 }
 
-void TJob_AddEditDelete::btn_OKClick() {
-    if (edt_AccountNo->text().isEmpty()) {
-        ShowMessage(QStringLiteral("Must have an Account number"), this);
-        edt_AccountNo->setFocus();
-        return;
-    }
-    TOrmJob job = ReadRecord();
-    const std::string user = CurrentUserName(session_);
-    if (IsUpdate()) {
-        job.EditedBy = user;
-        if (CallService([&] { return Need(session_.JobService).UpdateJob(job); },
-                        QStringLiteral("Error updating record"), this))
-            Accept(job);
-        return;
-    }
-    job.CreatedBy = job.EditedBy = user;
-    job.VAT = ConfiguredVATRate();
-    std::int64_t id = 0;
-    if (CallService([&] { return id = Need(session_.JobService).CreateJob(job); },
-                    QStringLiteral("Error adding record"), this)) {
-        job.ID = id;
-        Accept(job);
-    }
+// A new job carries the VAT rate of the time it was created; an update keeps the stored one.
+bool TJob_AddEditDelete::BeforeSave(TOrmJob& job) {
+    if (!IsUpdate()) job.VAT = ConfiguredVATRate();
+    return true;
 }
+
+std::int64_t TJob_AddEditDelete::CreateRecord(const TOrmJob& job) {
+    return Need(session_.JobService).CreateJob(job);
+}
+
+bool TJob_AddEditDelete::UpdateRecord(const TOrmJob& job) { return Need(session_.JobService).UpdateJob(job); }
 
 // ---- class-level entries ---------------------------------------------------------
 
@@ -203,7 +153,7 @@ int TJob_AddEditDelete::Add(QWidget* parent, services::Session& session) {
     return dialog.exec();
 }
 
-int TJob_AddEditDelete::Edit(TOrmJob& job, QWidget* parent, services::Session& session) {
+int TJob_AddEditDelete::Edit(const TOrmJob& job, QWidget* parent, services::Session& session) {
     TJob_AddEditDelete dialog(TMode::Update, session, parent);
     dialog.Prepare();
     dialog.setWindowTitle(QStringLiteral("Edit Job (%1)").arg(job.ID));

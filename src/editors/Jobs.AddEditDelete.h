@@ -22,9 +22,9 @@ public:
     enum class TMode { Add, Update, New };
 
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
-    // Edits a copy of the caller's record; the caller's record takes the
-    // dialog's values only when the server accepted the update.
-    static int Edit(TOrmJob& job, QWidget* parent = nullptr,
+    // Edits a copy of the caller's record, which the dialog never writes:
+    // OK when the server stored the change (the caller reloads).
+    static int Edit(const TOrmJob& job, QWidget* parent = nullptr,
                     services::Session& session = services::TheSession());
     static int Delete(const TOrmJob& job, QWidget* parent = nullptr,
                       services::Session& session = services::TheSession());
@@ -33,11 +33,8 @@ public:
 
     TJob_AddEditDelete(TMode mode, services::Session& session, QWidget* parent = nullptr);
 
-    void btn_OKClick() override;
-
     // The pick lists and the start values of every mode.
     void Prepare();
-    void ShowJob(const TOrmJob& job);
     void ShowClient(const TOrmClient& client);
 
     QLineEdit* edt_AccountNo = nullptr;
@@ -54,6 +51,11 @@ public:
     QComboBox* cb_JobStatus = nullptr;
     QPlainTextEdit* mmo_Notes = nullptr;
     QDateTimeEdit* dtp_DateLogged = nullptr;
+
+protected:
+    bool BeforeSave(TOrmJob& job) override;
+    std::int64_t CreateRecord(const TOrmJob& job) override;
+    bool UpdateRecord(const TOrmJob& job) override;
 
 private:
     void buildForm();

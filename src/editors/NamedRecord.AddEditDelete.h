@@ -86,35 +86,6 @@ public:
             [&] { return traits.erase(session, record); }, traits.deleteError, parent);
     }
 
-    void btn_OKClick() override {
-        if (edt_Name->text().isEmpty()) {
-            ShowMessage(traits_.missingName, this);
-            edt_Name->setFocus();
-            return;
-        }
-        R record = this->ReadRecord();
-        const std::string user = CurrentUserName(this->session_);
-        const QString failMessage =
-            this->IsUpdate() ? QStringLiteral("Error updating record") : QStringLiteral("Error adding record");
-        // The server refuses such a name too; here the user is told why.
-        if (traits_.listAll && (!this->IsUpdate() || !SameName(oldName_, record.*traits_.name)) &&
-            !NameIsFree(record, failMessage))
-            return;
-        if (this->IsUpdate()) {
-            record.EditedBy = user;
-            if (CallService([&] { return traits_.update(this->session_, oldName_, record); }, failMessage,
-                            this))
-                this->Accept(record);
-            return;
-        }
-        record.CreatedBy = record.EditedBy = user;
-        std::int64_t id = 0;
-        if (CallService([&] { return id = traits_.create(this->session_, record); }, failMessage, this)) {
-            record.ID = id;
-            this->Accept(record);
-        }
-    }
-
     // The name as it was before this edit: what the stock items carry.
     const std::string& OldName() const { return oldName_; }
 
@@ -136,6 +107,16 @@ protected:
         this->bindings_.Check(cbx_IsActive, &R::IsActive);
     }
 
+    bool BeforeSave(R& record) override {
+        // The server refuses such a name too; here the user is told why.
+        if (traits_.listAll && (!this->IsUpdate() || !SameName(oldName_, record.*traits_.name)))
+            return NameIsFree(record, this->IsUpdate() ? QStringLiteral("Error updating record")
+                                                       : QStringLiteral("Error adding record"));
+        return true;
+    }
+    std::int64_t CreateRecord(const R& record) override { return traits_.create(this->session_, record); }
+    bool UpdateRecord(const R& record) override { return traits_.update(this->session_, oldName_, record); }
+
     // A new record: empty boxes, "Active" checked.
     int RunAdd() {
         this->setWindowTitle(traits_.addCaption);
@@ -145,7 +126,7 @@ protected:
         this->ShowRecord(fresh);
         return this->exec();
     }
-    int RunEdit(R& record) {
+    int RunEdit(const R& record) {
         this->setWindowTitle(traits_.editCaption.arg(record.ID));
         this->SetMode(TEditorBase::UpdateMode);
         oldName_ = record.*traits_.name;
@@ -158,7 +139,8 @@ private:
     // (with the step's own message).
     bool NameIsFree(const R& record, const QString& failMessage) {
         std::vector<R> all;
-        if (!CallService([&] { return traits_.listAll(this->session_, all); }, failMessage, this)) return false;
+        if (!CallService([&] { return traits_.listAll(this->session_, all); }, failMessage, this))
+            return false;
         for (const R& other : all) {
             if (other.ID == record.ID || !SameName(other.*traits_.name, record.*traits_.name)) continue;
             ShowMessage(traits_.nameTaken, this);
@@ -169,40 +151,18 @@ private:
     }
 
     void buildForm() {
-        QFont f(QStringLiteral("Tahoma"));
-        f.setPixelSize(11); // 8 point at 96 dpi
-        this->setFont(f);
-
-        auto* form = new QFormLayout;
-        form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-        auto line = [this, form](QLabel*& label, const char* labelName, const QString& caption,
-                                 QLineEdit*& edit, const char* editName) {
-            edit = new QLineEdit(this);
-            edit->setObjectName(QString::fromLatin1(editName));
-            label = new QLabel(caption, this);
-            label->setObjectName(QString::fromLatin1(labelName));
-            label->setBuddy(edit);
-            form->addRow(label, edit);
-        };
-        line(lbl_Name, traits_.nameLabel, traits_.nameCaption, edt_Name, traits_.nameBox);
+        this->UseDialogFont();
+        QFormLayout* form = TEditorBase::NewColumn();
+        lbl_Name = this->AddRow(form, traits_.nameCaption, this->NewLine(edt_Name, traits_.nameBox),
+                                traits_.nameLabel);
         if (traits_.location)
-            line(lbl_Location, traits_.locationLabel, QStringLiteral("Location"), edt_Location,
-                 traits_.locationBox);
-        mmo_Notes = new QPlainTextEdit(this);
-        mmo_Notes->setObjectName(QStringLiteral("mmo_Notes"));
-        mmo_Notes->setTabChangesFocus(true);
-        lbl_Notes = new QLabel(QStringLiteral("Notes"), this);
-        lbl_Notes->setObjectName(QStringLiteral("lbl_Notes"));
-        lbl_Notes->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        lbl_Notes->setBuddy(mmo_Notes);
-        form->addRow(lbl_Notes, mmo_Notes);
-        cbx_IsActive = new QCheckBox(QStringLiteral("Active"), this);
-        cbx_IsActive->setObjectName(QStringLiteral("cbx_IsActive"));
-        cbx_IsActive->setLayoutDirection(Qt::RightToLeft); // the caption left of the box
-        cbx_IsActive->setChecked(true);
+            lbl_Location =
+                this->AddRow(form, QStringLiteral("Location"),
+                             this->NewLine(edt_Location, traits_.locationBox), traits_.locationLabel);
+        lbl_Notes =
+            this->AddRow(form, QStringLiteral("Notes"), this->NewMemo(mmo_Notes, "mmo_Notes"), "lbl_Notes");
         auto* activeRow = new QHBoxLayout;
-        activeRow->addWidget(cbx_IsActive);
+        activeRow->addWidget(this->NewActiveBox(cbx_IsActive));
         activeRow->addStretch(1);
         form->addRow(QString(), activeRow);
 
@@ -212,14 +172,10 @@ private:
         // The client area as designed; the frame is the window system's.
         this->BuildFrame(form, traits_.size);
 
-        QWidget* order[] = {edt_Name, edt_Location, mmo_Notes, cbx_IsActive, this->btn_Ok, this->btn_Cancel};
-        QWidget* previous = nullptr;
-        for (QWidget* w : order) {
-            if (!w) continue;
-            if (previous) QWidget::setTabOrder(previous, w);
-            previous = w;
-        }
+        this->SetTabOrderOf(
+            {edt_Name, edt_Location, mmo_Notes, cbx_IsActive, this->btn_Ok, this->btn_Cancel});
         edt_Name->setFocus();
+        this->RequireText(edt_Name, traits_.missingName);
     }
 
     TNamedEditorTraits<R> traits_;

@@ -40,7 +40,7 @@ int Tfrm_Site_AddEditDelete::Add(QWidget* parent, services::Session& session) {
     return dialog.RunAdd();
 }
 
-int Tfrm_Site_AddEditDelete::Edit(TOrmSite& site, QWidget* parent, services::Session& session) {
+int Tfrm_Site_AddEditDelete::Edit(const TOrmSite& site, QWidget* parent, services::Session& session) {
     Tfrm_Site_AddEditDelete dialog(session, parent);
     return dialog.RunEdit(site);
 }

@@ -12,9 +12,9 @@ public:
     static TNamedEditorTraits<TOrmSite> Traits();
 
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
-    // Edits a copy of the caller's record; the caller's record takes the
-    // dialog's values only when the server accepted the update.
-    static int Edit(TOrmSite& site, QWidget* parent = nullptr,
+    // Edits a copy of the caller's record, which the dialog never writes:
+    // OK when the server stored the change (the caller reloads).
+    static int Edit(const TOrmSite& site, QWidget* parent = nullptr,
                     services::Session& session = services::TheSession());
     // "Delete Site - Name" and, on Yes, the delete of the site's ID (the
     // server deletes its lines and documents with it).

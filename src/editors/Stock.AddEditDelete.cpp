@@ -8,32 +8,12 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vantorly {
 
 namespace {
 QString qtext(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-// All in one insertion: a list of every model number in stock takes its
-// rows at once instead of one change of the box per name.
-void fillPickList(QComboBox* box, const TRawUtf8DynArray& texts) {
-    QStringList entries;
-    entries.reserve(qsizetype(texts.size()));
-    for (const std::string& t : texts)
-        entries << QString::fromStdString(t);
-    box->clear();
-    box->addItems(entries);
-}
-
-// A form column: labels right-aligned beside fields that take the width.
-QFormLayout* column() {
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    return form;
-}
 } // namespace
 
 TStock_AddEditDelete::TStock_AddEditDelete(TStockType type, TMode mode, services::Session& session,
@@ -44,25 +24,7 @@ TStock_AddEditDelete::TStock_AddEditDelete(TStockType type, TMode mode, services
 }
 
 void TStock_AddEditDelete::buildForm() {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
-
-    auto combo = [this](QComboBox*& c, const char* name, bool editable) {
-        c = new QComboBox(this);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setEditable(editable);
-        if (editable) c->setInsertPolicy(QComboBox::NoInsert);
-        // The columns give the boxes their width; sized to their contents,
-        // they would measure every entry's text whenever their size is asked for.
-        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        return c;
-    };
-    auto line = [this](QLineEdit*& e, const char* name) {
-        e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
+    UseDialogFont();
     auto money = [this](TJCurrencyEdit*& e, const char* name) {
         e = new TJCurrencyEdit(this);
         e->setObjectName(QString::fromLatin1(name));
@@ -75,52 +37,47 @@ void TStock_AddEditDelete::buildForm() {
     };
 
     const bool general = type_ == stGeneral;
-    QFormLayout* left = column();
-    left->addRow(QStringLiteral("Category"), combo(cb_Category, "cb_Category", true));
-    left->addRow(QStringLiteral("Manufacturer"), combo(cb_Manufacturer, "cb_Manufacturer", true));
-    left->addRow(QStringLiteral("Stock Code/Model"), combo(cb_Model, "cb_Model", true));
-    left->addRow(QStringLiteral("Description"), line(edt_Descr, "edt_Descr"));
-    if (!general) left->addRow(QStringLiteral("Serial No"), line(edt_SerialNo, "edt_SerialNo"));
-    left->addRow(QStringLiteral("Sale Price"), money(jce_SalePrice, "jce_SalePrice"));
-    left->addRow(QStringLiteral("Cost Price"), money(jce_CostPrice, "jce_CostPrice"));
+    QFormLayout* left = NewColumn();
+    AddRow(left, QStringLiteral("Category"), NewCombo(cb_Category, "cb_Category", true));
+    AddRow(left, QStringLiteral("Manufacturer"), NewCombo(cb_Manufacturer, "cb_Manufacturer", true));
+    AddRow(left, QStringLiteral("Stock Code/Model"), NewCombo(cb_Model, "cb_Model", true));
+    AddRow(left, QStringLiteral("Description"), NewLine(edt_Descr, "edt_Descr"));
+    if (!general) AddRow(left, QStringLiteral("Serial No"), NewLine(edt_SerialNo, "edt_SerialNo"));
+    AddRow(left, QStringLiteral("Sale Price"), money(jce_SalePrice, "jce_SalePrice"));
+    AddRow(left, QStringLiteral("Cost Price"), money(jce_CostPrice, "jce_CostPrice"));
 
-    QFormLayout* right = column();
+    QFormLayout* right = NewColumn();
     if (general) {
-        right->addRow(QStringLiteral("Current Level"), level(se_LevelCurr, "se_LevelCurr"));
-        right->addRow(QStringLiteral("Minimum Level"), level(se_LevelMin, "se_LevelMin"));
-        right->addRow(QStringLiteral("Maximum Level"), level(se_LevelMax, "se_LevelMax"));
+        AddRow(right, QStringLiteral("Current Level"), level(se_LevelCurr, "se_LevelCurr"));
+        AddRow(right, QStringLiteral("Minimum Level"), level(se_LevelMin, "se_LevelMin"));
+        AddRow(right, QStringLiteral("Maximum Level"), level(se_LevelMax, "se_LevelMax"));
     }
-    right->addRow(QStringLiteral("Unit"), combo(cb_Unit, "cb_Unit", true));
-    right->addRow(QStringLiteral("Bin"), combo(cb_Bin, "cb_Bin", false));
-    right->addRow(QStringLiteral("Supplier"), combo(cb_Supplier, "cb_Supplier", false));
-    right->addRow(QStringLiteral("Status"), combo(cb_Status, "cb_Status", false));
+    AddRow(right, QStringLiteral("Unit"), NewCombo(cb_Unit, "cb_Unit", true));
+    AddRow(right, QStringLiteral("Bin"), NewCombo(cb_Bin, "cb_Bin", false));
+    AddRow(right, QStringLiteral("Supplier"), NewCombo(cb_Supplier, "cb_Supplier", false));
+    AddRow(right, QStringLiteral("Status"), NewCombo(cb_Status, "cb_Status", false));
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
     columns->addSpacing(16);
     columns->addLayout(right, 1);
-    mmo_Notes = new QPlainTextEdit(this);
-    mmo_Notes->setObjectName(QStringLiteral("mmo_Notes"));
-    mmo_Notes->setTabChangesFocus(true);
-    QFormLayout* notes = column();
-    notes->addRow(QStringLiteral("Notes"), mmo_Notes);
+    QFormLayout* notes = NewColumn();
+    AddRow(notes, QStringLiteral("Notes"), NewMemo(mmo_Notes, "mmo_Notes"));
     auto* form = new QVBoxLayout;
     form->addLayout(columns);
     form->addLayout(notes, 1);
     BuildFrame(form, QSize(646, general ? 421 : 381));
 
-    // Tab order: down the left column, down the right one, the notes, the buttons.
-    QList<QWidget*> order{cb_Category, cb_Manufacturer, cb_Model, edt_Descr};
-    if (!general) order << edt_SerialNo;
-    order << jce_SalePrice << jce_CostPrice;
-    if (general) order << se_LevelCurr << se_LevelMin << se_LevelMax;
-    order << cb_Unit << cb_Bin << cb_Supplier << cb_Status << mmo_Notes << btn_Ok << btn_Cancel;
-    for (qsizetype i = 1; i < order.size(); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    // Tab order: down the left column, down the right one, the notes, the
+    // buttons (the boxes of the other stock type are null).
+    SetTabOrderOf({cb_Category, cb_Manufacturer, cb_Model, edt_Descr, edt_SerialNo, jce_SalePrice,
+                   jce_CostPrice, se_LevelCurr, se_LevelMin, se_LevelMax, cb_Unit, cb_Bin, cb_Supplier,
+                   cb_Status, mmo_Notes, btn_Ok, btn_Cancel});
 
     setWindowTitle(mode_ == TMode::Add ? QStringLiteral("New Stock") : QStringLiteral("Edit Stock"));
     SetMode(mode_ == TMode::Add ? AddMode : UpdateMode);
     cb_Category->setFocus();
+    RequireText(cb_Model, QStringLiteral("Must have a Model code"));
 }
 
 void TStock_AddEditDelete::showEvent(QShowEvent* event) {
@@ -174,12 +131,12 @@ void TStock_AddEditDelete::Prepare() {
         TWaitCursor wait;
         // A failed pick-list call leaves its list empty and says nothing.
         IStockService& stock = Need(session_.StockService);
-        if (stock.FetchCategories(categories)) fillPickList(cb_Category, categories);
-        if (stock.FetchManfacturers(manufacturers)) fillPickList(cb_Manufacturer, manufacturers);
-        if (stock.FetchModelNos(models)) fillPickList(cb_Model, models);
-        if (Need(session_.BinService).FetchBinNames(bins)) fillPickList(cb_Bin, bins);
+        if (stock.FetchCategories(categories)) FillPickList(cb_Category, categories);
+        if (stock.FetchManfacturers(manufacturers)) FillPickList(cb_Manufacturer, manufacturers);
+        if (stock.FetchModelNos(models)) FillPickList(cb_Model, models);
+        if (Need(session_.BinService).FetchBinNames(bins)) FillPickList(cb_Bin, bins);
         if (Need(session_.SupplierService).FetchSupplierNames(suppliers))
-            fillPickList(cb_Supplier, suppliers);
+            FillPickList(cb_Supplier, suppliers);
     }
     cb_Status->clear();
     for (std::string_view name : StockStatusNames)
@@ -190,36 +147,22 @@ void TStock_AddEditDelete::Prepare() {
     ShowRecord(NewStock());
 }
 
-void TStock_AddEditDelete::btn_OKClick() {
-    if (cb_Model->currentText().isEmpty()) {
-        ShowMessage(QStringLiteral("Must have a Model code"), this);
-        cb_Model->setFocus();
-        return;
-    }
+bool TStock_AddEditDelete::BeforeSave(TOrmStock& stock) {
     if (!RequireAmount(jce_SalePrice, QStringLiteral("Sale Price"), this) ||
         !RequireAmount(jce_CostPrice, QStringLiteral("Cost Price"), this))
-        return;
+        return false;
+    // A general item stays general; a serialised one keeps its stored type
+    // and levels (it has no level boxes).
+    if (!IsUpdate() || type_ == stGeneral) stock.StockType = type_;
+    return true;
+}
 
-    TOrmStock stock = ReadRecord();
-    const std::string user = CurrentUserName(session_);
-    if (IsUpdate()) {
-        // A general item stays general; a serialised one keeps its stored
-        // type and levels (it has no level boxes).
-        if (type_ == stGeneral) stock.StockType = stGeneral;
-        stock.EditedBy = user;
-        if (CallService([&] { return Need(session_.StockService).UpdateStock(stock); },
-                        QStringLiteral("Error updating record"), this))
-            Accept(stock);
-        return;
-    }
-    stock.StockType = type_;
-    stock.CreatedBy = stock.EditedBy = user;
-    std::int64_t id = 0;
-    if (CallService([&] { return id = Need(session_.StockService).CreateStock(stock); },
-                    QStringLiteral("Error adding record"), this)) {
-        stock.ID = id;
-        Accept(stock);
-    }
+std::int64_t TStock_AddEditDelete::CreateRecord(const TOrmStock& stock) {
+    return Need(session_.StockService).CreateStock(stock);
+}
+
+bool TStock_AddEditDelete::UpdateRecord(const TOrmStock& stock) {
+    return Need(session_.StockService).UpdateStock(stock);
 }
 
 int TStock_AddEditDelete::RunDelete(const TOrmStock& stock, QWidget* parent, services::Session& session) {

@@ -24,8 +24,6 @@ class TStock_AddEditDelete : public TRecordEditor<TOrmStock> {
 public:
     enum class TMode { Add, Update };
 
-    void btn_OKClick() override;
-
     // The pick lists (from the server, in their fixed order) and a new item's
     // start values: no texts, status Active; a serialised item's levels 1.
     void Prepare();
@@ -61,13 +59,18 @@ protected:
         dialog.Prepare();
         return dialog.exec();
     }
-    template <class D> static int RunEdit(TOrmStock& stock, QWidget* parent, services::Session& session) {
+    template <class D>
+    static int RunEdit(const TOrmStock& stock, QWidget* parent, services::Session& session) {
         D dialog(TMode::Update, session, parent);
         dialog.Prepare();
         dialog.setWindowTitle(QStringLiteral("Edit Stock (%1)").arg(stock.ID));
         return dialog.ExecEdit(stock);
     }
     static int RunDelete(const TOrmStock& stock, QWidget* parent, services::Session& session);
+
+    bool BeforeSave(TOrmStock& stock) override;
+    std::int64_t CreateRecord(const TOrmStock& stock) override;
+    bool UpdateRecord(const TOrmStock& stock) override;
 
 private:
     void buildForm();

@@ -34,9 +34,7 @@ TListOptions Tfrm_Stock_AddToJob::JobListOptions() {
 Tfrm_Stock_AddToJob::Tfrm_Stock_AddToJob(const TOrmStock& stock, services::Session& session, QWidget* parent)
     : TEditorBase(session, parent), stock_(stock), jobs_(this, JobListOptions(), JobColumns()) {
     setObjectName(QStringLiteral("Tfrm_Stock_AddToJob"));
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    UseDialogFont();
     setWindowTitle(QStringLiteral("Add To Job"));
     SetMode(QStringLiteral("Add"));
     btn_OK->setObjectName(QStringLiteral("btn_OK"));

@@ -14,12 +14,6 @@ namespace vantorly {
 namespace {
 constexpr int BatchStripHeight = 50;
 
-void useDialogFont(QWidget* w) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    w->setFont(f);
-}
-
 QLabel* label(QWidget* parent, const char* name, Qt::Alignment align) {
     auto* l = new QLabel(parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -32,7 +26,7 @@ QLabel* label(QWidget* parent, const char* name, Qt::Alignment align) {
 
 TBatch_Stock_Base::TBatch_Stock_Base(const QString& failMessage, services::Session& session, QWidget* parent)
     : TEditorBase(session, parent), failMessage_(failMessage) {
-    useDialogFont(this);
+    UseDialogFont();
     SetMode(QStringLiteral("Ok"));
     lbl_Value = label(this, "lbl_Value", Qt::AlignRight | Qt::AlignVCenter);
     lbl_Count = label(this, "lbl_Count", Qt::AlignLeft | Qt::AlignVCenter);

@@ -12,7 +12,7 @@ int Tfrm_GenStock_AddEditDelete::Add(QWidget* parent, services::Session& session
     return RunAdd<Tfrm_GenStock_AddEditDelete>(parent, session);
 }
 
-int Tfrm_GenStock_AddEditDelete::Edit(TOrmStock& stock, QWidget* parent, services::Session& session) {
+int Tfrm_GenStock_AddEditDelete::Edit(const TOrmStock& stock, QWidget* parent, services::Session& session) {
     return RunEdit<Tfrm_GenStock_AddEditDelete>(stock, parent, session);
 }
 

@@ -12,7 +12,7 @@ int Tfrm_SerStock_AddEditDelete::Add(QWidget* parent, services::Session& session
     return RunAdd<Tfrm_SerStock_AddEditDelete>(parent, session);
 }
 
-int Tfrm_SerStock_AddEditDelete::Edit(TOrmStock& stock, QWidget* parent, services::Session& session) {
+int Tfrm_SerStock_AddEditDelete::Edit(const TOrmStock& stock, QWidget* parent, services::Session& session) {
     return RunEdit<Tfrm_SerStock_AddEditDelete>(stock, parent, session);
 }
 

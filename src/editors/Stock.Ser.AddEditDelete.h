@@ -12,9 +12,9 @@ public:
     // Each entry creates the dialog, runs it modally, frees it and returns
     // mrOk when the server accepted the change, mrCancel otherwise.
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
-    // Edits a copy of the caller's record; the caller's record takes the
-    // dialog's values only when the server accepted the update.
-    static int Edit(TOrmStock& stock, QWidget* parent = nullptr,
+    // Edits a copy of the caller's record, which the dialog never writes:
+    // OK when the server stored the change (the caller reloads).
+    static int Edit(const TOrmStock& stock, QWidget* parent = nullptr,
                     services::Session& session = services::TheSession());
     static int Delete(const TOrmStock& stock, QWidget* parent = nullptr,
                       services::Session& session = services::TheSession());

@@ -45,7 +45,8 @@ int Tfrm_Supplier_AddEditDelete::Add(QWidget* parent, services::Session& session
     return dialog.RunAdd();
 }
 
-int Tfrm_Supplier_AddEditDelete::Edit(TOrmSupplier& supplier, QWidget* parent, services::Session& session) {
+int Tfrm_Supplier_AddEditDelete::Edit(const TOrmSupplier& supplier, QWidget* parent,
+                                      services::Session& session) {
     Tfrm_Supplier_AddEditDelete dialog(session, parent);
     return dialog.RunEdit(supplier);
 }

@@ -12,9 +12,9 @@ public:
     static TNamedEditorTraits<TOrmSupplier> Traits();
 
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
-    // Edits a copy of the caller's record; the caller's record takes the
-    // dialog's values only when the server accepted the update.
-    static int Edit(TOrmSupplier& supplier, QWidget* parent = nullptr,
+    // Edits a copy of the caller's record, which the dialog never writes:
+    // OK when the server stored the change (the caller reloads).
+    static int Edit(const TOrmSupplier& supplier, QWidget* parent = nullptr,
                     services::Session& session = services::TheSession());
     static int Delete(const TOrmSupplier& supplier, QWidget* parent = nullptr,
                       services::Session& session = services::TheSession());

@@ -29,60 +29,35 @@ TUser_AddEditDelete::TUser_AddEditDelete(bool update, services::Session& session
 }
 
 void TUser_AddEditDelete::buildForm(bool update) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(11);
-    setFont(f);
+    UseDialogFont();
+    QFormLayout* form = NewColumn();
+    lbl_UserName = AddRow(form, QStringLiteral("User Name"), NewLine(edt_UserName, "edt_UserName"));
+    lbl_Name = AddRow(form, QStringLiteral("Name"), NewLine(edt_Name, "edt_Name"));
+    lbl_Surname = AddRow(form, QStringLiteral("Surname"), NewLine(edt_Surname, "edt_Surname"));
+    lbl_Email = AddRow(form, QStringLiteral("Email"), NewLine(edt_Email, "edt_Email"));
 
-    auto* form = new QFormLayout;
-    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    auto row = [&](QLabel*& label, const char* labelName, const QString& caption, QWidget* field) {
-        label = new QLabel(caption, this);
-        label->setObjectName(QString::fromLatin1(labelName));
-        label->setBuddy(field);
-        form->addRow(label, field);
-    };
-    auto line = [this](QLineEdit*& e, const char* name) {
-        e = new QLineEdit(this);
-        e->setObjectName(QString::fromLatin1(name));
-        return e;
-    };
-
-    row(lbl_UserName, "lbl_UserName", QStringLiteral("User Name"), line(edt_UserName, "edt_UserName"));
-    row(lbl_Name, "lbl_Name", QStringLiteral("Name"), line(edt_Name, "edt_Name"));
-    row(lbl_Surname, "lbl_Surname", QStringLiteral("Surname"), line(edt_Surname, "edt_Surname"));
-    row(lbl_Email, "lbl_Email", QStringLiteral("Email"), line(edt_Email, "edt_Email"));
-
-    cb_Role = new QComboBox(this);
-    cb_Role->setObjectName(QStringLiteral("cb_Role"));
-    cb_Role->setEditable(true); // a role typed by hand is kept as typed
-    cb_Role->setInsertPolicy(QComboBox::NoInsert);
+    NewCombo(cb_Role, "cb_Role", true); // a role typed by hand is kept as typed
     cb_Role->addItems(Roles);
-    row(lbl_Role, "lbl_Role", QStringLiteral("Role"), cb_Role);
+    lbl_Role = AddRow(form, QStringLiteral("Role"), cb_Role);
 
     if (!update) {
-        row(lbl_Password, "lbl_Password", QStringLiteral("Password"), line(edt_Password, "edt_Password"));
-        row(lbl_PasswordConfirm, "lbl_PasswordConfirm", QStringLiteral("Confirm Password"),
-            line(edt_PasswordConfirm, "edt_PasswordConfirm"));
+        lbl_Password = AddRow(form, QStringLiteral("Password"), NewLine(edt_Password, "edt_Password"));
+        lbl_PasswordConfirm = AddRow(form, QStringLiteral("Confirm Password"),
+                                     NewLine(edt_PasswordConfirm, "edt_PasswordConfirm"));
         SetStarMask(edt_Password, this);
         SetStarMask(edt_PasswordConfirm, this);
     }
 
-    mmo_Notes = new QPlainTextEdit(this);
-    mmo_Notes->setObjectName(QStringLiteral("mmo_Notes"));
-    mmo_Notes->setTabChangesFocus(true);
-    row(lbl_Notes, "lbl_Notes", QStringLiteral("Notes"), mmo_Notes);
+    lbl_Notes = AddRow(form, QStringLiteral("Notes"), NewMemo(mmo_Notes, "mmo_Notes"));
 
-    cbx_IsActive = new QCheckBox(QStringLiteral("Active"), this);
-    cbx_IsActive->setObjectName(QStringLiteral("cbx_IsActive"));
-    cbx_IsActive->setLayoutDirection(Qt::RightToLeft); // the caption left of the box
-    form->addRow(QString(), cbx_IsActive);
+    form->addRow(QString(), NewActiveBox(cbx_IsActive));
 
     SetMode(update ? UpdateMode : AddMode);
     btn_Ok->setIconSize(QSize(24, 24));
     btn_Cancel->setIconSize(QSize(24, 24));
     setWindowTitle(update ? QStringLiteral("Edit User") : QStringLiteral("New User"));
     BuildFrame(form, update ? DialogSize : DialogSize + QSize(0, PasswordRowsHeight));
+    RequireText(edt_UserName, QStringLiteral("A user name is required"));
 }
 
 void TUser_AddEditDelete::bindFields() {
@@ -109,46 +84,38 @@ void TUser_AddEditDelete::showEvent(QShowEvent* event) {
     edt_UserName->setFocus();
 }
 
-void TUser_AddEditDelete::btn_OKClick() {
-    if (edt_UserName->text().isEmpty()) {
-        ShowMessage(QStringLiteral("A user name is required"), this);
-        edt_UserName->setFocus();
-        return;
-    }
-    TOrmUser user = ReadRecord();
-    const std::string me = CurrentUserName(session_);
-    user.EditedBy = me;
+bool TUser_AddEditDelete::BeforeSave(TOrmUser& user) {
     if (IsUpdate()) {
         // The stored password stays as it is: an update never carries one.
         user.UserPass.clear();
-        if (CallService([&] { return Need(session_.UserService).UpdateUser(user); },
-                        QStringLiteral("Error updating record"), this))
-            Accept(user);
-        return;
+        return true;
     }
     if (edt_Password->text() != edt_PasswordConfirm->text()) {
         ShowMessage(QStringLiteral("Passwords do not match"), this);
         edt_PasswordConfirm->setFocus();
         edt_PasswordConfirm->selectAll();
-        return;
+        return false;
     }
     // The server refuses the empty password too; said here before the call.
     if (edt_Password->text().isEmpty()) {
         ShowMessage(QStringLiteral("A password is required"), this);
         edt_Password->setFocus();
-        return;
+        return false;
     }
     // Only the digest leaves the dialog, as at the login.
     user.UserPass = PasswordDigest(edt_Password->text()).toStdString();
-    user.CreatedBy = me;
-    std::int64_t id = 0;
-    const bool created = CallService([&] { return id = Need(session_.UserService).CreateUser(user); },
-                                     QStringLiteral("Error adding record"), this);
-    user.UserPass.clear();
-    if (created) {
-        user.ID = id;
-        Accept(user);
-    }
+    return true;
+}
+
+// Both calls take the record both ways; the dialog's copy stays as it is.
+std::int64_t TUser_AddEditDelete::CreateRecord(const TOrmUser& user) {
+    TOrmUser sent = user;
+    return Need(session_.UserService).CreateUser(sent);
+}
+
+bool TUser_AddEditDelete::UpdateRecord(const TOrmUser& user) {
+    TOrmUser sent = user;
+    return Need(session_.UserService).UpdateUser(sent);
 }
 
 // ---- class-level entries ---------------------------------------------------------
@@ -162,7 +129,7 @@ int TUser_AddEditDelete::Add(QWidget* parent, services::Session& session) {
     return dialog.exec();
 }
 
-int TUser_AddEditDelete::Edit(TOrmUser& user, QWidget* parent, services::Session& session) {
+int TUser_AddEditDelete::Edit(const TOrmUser& user, QWidget* parent, services::Session& session) {
     TUser_AddEditDelete dialog(true, session, parent);
     dialog.setWindowTitle(QStringLiteral("Edit User (%1)").arg(user.ID));
     return dialog.ExecEdit(user);

@@ -25,15 +25,14 @@ public:
 
     // A new user: role "User", active. Returns mrOk when the server created it.
     static int Add(QWidget* parent = nullptr, services::Session& session = services::TheSession());
-    // Edits a copy; the caller's record takes the saved values on OK only.
-    static int Edit(TOrmUser& user, QWidget* parent = nullptr,
+    // Edits a copy of the caller's record, which the dialog never writes:
+    // OK when the server stored the change (the caller reloads).
+    static int Edit(const TOrmUser& user, QWidget* parent = nullptr,
                     services::Session& session = services::TheSession());
     static int Delete(const TOrmUser& user, QWidget* parent = nullptr,
                       services::Session& session = services::TheSession());
 
     TUser_AddEditDelete(bool update, services::Session& session, QWidget* parent = nullptr);
-
-    void btn_OKClick() override;
 
     QLabel* lbl_UserName = nullptr;
     QLabel* lbl_Name = nullptr;
@@ -56,6 +55,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool BeforeSave(TOrmUser& user) override;
+    std::int64_t CreateRecord(const TOrmUser& user) override;
+    bool UpdateRecord(const TOrmUser& user) override;
 
 private:
     void buildForm(bool update);

@@ -3,10 +3,17 @@
 #include "uApplication.h"
 #include "uResources.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace vantorly {
@@ -41,6 +48,15 @@ QString TEditorBase::Mode() const { return btn_Ok->text(); }
 
 void TEditorBase::btn_CancelClick() { done(mrCancel); }
 
+void TEditorBase::FillPickList(QComboBox* box, const TRawUtf8DynArray& texts) {
+    QStringList entries;
+    entries.reserve(qsizetype(texts.size()));
+    for (const std::string& t : texts)
+        entries << QString::fromStdString(t);
+    box->clear();
+    box->addItems(entries);
+}
+
 void TEditorBase::BuildFrame(QLayout* form, QSize size, int stripHeight) {
     auto* strip = new QWidget(this);
     strip->setObjectName(QStringLiteral("pnl_Buttons"));
@@ -60,6 +76,94 @@ void TEditorBase::BuildFrame(QLayout* form, QSize size, int stripHeight) {
     setFixedSize(size);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+// ---- form pieces ---------------------------------------------------------------------
+
+void TEditorBase::UseDialogFont() {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+}
+
+QFormLayout* TEditorBase::NewColumn() {
+    auto* form = new QFormLayout;
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return form;
+}
+
+QLineEdit* TEditorBase::NewLine(QLineEdit*& edit, const char* name) {
+    edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    return edit;
+}
+
+QPlainTextEdit* TEditorBase::NewMemo(QPlainTextEdit*& memo, const char* name) {
+    memo = new QPlainTextEdit(this);
+    memo->setObjectName(QString::fromLatin1(name));
+    memo->setTabChangesFocus(true);
+    return memo;
+}
+
+QComboBox* TEditorBase::NewCombo(QComboBox*& box, const char* name, bool editable) {
+    box = new QComboBox(this);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setEditable(editable);
+    if (editable) box->setInsertPolicy(QComboBox::NoInsert);
+    // The columns give the boxes their width; sized to their contents, they
+    // would measure every entry's text whenever their size is asked for.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return box;
+}
+
+QCheckBox* TEditorBase::NewActiveBox(QCheckBox*& box) {
+    box = new QCheckBox(QStringLiteral("Active"), this);
+    box->setObjectName(QStringLiteral("cbx_IsActive"));
+    box->setLayoutDirection(Qt::RightToLeft); // the caption left of the box
+    box->setChecked(true);
+    return box;
+}
+
+QLabel* TEditorBase::AddRow(QFormLayout* form, const QString& caption, QWidget* field,
+                            const char* labelName) {
+    auto* label = new QLabel(caption, this);
+    label->setObjectName(labelName
+                             ? QString::fromLatin1(labelName)
+                             : QStringLiteral("lbl_") + field->objectName().section(QLatin1Char('_'), 1));
+    label->setBuddy(field);
+    if (qobject_cast<QPlainTextEdit*>(field)) label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    form->addRow(label, field);
+    return label;
+}
+
+void TEditorBase::SetTabOrderOf(std::initializer_list<QWidget*> order) {
+    QWidget* previous = nullptr;
+    for (QWidget* w : order) {
+        if (!w) continue;
+        if (previous) setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
+// ---- required fields -----------------------------------------------------------------
+
+void TEditorBase::RequireText(QLineEdit* edit, const QString& message) {
+    required_.push_back({edit, [edit] { return edit->text(); }, message});
+}
+
+void TEditorBase::RequireText(QComboBox* box, const QString& message) {
+    required_.push_back({box, [box] { return box->currentText(); }, message});
+}
+
+bool TEditorBase::CheckRequired() {
+    for (const Required& r : required_) {
+        if (!r.text().isEmpty()) continue;
+        ShowMessage(r.message, this);
+        r.box->setFocus();
+        return false;
+    }
+    return true;
 }
 
 } // namespace vantorly

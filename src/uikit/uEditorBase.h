@@ -1,12 +1,18 @@
 #pragma once
 // The base of the add, edit and delete dialogs: the OK/Cancel strip at the
-// bottom, the mode carried by the OK button's caption, and the record being
-// edited. A dialog edits a copy; the caller's record takes the dialog's
-// values only once the server has accepted them, so a refused update
-// followed by Cancel leaves the caller's record as it was stored.
+// bottom, the mode carried by the OK button's caption, the pieces every form
+// is built of, and (TRecordEditor) the record being edited and its save.
+//
+// A dialog edits a copy of the caller's record and never writes into the
+// caller's one: when the server accepted the change the dialog closes with
+// OK and the caller reloads its list, which shows the record as the server
+// now holds it. A refused update followed by Cancel leaves the caller's list
+// as it was stored.
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
 #include "uBindings.h"
 #include "uServiceAccess.h"
+
+#include <functional>
 #endif
 #include "uModalResult.h"
 
@@ -14,7 +20,18 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLabel;
 class QLayout;
+class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 
 namespace vantorly {
@@ -41,6 +58,10 @@ public:
         return CallService(std::forward<Call>(call), failMessage, parent) ? mrOk : mrCancel;
     }
 
+    // A pick list's entries as the server sent them, in one insertion (a
+    // list of every model number in stock takes its rows at once).
+    static void FillPickList(QComboBox* box, const TRawUtf8DynArray& texts);
+
     virtual void btn_OKClick() = 0;
     void btn_CancelClick();
 
@@ -56,12 +77,82 @@ protected:
     // it on the screen.
     void BuildFrame(QLayout* form, QSize size, int stripHeight = ButtonStripHeight);
 
+    // ---- form pieces --------------------------------------------------------
+    // The dialogs' font: Tahoma at 11 pixels (8 point at 96 dpi).
+    void UseDialogFont();
+    // A form column: labels right-aligned beside fields that take the width.
+    static QFormLayout* NewColumn();
+    // Widgets named for the tests and the layout files.
+    QLineEdit* NewLine(QLineEdit*& edit, const char* name);
+    // Tab moves on to the next box instead of typing a tab.
+    QPlainTextEdit* NewMemo(QPlainTextEdit*& memo, const char* name);
+    // An editable box takes any text and never adds it to its list.
+    QComboBox* NewCombo(QComboBox*& box, const char* name, bool editable);
+    // "Active" with its caption left of the box, checked.
+    QCheckBox* NewActiveBox(QCheckBox*& box);
+    // A labelled row; the label is the field's buddy, named `labelName`
+    // (else "lbl_" and the field's name after its prefix: edt_Name, lbl_Name),
+    // and a multi-line field's label sits at its top.
+    QLabel* AddRow(QFormLayout* form, const QString& caption, QWidget* field,
+                   const char* labelName = nullptr);
+    // Tab order in the listed order; null entries (widgets a mode lacks) are skipped.
+    void SetTabOrderOf(std::initializer_list<QWidget*> order);
+
+    // ---- required fields ----------------------------------------------------
+    // OK with the box empty says `message`, puts the focus in the box and
+    // saves nothing. Only an empty text is refused (blanks pass).
+    void RequireText(QLineEdit* edit, const QString& message);
+    void RequireText(QComboBox* box, const QString& message);
+    // The required boxes in the order they were named; false after the
+    // first empty one was said.
+    bool CheckRequired();
+
     services::Session& session_;
+
+private:
+    struct Required {
+        QWidget* box;
+        std::function<QString()> text;
+        QString message;
+    };
+    std::vector<Required> required_;
 };
 
 template <class R> class TRecordEditor : public TEditorBase {
+public:
+    // The one save of every record dialog: the required fields, the record
+    // from the dialog, the dialog's own checks and values (BeforeSave), the
+    // audit names, then the update or the create; OK closes the dialog.
+    void btn_OKClick() override {
+        if (!CheckRequired()) return;
+        R record = ReadRecord();
+        if (!BeforeSave(record)) return;
+        const std::string user = CurrentUserName(session_);
+        record.EditedBy = user; // an update keeps the stored CreatedBy
+        if (IsUpdate()) {
+            if (CallService([&] { return UpdateRecord(record); }, QStringLiteral("Error updating record"),
+                            this))
+                Accept();
+            return;
+        }
+        record.CreatedBy = user;
+        if (CallService([&] { return CreateRecord(record); }, QStringLiteral("Error adding record"), this))
+            Accept();
+    }
+
 protected:
     using TEditorBase::TEditorBase;
+
+    // The server's calls of the save: the new record's ID (0 or below:
+    // refused), and whether the changed record was stored.
+    virtual std::int64_t CreateRecord(const R& record) = 0;
+    virtual bool UpdateRecord(const R& record) = 0;
+    // The dialog's checks beyond the required fields and the values it sets
+    // itself; false keeps the dialog open (the check said why).
+    virtual bool BeforeSave(R& record) {
+        (void)record;
+        return true;
+    }
 
     // Shows a record: the dialog works on its copy from now on.
     void ShowRecord(const R& record) {
@@ -74,24 +165,18 @@ protected:
         bindings_.ReadInto(r);
         return r;
     }
-    // Edits the caller's record: it receives the saved values on OK only.
-    int ExecEdit(R& callerRecord) {
-        target_ = &callerRecord;
+    // Edits a copy of the caller's record; the caller's record is never written.
+    int ExecEdit(const R& callerRecord) {
         ShowRecord(callerRecord);
         return exec();
     }
-    // The server accepted `saved`: the caller's record (if any) takes it and
-    // the dialog closes with OK.
-    void Accept(const R& saved) {
-        if (target_) *target_ = saved;
-        done(mrOk);
-    }
+    // The server accepted the change: the dialog closes with OK.
+    void Accept() { done(mrOk); }
 
     TBindings<R> bindings_;
 
 private:
     R record_{};
-    R* target_ = nullptr;
 };
 
 } // namespace vantorly

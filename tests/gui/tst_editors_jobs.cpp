@@ -270,7 +270,10 @@ private slots:
         }
     }
 
-    void acceptedUpdateReachesTheCallersRecord() {
+    // An accepted update reaches the server; the caller's record is left to
+    // the caller's reload (written into, it would be freed by that reload
+    // unseen, still carrying the stamp the server has just replaced).
+    void acceptedUpdateReachesTheServerNotTheCallersRecord() {
         FakeSession fake;
         TOrmJob job = fakes::job(7, jsActive, "Old fault");
         whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
@@ -279,9 +282,10 @@ private slots:
             if (d->isVisible()) d->btn_Cancel->click();
         });
         QCOMPARE(TJob_AddEditDelete::Edit(job, nullptr, fake.session), int(mrOk));
-        QCOMPARE(job.FaultDescr, std::string("New fault"));
-        QCOMPARE(job.EditedBy, std::string("tester"));
-        QCOMPARE(job.ID, TID(7));
+        QCOMPARE(fake.jobs->lastUpdated.FaultDescr, std::string("New fault"));
+        QCOMPARE(fake.jobs->lastUpdated.EditedBy, std::string("tester"));
+        QCOMPARE(fake.jobs->lastUpdated.ID, TID(7));
+        QCOMPARE(job.FaultDescr, std::string("Old fault"));
     }
 
     // A refused update followed by Cancel once left the typed values in the

@@ -291,7 +291,7 @@ private slots:
         QCOMPARE(after->LevelCurr, 2.7);
         QCOMPARE(after->LevelMin, 0.25);
         QCOMPARE(after->SalePrice.raw(), qint64(123456));
-        QCOMPARE(s->Descr, std::string("changed")); // the caller's record took the saved values
+        QCOMPARE(s->Descr, std::string()); // the caller's record waits for the caller's reload
         QVERIFY(session_->StockService->DeleteStock(id));
     }
 
@@ -488,17 +488,22 @@ private slots:
         }
     }
 
-    void acceptedUpdateReachesTheCallersRecord() {
+    // An accepted update reaches the server; the caller's record is left to
+    // the caller's reload.
+    void acceptedUpdateReachesTheServerNotTheCallersRecord() {
         StockFakeSession fake;
         TOrmStock stock = stockItem(7, "AB-1");
+        const TOrmStock original = stock;
         whenModal<TStock_AddEditDelete>([&](TStock_AddEditDelete* d) {
             typeInto(d->edt_Descr, "new description");
             QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
         });
         QCOMPARE(edit(stGeneral, stock, fake.session), int(mrOk));
-        QCOMPARE(stock.Descr, std::string("new description"));
-        QCOMPARE(stock.EditedBy, std::string("tester"));
-        QCOMPARE(stock.ID, TID(7));
+        QCOMPARE(fake.stock->updated.size(), std::size_t(1));
+        QCOMPARE(fake.stock->updated.back().Descr, std::string("new description"));
+        QCOMPARE(fake.stock->updated.back().EditedBy, std::string("tester"));
+        QCOMPARE(fake.stock->updated.back().ID, TID(7));
+        QCOMPARE(stock.Descr, original.Descr);
     }
 
     // The captions for the item with ID 42 and model AB-1, and the delete

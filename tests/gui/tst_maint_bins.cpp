@@ -657,7 +657,8 @@ class tst_maint_bins : public QObject {
         QCOMPARE(C::name(record), std::string("Stored"));
         QCOMPARE(record.EditedBy, std::string("maker"));
 
-        // Ok again tries again, and an accepted update reaches the caller's record.
+        // Ok again tries again, and an accepted update reaches the server
+        // (the caller's record waits for the caller's reload).
         store.createResult = -1;
         store.updateOk = true;
         messages.texts.clear();
@@ -670,8 +671,9 @@ class tst_maint_bins : public QObject {
         QCOMPARE(again, int(mrOk));
         QVERIFY(messages.texts.isEmpty());
         if (update) {
-            QCOMPARE(C::name(record), std::string("Typed"));
-            QCOMPARE(record.EditedBy, std::string("tester"));
+            QCOMPARE(C::name(store.lastUpdated), std::string("Typed"));
+            QCOMPARE(store.lastUpdated.EditedBy, std::string("tester"));
+            QCOMPARE(C::name(record), std::string("Stored"));
         }
     }
 
