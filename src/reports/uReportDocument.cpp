@@ -328,7 +328,7 @@ public:
     }
     void Lay(TPageLayout& L) const override {
         const double colW = L.Width() / columns_, gap = L.Mm(3);
-        const double labelW = std::min(L.Mm(28), colW * 0.4);
+        const double labelW = std::min(L.Mm(32), colW * 0.4);
         for (std::size_t i = 0; i < fields_.size(); i += std::size_t(columns_)) {
             std::vector<Cell> row;
             for (std::size_t c = 0; c < std::size_t(columns_) && i + c < fields_.size(); ++c) {

@@ -44,10 +44,10 @@ std::vector<reports::TJobCardData> JobCardData(const std::vector<const TOrmJob*>
 bool PreviewJobCards(const std::vector<const TOrmJob*>& jobs, const TOrmJobItemObjArray* items,
                      const TOrmJobDocObjArray* docs, services::Session& session, QWidget* parent,
                      reports::TJobCardCopy copy) {
-    if (jobs.empty()) return false;
     TIDDynArray ids;
     for (const TOrmJob* job : jobs)
         if (job) ids.push_back(job->ID);
+    if (ids.empty()) return false;
     TOrmJobItemObjArray fetchedItems;
     TOrmJobDocObjArray fetchedDocs;
     if (!items) {
@@ -63,20 +63,26 @@ bool PreviewJobCards(const std::vector<const TOrmJob*>& jobs, const TOrmJobItemO
         docs = &fetchedDocs;
     }
 
-    auto cards = std::make_shared<const std::vector<reports::TJobCardData>>(JobCardData(jobs, *items, *docs));
+    JobCardPreview(JobCardData(jobs, *items, *docs), copy, parent)->exec();
+    return true;
+}
+
+std::unique_ptr<TReportPreview> JobCardPreview(std::vector<reports::TJobCardData> cards,
+                                               reports::TJobCardCopy copy, QWidget* parent) {
+    const bool one = cards.size() == 1;
+    const QString title = one ? QStringLiteral("Job Card %1").arg(cards.front().job.ID) : QStringLiteral("Job Cards");
+    const QString pdfName =
+        one ? QStringLiteral("Job %1.pdf").arg(cards.front().job.ID) : QStringLiteral("Job Cards.pdf");
+    auto held = std::make_shared<const std::vector<reports::TJobCardData>>(std::move(cards));
     auto chosen = std::make_shared<reports::TJobCardCopy>(copy);
     const reports::TShopDetails shop = ConfiguredShopDetails();
-    const bool one = cards->size() == 1;
-    const QString title = one ? QStringLiteral("Job Card %1").arg(cards->front().job.ID) : QStringLiteral("Job Cards");
-    const QString pdfName = one ? QStringLiteral("Job %1.pdf").arg(cards->front().job.ID) : QStringLiteral("Job Cards.pdf");
-    TReportPreview preview([cards, chosen, shop] { return reports::BuildJobCards(*cards, shop, *chosen); }, title,
-                           pdfName, parent);
-    preview.AddChoice("act_CustomerCopy", QStringLiteral("Customer copy"), copy == reports::TJobCardCopy::Customer,
-                      [chosen](bool on) {
-                          *chosen = on ? reports::TJobCardCopy::Customer : reports::TJobCardCopy::Workshop;
-                      });
-    preview.exec();
-    return true;
+    auto preview = std::make_unique<TReportPreview>(
+        [held, chosen, shop] { return reports::BuildJobCards(*held, shop, *chosen); }, title, pdfName, parent);
+    preview->AddChoice("act_CustomerCopy", QStringLiteral("Customer copy"), copy == reports::TJobCardCopy::Customer,
+                       [chosen](bool on) {
+                           *chosen = on ? reports::TJobCardCopy::Customer : reports::TJobCardCopy::Workshop;
+                       });
+    return preview;
 }
 
 } // namespace vantorly

@@ -8,6 +8,7 @@
 #include "uJobCard.h"
 #endif
 
+#include <memory>
 #include <vector>
 
 class QWidget;
@@ -21,6 +22,13 @@ reports::TShopDetails ConfiguredShopDetails();
 // `docs` that belong to it, in their order there.
 std::vector<reports::TJobCardData> JobCardData(const std::vector<const TOrmJob*>& jobs,
                                                const TOrmJobItemObjArray& items, const TOrmJobDocObjArray& docs);
+
+class TReportPreview;
+
+// The print preview of these cards, with the customer copy as a choice on
+// its toolbar (chosen at first when `copy` says so); not shown yet.
+std::unique_ptr<TReportPreview> JobCardPreview(std::vector<reports::TJobCardData> cards,
+                                               reports::TJobCardCopy copy, QWidget* parent);
 
 // Opens the print preview of the job cards of `jobs`. `items` and `docs`
 // hold the lines of these jobs as the caller loaded them, or are null when
