@@ -67,6 +67,12 @@ std::string binDir() {
     return "/usr/lib/postgresql/15/bin";
 }
 
+// Who runs the cluster's programs: initdb refuses root.
+std::string clusterUser() {
+    if (::geteuid() != 0) return "";
+    return ::getpwnam("postgres") ? "postgres" : "nobody";
+}
+
 std::unique_ptr<PgCluster>& slot() {
     static std::unique_ptr<PgCluster> cluster;
     return cluster;
@@ -84,8 +90,15 @@ PgCluster* PgCluster::shared() {
     std::call_once(once, [] {
         if (!wanted()) return;
         std::unique_ptr<PgCluster> c(new PgCluster);
+        if (const char* file = std::getenv("VANTORLY_TEST_PG_SHARED"); file && *file) {
+            if (c->attach(file)) {
+                slot() = std::move(c);
+                return;
+            }
+            std::fprintf(stderr, "No shared PostgreSQL test cluster in %s: starting one of our own\n", file);
+        }
         std::string why;
-        if (c->start(why))
+        if (c->start(why, 300))
             slot() = std::move(c);
         else
             std::fprintf(stderr, "PostgreSQL test cluster did not start: %s\n", why.c_str());
@@ -93,7 +106,7 @@ PgCluster* PgCluster::shared() {
     return slot().get();
 }
 
-bool PgCluster::start(std::string& why) {
+bool PgCluster::start(std::string& why, int maxConnections) {
     bin_ = binDir();
     char tmpl[] = "/tmp/vantorly-pg-XXXXXX";
     if (!::mkdtemp(tmpl)) {
@@ -101,11 +114,9 @@ bool PgCluster::start(std::string& why) {
         return false;
     }
     dir_ = tmpl;
-    std::string runAs;
-    if (::geteuid() == 0) {
-        runAs = "postgres";
+    const std::string runAs = clusterUser();
+    if (!runAs.empty()) {
         passwd* pw = ::getpwnam(runAs.c_str());
-        if (!pw) runAs = "nobody", pw = ::getpwnam("nobody");
         if (!pw) {
             why = "no unprivileged user to run PostgreSQL as";
             return false;
@@ -132,7 +143,8 @@ bool PgCluster::start(std::string& why) {
     port_ = freePort();
     const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " + dir_ +
                                 " -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
-                                " -c max_connections=300 -c shared_buffers=64MB";
+                                " -c max_connections=" +
+                                std::to_string(maxConnections) + " -c shared_buffers=64MB";
     if (run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-l", log, "-w", "-t", "60", "-o", options, "start"},
             runAs, "/dev/null") != 0) {
         why = "pg_ctl start failed (see " + log + ")";
@@ -148,13 +160,73 @@ bool PgCluster::start(std::string& why) {
 }
 
 PgCluster::~PgCluster() {
+    if (owned_) stop();
+}
+
+void PgCluster::stop() {
     if (running_)
-        run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"},
-            ::geteuid() == 0 ? (::getpwnam("postgres") ? "postgres" : "nobody") : "", "/dev/null");
+        run({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "immediate", "-w", "stop"}, clusterUser(),
+            "/dev/null");
+    running_ = false;
     if (!dir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+}
+
+// The state file: the cluster's folder and its port, a line each.
+bool PgCluster::attach(const std::string& stateFile) {
+    std::ifstream in(stateFile);
+    std::string dir;
+    int port = 0;
+    if (!std::getline(in, dir) || !(in >> port) || port <= 0) return false;
+    const std::string passFile = dir + "/pgpass";
+    if (!std::filesystem::exists(passFile) || !std::filesystem::exists(dir + "/data/postmaster.pid"))
+        return false;
+    bin_ = binDir();
+    dir_ = dir;
+    port_ = port;
+    running_ = true;
+    owned_ = false;
+    ::setenv("PGPASSFILE", passFile.c_str(), 1);
+    return true;
+}
+
+int PgCluster::fixture(const std::string& command, const std::string& stateFile) {
+    // What an earlier run left (stopped by a signal before its "stop").
+    {
+        PgCluster old;
+        if (old.attach(stateFile)) old.stop();
+        std::filesystem::remove(stateFile);
+    }
+    if (command == "stop") return 0;
+    if (command != "start") {
+        std::fprintf(stderr, "pg_test_cluster start|stop FILE\n");
+        return 2;
+    }
+    if (!wanted()) {
+        std::printf("PostgreSQL is not installed or not wanted: the tests run on SQLite only\n");
+        return 0;
+    }
+    PgCluster c;
+    std::string why;
+    // Every test case at once may hold a server's pool of connections.
+    if (!c.start(why, 1000)) {
+        std::fprintf(stderr, "PostgreSQL test cluster did not start: %s\n", why.c_str());
+        return 1;
+    }
+    {
+        std::ofstream out(stateFile + ".new");
+        out << c.dir_ << "\n" << c.port_ << "\n";
+        if (!out.flush()) {
+            std::fprintf(stderr, "cannot write %s\n", stateFile.c_str());
+            return 1;
+        }
+    }
+    std::filesystem::rename(stateFile + ".new", stateFile);
+    c.owned_ = false; // it outlives this program, until "stop"
+    std::printf("PostgreSQL test cluster on 127.0.0.1:%d in %s\n", c.port_, c.dir_.c_str());
+    return 0;
 }
 
 std::string PgCluster::adminUrl() const {

@@ -4,6 +4,11 @@
 // initdb refuses root), started on a free loopback port, stopped and removed
 // when the test program ends. Password authentication, with the password in
 // a PGPASSFILE the test program sets for itself and its children.
+//
+// Under ctest each test case is a process of its own: there one cluster is
+// started before the cases (a fixture, `pg_test_cluster start FILE`) and
+// stopped after them, and every case uses it through the file named by
+// VANTORLY_TEST_PG_SHARED instead of starting one of its own.
 #include <memory>
 #include <string>
 
@@ -17,6 +22,11 @@ public:
     // True when the tests should also run on PostgreSQL (installed, and not
     // turned off with VANTORLY_TEST_POSTGRES=0).
     static bool wanted();
+    // The fixture's program: "start FILE" starts a cluster that outlives
+    // the program and says in FILE where it is (a cluster FILE still names
+    // is stopped first); "stop FILE" stops it and removes it and FILE.
+    // Without PostgreSQL, start writes no FILE and succeeds.
+    static int fixture(const std::string& command, const std::string& stateFile);
 
     ~PgCluster();
 
@@ -29,12 +39,17 @@ public:
 
 private:
     PgCluster() = default;
-    bool start(std::string& why);
+    bool start(std::string& why, int maxConnections);
+    // The cluster a state file names; false when there is none.
+    bool attach(const std::string& stateFile);
     std::string adminUrl() const;
+    void stop();
 
     std::string dir_, bin_;
     int port_ = 0;
     bool running_ = false;
+    // Stopped and removed by this object (not a fixture's shared one).
+    bool owned_ = true;
     int counter_ = 0;
 };
 
