@@ -323,6 +323,9 @@ Answer Dispatcher::login(std::string& body, const CallContext& context) const {
     TOrmUser user;
     bool ok = false;
     try {
+        // The place first: a login waiting for one reads nothing meanwhile,
+        // and one that finds none is answered without the database.
+        const PasswordCheckPlace place;
         ok = users_->GetUser(userName, digest, user);
     } catch (const PasswordChecksBusy& x) {
         // Nothing was checked: not a guess, and not worth a log line each.

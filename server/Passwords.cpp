@@ -157,12 +157,22 @@ CheckGate& gate() {
 }
 
 thread_local std::string callerAddress;
+// Whether this thread holds a place now.
+thread_local bool holdingPlace = false;
 
 } // namespace
 
-PasswordCheckPlace::PasswordCheckPlace() { gate().enter(callerAddress); }
+PasswordCheckPlace::PasswordCheckPlace() : taken_(!holdingPlace) {
+    if (!taken_) return;
+    gate().enter(callerAddress);
+    holdingPlace = true;
+}
 
-PasswordCheckPlace::~PasswordCheckPlace() { gate().leave(); }
+PasswordCheckPlace::~PasswordCheckPlace() {
+    if (!taken_) return;
+    holdingPlace = false;
+    gate().leave();
+}
 
 void initPasswords() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");

@@ -67,13 +67,19 @@ public:
 
 // One place among the password checks, held while the object lives: every
 // hash and verification runs inside one. The constructor returns when the
-// check may run, after waiting its turn, or throws PasswordChecksBusy.
+// check may run, after waiting its turn, or throws PasswordChecksBusy. A
+// place taken around more than the check (a login: the user's record read,
+// then the check) covers the checks of this thread inside it, which take no
+// second place; so a login waiting for its place reads nothing meanwhile.
 class PasswordCheckPlace {
 public:
     PasswordCheckPlace();
     ~PasswordCheckPlace();
     PasswordCheckPlace(const PasswordCheckPlace&) = delete;
     PasswordCheckPlace& operator=(const PasswordCheckPlace&) = delete;
+
+private:
+    bool taken_;
 };
 
 // Checks waiting for a place now.

@@ -121,17 +121,30 @@ TEST_F(PasswordChecksTest, WaitingIsBounded) {
 }
 
 // The real checks go through the places: with every place taken and none
-// to wait in, a hash or a verification is refused instead of run.
+// to wait in, a hash or a verification is refused instead of run; a place
+// held around a check covers it.
 TEST_F(PasswordChecksTest, HashesAndVerificationsTakeAPlace) {
     initPasswords();
     const std::string digest = "0123456789abcdef0123456789abcdef";
     const std::string hash = hashPassword(digest);
     limit(64, 0);
-    {
-        PasswordCheckPlace held;
-        EXPECT_THROW(verifyPassword(hash, digest), PasswordChecksBusy);
-        EXPECT_THROW(verifyNothing(digest), PasswordChecksBusy);
-        EXPECT_THROW(hashPassword(digest), PasswordChecksBusy);
-    }
-    EXPECT_TRUE(verifyPassword(hash, digest));
+    std::atomic<bool> held{false}, done{false};
+    std::thread holder([&] {
+        PasswordCheckPlace place;
+        held = true;
+        while (!done)
+            std::this_thread::yield();
+    });
+    while (!held)
+        std::this_thread::yield();
+    EXPECT_THROW(verifyPassword(hash, digest), PasswordChecksBusy);
+    EXPECT_THROW(verifyNothing(digest), PasswordChecksBusy);
+    EXPECT_THROW(hashPassword(digest), PasswordChecksBusy);
+    EXPECT_THROW(PasswordCheckPlace(), PasswordChecksBusy);
+    done = true;
+    holder.join();
+
+    PasswordCheckPlace around;
+    EXPECT_TRUE(verifyPassword(hash, digest)) << "inside a place of its own thread";
+    EXPECT_FALSE(verifyPassword(hash, "ffffffffffffffffffffffffffffffff"));
 }

@@ -615,41 +615,78 @@ long peakMiB(pid_t pid) {
     return -1;
 }
 
-// One login over a connection of its own from a given loopback source
-// address, answered and closed: the status (0 when no answer came) and the body.
+// Logins over one connection from a given loopback source address, kept
+// alive between them (opened again when the server closed it).
+class LoginConnection {
+public:
+    LoginConnection(std::string source, int port) : source_(std::move(source)), port_(port) {}
+    ~LoginConnection() { drop(); }
+    LoginConnection(const LoginConnection&) = delete;
+    LoginConnection& operator=(const LoginConnection&) = delete;
+
+    // The status (0 when no answer came) and the body of one login.
+    std::pair<int, std::string> login(const std::string& name, const std::string& digest, bool keepAlive = true) {
+        if (fd_ < 0 && !open()) return {0, ""};
+        const std::string body = "{\"UserName\":\"" + name + "\",\"UserPass\":\"" + digest + "\"}";
+        const std::string request = "POST /vantorly/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " +
+                                    std::string(keepAlive ? "keep-alive" : "close") +
+                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::string answer;
+        std::size_t headEnd = std::string::npos, length = 0;
+        if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+            char buf[4096];
+            for (;;) {
+                if (headEnd == std::string::npos && (headEnd = answer.find("\r\n\r\n")) != std::string::npos) {
+                    const auto at = answer.find("Content-Length: ");
+                    length = at < headEnd ? std::size_t(std::atol(answer.c_str() + at + 16)) : 0;
+                }
+                if (headEnd != std::string::npos && answer.size() >= headEnd + 4 + length) break;
+                const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+                if (n <= 0) break;
+                answer.append(buf, std::size_t(n));
+            }
+        }
+        const bool whole = headEnd != std::string::npos && answer.size() >= headEnd + 4 + length;
+        if (!keepAlive || !whole || answer.find("Connection: close") < headEnd) drop();
+        if (!whole || answer.rfind("HTTP/1.1 ", 0) != 0) return {0, answer};
+        return {std::atoi(answer.c_str() + 9), answer.substr(headEnd + 4, length)};
+    }
+
+private:
+    bool open() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0) return false;
+        timeval tv{30, 0};
+        ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        ::setsockopt(fd_, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source_.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(std::uint16_t(port_));
+        ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+            ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+            return true;
+        drop();
+        return false;
+    }
+    void drop() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+    std::string source_;
+    int port_;
+    int fd_ = -1;
+};
+
+// One login over a connection of its own, closed after the answer.
 std::pair<int, std::string> loginFrom(const std::string& source, int port, const std::string& name,
                                       const std::string& digest) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return {0, ""};
-    timeval tv{30, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(std::uint16_t(port));
-    ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    std::string answer;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-        const std::string body = "{\"UserName\":\"" + name + "\",\"UserPass\":\"" + digest + "\"}";
-        const std::string request =
-            "POST /vantorly/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-            "Content-Type: application/json\r\nContent-Length: " +
-            std::to_string(body.size()) + "\r\n\r\n" + body;
-        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
-            char buf[4096];
-            ssize_t n;
-            while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0)
-                answer.append(buf, std::size_t(n));
-        }
-    }
-    ::close(fd);
-    if (answer.rfind("HTTP/1.1 ", 0) != 0) return {0, answer};
-    const auto bodyAt = answer.find("\r\n\r\n");
-    return {std::atoi(answer.c_str() + 9), bodyAt == std::string::npos ? "" : answer.substr(bodyAt + 4)};
+    return LoginConnection(source, port).login(name, digest, false);
 }
 
 } // namespace
@@ -689,11 +726,11 @@ TEST(PasswordChecksTest, ManyWrongLoginsAtOnceStayWithinTheMemoryBound) {
     for (int a = 0; a < Addresses; ++a) {
         for (int i = 0; i < PerAddress; ++i) {
             guessers.emplace_back([&, a, i] {
-                const std::string source = "127.0.0." + std::to_string(2 + a);
+                LoginConnection connection("127.0.0." + std::to_string(2 + a), port);
                 for (int n = 0; !stop; ++n) {
                     const std::string name =
                         "guess-" + std::to_string(a) + "-" + std::to_string(i) + "-" + std::to_string(n);
-                    auto [status, body] = loginFrom(source, port, name, digestOf("wrong"));
+                    auto [status, body] = connection.login(name, digestOf("wrong"));
                     if (status == 401) {
                         ++refused;
                     } else if (status == 503) {
@@ -703,7 +740,7 @@ TEST(PasswordChecksTest, ManyWrongLoginsAtOnceStayWithinTheMemoryBound) {
                             busyBody = body;
                         }
                         // "Try again shortly", as a client would: the flood is of logins
-                        // at once, not of connections.
+                        // at once, not of requests.
                         std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     } else {
                         ++other;
