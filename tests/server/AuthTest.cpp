@@ -560,7 +560,8 @@ TEST_F(AuthTest, FailedLoginsMakeTheNextAttemptWait) {
         w.string(digestOf(password));
         w.endObject();
         std::string body = w.take();
-        return dispatcher.handle("POST", "/vantorly/login", body, server::CallContext{"", "127.0.0.1", false});
+        return dispatcher.handle("POST", "/vantorly/login", body,
+                                 server::CallContext{"", "127.0.0.1", false});
     };
     ::testing::internal::CaptureStderr();
     for (int i = 0; i < 5; ++i)

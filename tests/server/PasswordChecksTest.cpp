@@ -100,7 +100,8 @@ TEST_F(PasswordChecksTest, WaitingChecksTakeTurnsByAddress) {
         seen = order;
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"a5 busy", "a4 busy", "a3 busy", "c2 busy"}));
-    EXPECT_EQ(joined(), (std::vector<std::string>{"a5 busy", "a4 busy", "a3 busy", "c2 busy", "a1", "b1", "c1", "a2"}));
+    EXPECT_EQ(joined(),
+              (std::vector<std::string>{"a5 busy", "a4 busy", "a3 busy", "c2 busy", "a1", "b1", "c1", "a2"}));
     EXPECT_EQ(passwordChecksWaiting(), 0u);
 }
 

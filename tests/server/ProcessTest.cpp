@@ -285,7 +285,10 @@ TEST_P(StartUpTest, StartUpErrorsAreClearAndNonZero) {
         {"bad port", {"--db", db, "--port", "70000"}, "pw", 2, "--port"},
         {"no database", {"--port", "0"}, "pw", 2, "--db"},
         {"no idle time", {"--db", db, "--session-idle", "0"}, "pw", 2, "--session-idle"},
-        {"less memory than one password check", {"--db", db, "--password-memory-mib", "63"}, "pw", 2,
+        {"less memory than one password check",
+         {"--db", db, "--password-memory-mib", "63"},
+         "pw",
+         2,
          "--password-memory-mib"},
         {"no password and no terminal",
          {"--db", (dir / "fresh.db").string(), "--port", "0"},
@@ -625,19 +628,22 @@ public:
     LoginConnection& operator=(const LoginConnection&) = delete;
 
     // The status (0 when no answer came) and the body of one login.
-    std::pair<int, std::string> login(const std::string& name, const std::string& digest, bool keepAlive = true) {
+    std::pair<int, std::string> login(const std::string& name, const std::string& digest,
+                                      bool keepAlive = true) {
         if (fd_ < 0 && !open()) return {0, ""};
         const std::string body = "{\"UserName\":\"" + name + "\",\"UserPass\":\"" + digest + "\"}";
-        const std::string request = "POST /vantorly/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " +
-                                    std::string(keepAlive ? "keep-alive" : "close") +
-                                    "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                    std::to_string(body.size()) + "\r\n\r\n" + body;
+        const std::string request =
+            "POST /vantorly/login HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: " +
+            std::string(keepAlive ? "keep-alive" : "close") +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\n\r\n" + body;
         std::string answer;
         std::size_t headEnd = std::string::npos, length = 0;
         if (::send(fd_, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
             char buf[4096];
             for (;;) {
-                if (headEnd == std::string::npos && (headEnd = answer.find("\r\n\r\n")) != std::string::npos) {
+                if (headEnd == std::string::npos &&
+                    (headEnd = answer.find("\r\n\r\n")) != std::string::npos) {
                     const auto at = answer.find("Content-Length: ");
                     length = at < headEnd ? std::size_t(std::atol(answer.c_str() + at + 16)) : 0;
                 }
