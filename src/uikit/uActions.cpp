@@ -24,7 +24,7 @@ QAction* MakeAction(QWidget* owner, const char* objectName, const QString& capti
 QAction* MakeAction(QWidget* owner, const char* objectName, const QString& caption, int image,
                     std::function<void()> handler) {
     QAction* a = MakeAction(owner, objectName, caption, std::move(handler));
-    a->setIcon(Resources().il_MultiSize.icon(image));
+    if (image >= 0) a->setIcon(Resources().il_MultiSize.icon(image));
     return a;
 }
 
@@ -35,6 +35,13 @@ QAction* AddRunner(QMenu* menu, QAction* action, const char* objectName) {
     QObject::connect(action, &QAction::changed, entry,
                      [action, entry] { entry->setEnabled(action->isEnabled()); });
     return entry;
+}
+
+void EnableRecordActions(const TRecordActions& actions, int selectedCount) {
+    if (actions.add) actions.add->setEnabled(true);
+    const bool one = selectedCount == 1;
+    if (actions.edit) actions.edit->setEnabled(one);
+    if (actions.remove) actions.remove->setEnabled(one);
 }
 
 } // namespace vantorly

@@ -9,6 +9,8 @@
 
 namespace vantorly {
 
+void SayNoRecordSelected(QWidget* parent) { ShowMessage(QStringLiteral("Please select a record first"), parent); }
+
 TListPaneBase::TListPaneBase(QWidget* parent, TListOptions options)
     : tree_(new TVirtualList(parent)), options_(std::move(options)) {
     tree_->setObjectName(options_.objectName);

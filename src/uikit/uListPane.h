@@ -42,6 +42,10 @@ struct TListOptions {
     bool gridLines = true;
 };
 
+// What an action on the selected record says when no row is selected:
+// "Please select a record first".
+void SayNoRecordSelected(QWidget* parent);
+
 class TListPaneBase {
 public:
     TListPaneBase(QWidget* parent, TListOptions options);
@@ -139,6 +143,13 @@ public:
     R* Record(int node) const { return list_.Record(node); }
     R* SelectedRecord() const { return list_.SelectedRecord(); }
     TID SelectedID() const { return list_.SelectedID(); }
+    // The selected record for an action on it, or null after saying that
+    // there is none.
+    R* SelectedOrSay(QWidget* parent) const {
+        R* r = SelectedRecord();
+        if (!r) SayNoRecordSelected(parent);
+        return r;
+    }
 
     // A double click on a row edits that row: `edit` gets its record
     // straight away, whatever the view's edit action stands at (a popup

@@ -4,8 +4,10 @@
 #include "uFilterStrip.h"
 #include "uListPane.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QHBoxLayout>
 #include <QStatusBar>
@@ -104,6 +106,39 @@ QWidget* TViewBase::AddListTab(QTabWidget* tabs, const char* objectName, const Q
     if (side) layout->addWidget(side);
     tabs->addTab(page, caption);
     return page;
+}
+
+void TViewBase::SetPopup(TListPaneBase& list, TListPopup popup) {
+    QMenu* menu = popup.menu;
+    const bool shared = popup.sharedActions;
+    popups_.push_back({&list, std::move(popup), {}});
+    list.onPopup = [this, &list](const QPoint& pos) { ShowPopup(list, pos); };
+    if (shared)
+        connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+            for (Popup& p : popups_)
+                if (p.popup.menu == menu) {
+                    for (const QPointer<QAction>& a : p.disabled)
+                        if (a) a->setEnabled(true);
+                    p.disabled.clear();
+                }
+        });
+}
+
+void TViewBase::ShowPopup(const TListPaneBase& list, const QPoint& globalPos) {
+    for (Popup& p : popups_) {
+        if (p.list != &list) continue;
+        const QList<QAction*> entries = p.popup.menu->actions();
+        std::vector<QAction*> enabledBefore;
+        for (QAction* a : entries)
+            if (a->isEnabled()) enabledBefore.push_back(a);
+        EnableRecordActions(p.popup.actions, list.SelectedCount());
+        if (p.popup.prepare) p.popup.prepare();
+        if (p.popup.sharedActions)
+            for (QAction* a : enabledBefore)
+                if (!a->isEnabled()) p.disabled.emplace_back(a);
+        p.popup.menu->popup(globalPos);
+        return;
+    }
 }
 
 QString TViewBase::PanelText(int panel) const {

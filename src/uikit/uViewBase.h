@@ -1,17 +1,23 @@
 #pragma once
 // The base of every list view: the filter strip above its content, the status
 // bar below, the lists it registers (their layouts loaded at creation and
-// saved at teardown) and the reload, which empties every list, makes the
-// view's list calls and shows what came back.
+// saved at teardown), their popup menus, and the reload, which empties
+// every list, makes the view's list calls and shows what came back.
 #include "ViewForm.h"
+#include "uActions.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+class QAction;
 class QLabel;
+class QMenu;
+class QPoint;
 class QStatusBar;
 class QTabWidget;
 
@@ -19,6 +25,20 @@ namespace vantorly {
 
 class TFilterStrip;
 class TListPaneBase;
+
+// The popup menu of one list and what decides its entries as it opens.
+struct TListPopup {
+    QMenu* menu = nullptr;
+    // Enabled by the record rule: Add always, Edit and Delete with exactly
+    // one row selected.
+    TRecordActions actions = {};
+    // The view's rules for its other entries, run after the record rule.
+    std::function<void()> prepare = {};
+    // The entries are shared with a menu bar or a tool bar: what the rules
+    // disabled is enabled again when the menu closes, so that those keep
+    // offering it (and say what is missing when it runs).
+    bool sharedActions = false;
+};
 
 class TViewBase : public TViewForm {
     Q_OBJECT
@@ -42,6 +62,13 @@ public:
     void btn_FilterClearClick();
 
     QString PanelText(int panel) const;
+
+    // The popup of one of the view's lists (a window may give its own menu
+    // and actions for the list of its view): a right click on the list, or
+    // ShowPopup, applies the rules and opens the menu there. The menu is
+    // complete when it is given.
+    void SetPopup(TListPaneBase& list, TListPopup popup);
+    void ShowPopup(const TListPaneBase& list, const QPoint& globalPos);
 
     TFilterStrip* pnl_Filter = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -68,9 +95,17 @@ protected:
                                QWidget* list, QWidget* side = nullptr);
 
 private:
+    struct Popup {
+        const TListPaneBase* list;
+        TListPopup popup;
+        // What the rules disabled while the menu is open (shared actions).
+        std::vector<QPointer<QAction>> disabled;
+    };
+
     std::vector<TListPaneBase*> lists_;
     TListPaneBase* mainList_ = nullptr;
     std::vector<QLabel*> panels_;
+    std::vector<Popup> popups_;
 };
 
 } // namespace vantorly

@@ -67,8 +67,8 @@ TClientsForm::TClientsForm(QWidget* parent, services::Session& session)
 
     clients_.SetRowColour(vstClientBeforeCellPaint);
     clients_.onChange = [this](int node) { vstClientChange(node); };
-    clients_.onPopup = [this](const QPoint& pos) { vstClientGetPopupMenu(pos); };
     clients_.EditOnDoubleClick([this](TOrmClient& client) { editClient(client); });
+    SetPopup(clients_, {pum_Clients, {act_Add, act_Edit, act_Delete}});
     AddList(clients_, true);
     // No data until the tab page is shown.
 }
@@ -76,14 +76,10 @@ TClientsForm::TClientsForm(QWidget* parent, services::Session& session)
 TClientsForm::~TClientsForm() = default;
 
 void TClientsForm::buildActions() {
-    auto action = [this](const char* name, const QString& caption, int image,
-                         void (TClientsForm::*handler)()) {
-        return MakeAction(this, name, caption, image, [this, handler] { (this->*handler)(); });
-    };
-    act_Add = action("act_Add", "&Add", ImageIndex::Add, &TClientsForm::act_AddExecute);
-    act_Edit = action("act_Edit", "&Edit", ImageIndex::Edit, &TClientsForm::act_EditExecute);
-    act_Delete = action("act_Delete", "&Delete", ImageIndex::Delete, &TClientsForm::act_DeleteExecute);
-    act_NewJob = action("act_NewJob", "Create Job ...", -1, &TClientsForm::act_NewJobExecute);
+    act_Add = MakeAction(this, "act_Add", "&Add", ImageIndex::Add, &TClientsForm::act_AddExecute);
+    act_Edit = MakeAction(this, "act_Edit", "&Edit", ImageIndex::Edit, &TClientsForm::act_EditExecute);
+    act_Delete = MakeAction(this, "act_Delete", "&Delete", ImageIndex::Delete, &TClientsForm::act_DeleteExecute);
+    act_NewJob = MakeAction(this, "act_NewJob", "Create Job ...", &TClientsForm::act_NewJobExecute);
 
     pum_Clients = new QMenu(this);
     pum_Clients->setObjectName(QStringLiteral("pum_Clients"));
@@ -128,26 +124,14 @@ void TClientsForm::vstClientChange(int node) {
 
 // ---- menu and actions ---------------------------------------------------------------
 
-void TClientsForm::vstClientGetPopupMenu(const QPoint& globalPos) {
-    act_Add->setEnabled(true);
-    const bool one = clients_.SelectedCount() == 1;
-    act_Edit->setEnabled(one);
-    act_Delete->setEnabled(one);
-    pum_Clients->popup(globalPos);
-}
-
-TOrmClient* TClientsForm::selectedClientOrSay() {
-    TOrmClient* client = clients_.SelectedRecord();
-    if (!client) ShowMessage(QStringLiteral("Please select a record first"), this);
-    return client;
-}
+void TClientsForm::vstClientGetPopupMenu(const QPoint& globalPos) { ShowPopup(clients_, globalPos); }
 
 void TClientsForm::act_AddExecute() {
     if (TClient_AddEditDelete::Add(this, session_) == mrOk) Reload();
 }
 
 void TClientsForm::act_EditExecute() {
-    if (TOrmClient* client = selectedClientOrSay()) editClient(*client);
+    if (TOrmClient* client = clients_.SelectedOrSay(this)) editClient(*client);
 }
 
 void TClientsForm::editClient(TOrmClient& client) {
@@ -155,13 +139,13 @@ void TClientsForm::editClient(TOrmClient& client) {
 }
 
 void TClientsForm::act_DeleteExecute() {
-    if (const TOrmClient* client = selectedClientOrSay())
+    if (const TOrmClient* client = clients_.SelectedOrSay(this))
         if (TClient_AddEditDelete::Delete(*client, this, session_) == mrOk) Reload();
 }
 
 void TClientsForm::act_NewJobExecute() {
     // The new job is listed by the jobs view from its next reload on.
-    if (const TOrmClient* client = selectedClientOrSay())
+    if (const TOrmClient* client = clients_.SelectedOrSay(this))
         if (TJob_AddEditDelete::NewForClient(*client, this, session_) == mrOk) Reload();
 }
 

@@ -67,7 +67,6 @@ protected:
 
 private:
     void buildActions();
-    TOrmClient* selectedClientOrSay();
     // The edit action on the selected client, and a double click on a row.
     void editClient(TOrmClient& client);
 
