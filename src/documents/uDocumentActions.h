@@ -1,8 +1,9 @@
 #pragma once
-// What a view that lists documents plugs in: the popup rule of its document
-// list, opening a document by double click in either cache scheme, and the
-// stock views' picture preview. The view keeps its own selection rules and
-// messages (they differ per view) and calls the dialogs' Add and Delete.
+// What a view that lists documents plugs in: opening a document by double
+// click in either cache scheme, and the stock views' picture preview. The
+// view keeps its own selection rules and messages (they differ per view) and
+// calls the dialogs' Add and Delete; its document list's popup follows the
+// record rule of every list.
 #include "uDocumentCache.h"
 #include "uDocumentFiles.h"
 #include "uDocumentKind.h"
@@ -10,22 +11,9 @@
 
 #include "uListPane.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QPoint>
-
 #include <exception>
 
 namespace vantorly {
-
-// The document list's popup: Add enabled, Delete exactly when one row is
-// selected, then the menu opens.
-inline void ShowDocumentsMenu(QMenu* menu, QAction* add, QAction* remove, int selectedCount,
-                              const QPoint& globalPos) {
-    add->setEnabled(true);
-    remove->setEnabled(selectedCount == 1);
-    menu->popup(globalPos);
-}
 
 // Jobs and sites: the cached copy if it matches the checksum, else a fresh one.
 template <class R>

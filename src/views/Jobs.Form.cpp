@@ -105,7 +105,7 @@ Currency TJobsForm::Total() const { return pnl_Totals->Shown().total.value_or(Cu
 // ---- creation and teardown ------------------------------------------------------
 
 TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
-    : TViewBase(parent), session_(session),
+    : TMasterDetailView(parent, TRowWithoutRecord::ShowsNothing), session_(session),
       jobs_(this, {QStringLiteral("vstJobs"), QStringLiteral("vstJobs")}, JobColumns()),
       docs_(this, {QStringLiteral("vstDocs"), QStringLiteral("vstJobDocs")}, DocColumns(),
             &TOrmJobDoc::JobID),
@@ -120,38 +120,40 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
 
     jobs_.SetRowColour(vstJobsBeforeCellPaint);
     jobs_.onChange = [this](int node) { vstJobsChange(node); };
-    jobs_.onPopup = [this](const QPoint& pos) { vstJobsGetPopupMenu(pos); };
     jobs_.EditOnDoubleClick([this](TOrmJob& job) { editJob(job); });
-    items_.onPopup = [this](const QPoint& pos) { vstItemsGetPopupMenu(pos); };
-    docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
     docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
+    SetPopup(jobs_, {pum_Jobs, {act_JobAdd, act_JobEdit, act_JobDelete}});
+    SetPopup(items_, {.menu = pum_Items,
+                      .prepare = [this] { act_Item_Return->setEnabled(items_.SelectedCount() == 1); }});
+    SetPopup(docs_, {pum_Docs, {act_DocAdd, nullptr, act_DocDelete}});
 
-    AddList(jobs_, true);
-    AddList(docs_);
-    AddList(items_);
+    SetMaster(jobs_, [this](auto& a) { return Need(session_.JobService).ListJobsByStatus(statusSet_, a); },
+              QStringLiteral("Error retrieving Job"));
+    AddDetail(
+        docs_, [this](const TIDDynArray& ids, auto& a) { return Need(session_.JobDocService).ListDocs(ids, a); },
+        QStringLiteral("Error retrieving Job Documents"));
+    AddDetail(
+        items_,
+        [this](const TIDDynArray& ids, auto& a) { return Need(session_.JobItemService).ListJobItems(ids, a); },
+        QStringLiteral("Error retrieving Job Item"));
     ShowJobItems(0); // totals at zero and the VAT caption before the first load
 }
 
 TJobsForm::~TJobsForm() = default;
 
 void TJobsForm::buildActions() {
-    auto action = [this](const char* name, const QString& caption, void (TJobsForm::*handler)()) {
-        return MakeAction(this, name, caption,
-                          handler ? std::function<void()>([this, handler] { (this->*handler)(); })
-                                  : std::function<void()>());
-    };
-    act_JobAdd = action("act_JobAdd", "&Add", &TJobsForm::act_JobAddExecute);
-    act_JobEdit = action("act_JobEdit", "&Edit", &TJobsForm::act_JobEditExecute);
-    act_JobDelete = action("act_JobDelete", "&Delete", &TJobsForm::act_JobDeleteExecute);
-    act_JobStart = action("act_JobStart", "Start Job", &TJobsForm::act_JobStartExecute);
-    act_JobDone = action("act_JobDone", "Complete Job", &TJobsForm::act_JobDoneExecute);
-    act_JobInvoice = action("act_JobInvoice", "Job Invoiced", &TJobsForm::act_JobInvoiceExecute);
-    act_JobFinalise = action("act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
+    act_JobAdd = MakeAction(this, "act_JobAdd", "&Add", &TJobsForm::act_JobAddExecute);
+    act_JobEdit = MakeAction(this, "act_JobEdit", "&Edit", &TJobsForm::act_JobEditExecute);
+    act_JobDelete = MakeAction(this, "act_JobDelete", "&Delete", &TJobsForm::act_JobDeleteExecute);
+    act_JobStart = MakeAction(this, "act_JobStart", "Start Job", &TJobsForm::act_JobStartExecute);
+    act_JobDone = MakeAction(this, "act_JobDone", "Complete Job", &TJobsForm::act_JobDoneExecute);
+    act_JobInvoice = MakeAction(this, "act_JobInvoice", "Job Invoiced", &TJobsForm::act_JobInvoiceExecute);
+    act_JobFinalise = MakeAction(this, "act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
     // What a job card holds and how it is printed is not settled yet.
-    act_JobCardPrint = action("act_JobCardPrint", "Print Job Card", nullptr);
-    act_DocAdd = action("act_DocAdd", "Add Doc", &TJobsForm::act_DocAddExecute);
-    act_DocDelete = action("act_DocDelete", "Delete Doc", &TJobsForm::act_DocDeleteExecute);
-    act_Item_Return = action("act_Item_Return", "Return Item", &TJobsForm::act_Item_ReturnExecute);
+    act_JobCardPrint = MakeAction(this, "act_JobCardPrint", "Print Job Card", nullptr);
+    act_DocAdd = MakeAction(this, "act_DocAdd", "Add Doc", &TJobsForm::act_DocAddExecute);
+    act_DocDelete = MakeAction(this, "act_DocDelete", "Delete Doc", &TJobsForm::act_DocDeleteExecute);
+    act_Item_Return = MakeAction(this, "act_Item_Return", "Return Item", &TJobsForm::act_Item_ReturnExecute);
 
     pum_Jobs = new QMenu(this);
     pum_Jobs->setObjectName(QStringLiteral("pum_Jobs"));
@@ -195,50 +197,23 @@ void TJobsForm::buildForm() {
 
 // ---- loading -------------------------------------------------------------------
 
-void TJobsForm::FetchAll() {
-    TIDDynArray().swap(jobIDs_);
-    if (jobs_.Fetch([&](auto& a) { return Need(session_.JobService).ListJobsByStatus(statusSet_, a); },
-                    QStringLiteral("Error retrieving Job"), this)) {
-        jobIDs_.reserve(jobs_.RecordArray().size());
-        for (const TOrmJob& j : jobs_.RecordArray())
-            jobIDs_.push_back(j.ID);
-    }
-    // Documents and items of every listed job (of none when the jobs failed).
-    docs_.Fetch([&](auto& a) { return Need(session_.JobDocService).ListDocs(jobIDs_, a); },
-                QStringLiteral("Error retrieving Job Documents"), this);
-    items_.Fetch([&](auto& a) { return Need(session_.JobItemService).ListJobItems(jobIDs_, a); },
-                 QStringLiteral("Error retrieving Job Item"), this);
-}
-
-void TJobsForm::ShowFetched() {
-    // Rows in server order; the sort state and its pictures stay.
-    jobs_.Fill();
-    docs_.Fill();
-    items_.Fill();
-    edt_FilterChange();
-    RestoreSelection();
-    ShowJobDocs(rememberedJobID_);
-    ShowJobItems(rememberedJobID_);
-}
-
 void TJobsForm::SetStatusSet(TJobStatusSet statusSet) {
     if (statusSet == statusSet_) return;
     statusSet_ = statusSet;
     Reload();
 }
 
-void TJobsForm::RestoreSelection() { jobs_.List().RestoreSelection(rememberedJobID_, currentJobID_); }
-
 // ---- the lower lists follow the selected job --------------------------------------
 
 void TJobsForm::vstJobsChange(int node) {
-    if (node < 0) return;
-    const TOrmJob* job = jobs_.Record(node);
-    const TID id = job ? job->ID : 0;
-    rememberedJobID_ = currentJobID_ = id;
-    SetPanel(3, QStringLiteral("Job ID = %1").arg(id));
-    ShowJobDocs(id);
-    ShowJobItems(id);
+    // The panel keeps the last selected job's ID over a reload that no
+    // longer lists it.
+    if (MasterChange(node)) SetPanel(3, QStringLiteral("Job ID = %1").arg(CurrentID()));
+}
+
+void TJobsForm::MasterShown(TID) {
+    showTotals();
+    showCounts();
 }
 
 void TJobsForm::ShowJobDocs(TID jobID) {
@@ -248,11 +223,15 @@ void TJobsForm::ShowJobDocs(TID jobID) {
 
 void TJobsForm::ShowJobItems(TID jobID) {
     items_.ShowOwner(jobID);
+    showTotals();
+    showCounts();
+}
+
+void TJobsForm::showTotals() {
     TMoneySum subTotal;
     items_.ForEachShown([&](const TOrmJobItem& item) { subTotal.Add(item.LineTotal()); });
     // The rate of the settings, not the job's own VAT field.
     pnl_Totals->ShowTotals(subTotal, ConfiguredVATRate());
-    showCounts();
 }
 
 void TJobsForm::showCounts() {
@@ -263,37 +242,18 @@ void TJobsForm::showCounts() {
 
 // ---- menus -----------------------------------------------------------------------
 
-void TJobsForm::vstJobsGetPopupMenu(const QPoint& globalPos) {
-    act_JobAdd->setEnabled(true);
-    const bool one = jobs_.SelectedCount() == 1;
-    act_JobEdit->setEnabled(one);
-    act_JobDelete->setEnabled(one);
-    pum_Jobs->popup(globalPos);
-}
-
-void TJobsForm::vstItemsGetPopupMenu(const QPoint& globalPos) {
-    act_Item_Return->setEnabled(items_.SelectedCount() == 1);
-    pum_Items->popup(globalPos);
-}
-
-void TJobsForm::vstDocsGetPopupMenu(const QPoint& globalPos) {
-    ShowDocumentsMenu(pum_Docs, act_DocAdd, act_DocDelete, docs_.SelectedCount(), globalPos);
-}
+void TJobsForm::vstJobsGetPopupMenu(const QPoint& globalPos) { ShowPopup(jobs_, globalPos); }
+void TJobsForm::vstItemsGetPopupMenu(const QPoint& globalPos) { ShowPopup(items_, globalPos); }
+void TJobsForm::vstDocsGetPopupMenu(const QPoint& globalPos) { ShowPopup(docs_, globalPos); }
 
 // ---- actions -------------------------------------------------------------------
-
-TOrmJob* TJobsForm::selectedJobOrSay() {
-    TOrmJob* job = jobs_.SelectedRecord();
-    if (!job) ShowMessage(QStringLiteral("Please select a record first"), this);
-    return job;
-}
 
 void TJobsForm::act_JobAddExecute() {
     if (TJob_AddEditDelete::Add(this, session_) == mrOk) Reload();
 }
 
 void TJobsForm::act_JobEditExecute() {
-    if (TOrmJob* job = selectedJobOrSay()) editJob(*job);
+    if (TOrmJob* job = jobs_.SelectedOrSay(this)) editJob(*job);
 }
 
 void TJobsForm::editJob(TOrmJob& job) {
@@ -303,7 +263,7 @@ void TJobsForm::editJob(TOrmJob& job) {
 }
 
 void TJobsForm::act_JobDeleteExecute() {
-    if (const TOrmJob* job = selectedJobOrSay())
+    if (const TOrmJob* job = jobs_.SelectedOrSay(this))
         if (TJob_AddEditDelete::Delete(*job, this, session_) == mrOk) Reload();
 }
 

@@ -2,13 +2,10 @@
 // The "Jobs" tab: the job board. The job list on top; for the selected job its
 // line items with the money totals and its documents below; a status bar with
 // the counts and the current job.
-#include "uViewBase.h"
-
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
 #include "Records.h"
 #include "Session.h"
-#include "SharedArrays.h"
-#include "uListPane.h"
+#include "uMasterDetail.h"
 #endif
 
 #include <QColor>
@@ -26,7 +23,7 @@ namespace vantorly {
 
 class TTotalsPanel;
 
-class TJobsForm : public TViewBase {
+class TJobsForm : public TMasterDetailView<TOrmJob> {
     Q_OBJECT
 public:
     static inline const TJobStatusSet DefaultStatusSet{jsActive, jsCompleted, jsInvoiced};
@@ -39,14 +36,14 @@ public:
     void SetJobStatusSet(TJobStatusSet statusSet) override { SetStatusSet(statusSet); }
 
     // ---- view operations -------------------------------------------------
-    void RestoreSelection();
+    // The documents, or the items and their totals, of one job (none for 0),
+    // without a server call.
     void ShowJobDocs(TID jobID);
     void ShowJobItems(TID jobID);
 
     TJobStatusSet StatusSet() const { return statusSet_; }
-    TID RememberedJobID() const { return rememberedJobID_; }
-    TID CurrentJobID() const { return currentJobID_; }
-    const TIDDynArray& JobIDs() const { return jobIDs_; }
+    TID RememberedJobID() const { return RememberedID(); }
+    TID CurrentJobID() const { return CurrentID(); }
     TRecordList<TOrmJob>& JobList() { return jobs_.List(); }
     TRecordList<TOrmJobItem>& ItemList() { return items_.List(); }
     TRecordList<TOrmJobDoc>& DocList() { return docs_.List(); }
@@ -107,14 +104,13 @@ public:
     QMenu* pum_Items = nullptr;
 
 protected:
-    void FetchAll() override;
-    void ShowFetched() override;
+    void MasterShown(TID jobID) override;
 
 private:
     void buildActions();
     void buildForm();
     void showCounts();
-    TOrmJob* selectedJobOrSay();
+    void showTotals();
     // The edit action on the selected job, and a double click on a row.
     void editJob(TOrmJob& job);
     using WorkflowStep = bool (IJobService::*)(std::int64_t, const std::string&);
@@ -122,9 +118,6 @@ private:
 
     services::Session& session_;
     TJobStatusSet statusSet_ = DefaultStatusSet;
-    TID rememberedJobID_ = 0;
-    TID currentJobID_ = 0;
-    TIDDynArray jobIDs_;
     TListPane<TOrmJob> jobs_;
     TOwnerList<TOrmJobDoc> docs_;
     TOwnerList<TOrmJobItem> items_;

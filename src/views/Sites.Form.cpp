@@ -74,7 +74,7 @@ Currency TSitesForm::Total() const { return pnl_Totals->Shown().total.value_or(C
 // ---- creation ---------------------------------------------------------------------
 
 TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
-    : TViewBase(parent), session_(session),
+    : TMasterDetailView(parent, TRowWithoutRecord::KeepsShown), session_(session),
       sites_(this, {QStringLiteral("vstSites"), QStringLiteral("vstSites")}, SiteColumns()),
       // The jobs view's layout files: the two views share them.
       docs_(this,
@@ -98,14 +98,20 @@ TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
 
     sites_.SetRowColour(vstSitesBeforeCellPaint);
     sites_.onChange = [this](int node) { vstSitesChange(node); };
-    sites_.onPopup = [this](const QPoint& pos) { vstSitesGetPopupMenu(pos); };
     sites_.EditOnDoubleClick([this](TOrmSite& site) { editSite(site); });
-    docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
     docs_.onDoubleClick = [this](int node) { vstDocsNodeDblClick(node); };
+    SetPopup(sites_, {pum_Site, {act_Add, act_Edit, act_Delete}});
+    SetPopup(docs_, {pum_Docs, {act_DocAdd, nullptr, act_DocDelete}});
 
-    AddList(sites_, true);
-    AddList(docs_);
-    AddList(items_);
+    SetMaster(sites_, [this](auto& a) { return Need(session_.SiteService).ListSites(activeOnly_, a); },
+              QStringLiteral("Error retrieving Sites"));
+    AddDetail(
+        docs_, [this](const TIDDynArray& ids, auto& a) { return Need(session_.SiteDocService).ListDocs(ids, a); },
+        QStringLiteral("Error retrieving Site Documents"));
+    AddDetail(
+        items_,
+        [this](const TIDDynArray& ids, auto& a) { return Need(session_.SiteItemService).ListSiteItems(ids, a); },
+        QStringLiteral("Error retrieving Site Item"));
     // The first load belongs to the creation; an error of it (the server
     // gone) is shown and the view stays, empty, for the next refresh.
     Guarded([this] { Reload(); });
@@ -114,16 +120,11 @@ TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
 TSitesForm::~TSitesForm() = default;
 
 void TSitesForm::buildActions() {
-    auto action = [this](const char* name, const QString& caption, int image, void (TSitesForm::*handler)()) {
-        return MakeAction(this, name, caption, image,
-                          handler ? std::function<void()>([this, handler] { (this->*handler)(); })
-                                  : std::function<void()>());
-    };
-    act_Add = action("act_Add", "&Add", ImageIndex::Add, &TSitesForm::act_AddExecute);
-    act_Edit = action("act_Edit", "&Edit", ImageIndex::Edit, &TSitesForm::act_EditExecute);
-    act_Delete = action("act_Delete", "&Delete", ImageIndex::Delete, &TSitesForm::act_DeleteExecute);
-    act_DocAdd = action("act_DocAdd", "Add Doc", -1, &TSitesForm::act_DocAddExecute);
-    act_DocDelete = action("act_DocDelete", "Delete Doc", -1, &TSitesForm::act_DocDeleteExecute);
+    act_Add = MakeAction(this, "act_Add", "&Add", ImageIndex::Add, &TSitesForm::act_AddExecute);
+    act_Edit = MakeAction(this, "act_Edit", "&Edit", ImageIndex::Edit, &TSitesForm::act_EditExecute);
+    act_Delete = MakeAction(this, "act_Delete", "&Delete", ImageIndex::Delete, &TSitesForm::act_DeleteExecute);
+    act_DocAdd = MakeAction(this, "act_DocAdd", "Add Doc", &TSitesForm::act_DocAddExecute);
+    act_DocDelete = MakeAction(this, "act_DocDelete", "Delete Doc", &TSitesForm::act_DocDeleteExecute);
 
     pum_Site = new QMenu(this);
     pum_Site->setObjectName(QStringLiteral("pum_Site"));
@@ -160,45 +161,12 @@ void TSitesForm::buildForm() {
     pnl_Filter->edt_Filter->setFixedWidth(FilterWidth);
 }
 
-// ---- loading -------------------------------------------------------------------
-
-void TSitesForm::FetchAll() {
-    TIDDynArray().swap(siteIDs_);
-    if (sites_.Fetch([&](auto& a) { return Need(session_.SiteService).ListSites(activeOnly_, a); },
-                     QStringLiteral("Error retrieving Sites"), this)) {
-        siteIDs_.reserve(sites_.RecordArray().size());
-        for (const TOrmSite& s : sites_.RecordArray())
-            siteIDs_.push_back(s.ID);
-    }
-    // Documents and items of every listed site (of none when the sites failed).
-    docs_.Fetch([&](auto& a) { return Need(session_.SiteDocService).ListDocs(siteIDs_, a); },
-                QStringLiteral("Error retrieving Site Documents"), this);
-    items_.Fetch([&](auto& a) { return Need(session_.SiteItemService).ListSiteItems(siteIDs_, a); },
-                 QStringLiteral("Error retrieving Site Item"), this);
-}
-
-void TSitesForm::ShowFetched() {
-    sites_.Fill();
-    docs_.Fill();
-    items_.Fill();
-    edt_FilterChange();
-    RestoreSelection();
-    ShowSiteDocs(currentSiteID_);
-    ShowSiteItems(currentSiteID_);
-    showCounts();
-}
-
-void TSitesForm::RestoreSelection() { sites_.List().RestoreSelection(rememberedSiteID_, currentSiteID_); }
-
 // ---- the lower lists follow the selected site --------------------------------------
 
-void TSitesForm::vstSitesChange(int node) {
-    if (node < 0) return;
-    const TOrmSite* site = sites_.Record(node);
-    if (!site) return;
-    rememberedSiteID_ = currentSiteID_ = site->ID;
-    ShowSiteDocs(site->ID);
-    ShowSiteItems(site->ID);
+void TSitesForm::vstSitesChange(int node) { MasterChange(node); }
+
+void TSitesForm::MasterShown(TID) {
+    showTotals();
     showCounts();
 }
 
@@ -206,6 +174,10 @@ void TSitesForm::ShowSiteDocs(TID siteID) { docs_.ShowOwner(siteID); }
 
 void TSitesForm::ShowSiteItems(TID siteID) {
     items_.ShowOwner(siteID);
+    showTotals();
+}
+
+void TSitesForm::showTotals() {
     TMoneySum subTotal;
     items_.ForEachShown([&](const TOrmSiteItem& item) { subTotal.Add(item.LineTotal()); });
     pnl_Totals->ShowTotals(subTotal, ConfiguredVATRate());
@@ -219,17 +191,8 @@ void TSitesForm::showCounts() {
 
 // ---- menus -----------------------------------------------------------------------
 
-void TSitesForm::vstSitesGetPopupMenu(const QPoint& globalPos) {
-    act_Add->setEnabled(true);
-    const bool one = sites_.SelectedCount() == 1;
-    act_Edit->setEnabled(one);
-    act_Delete->setEnabled(one);
-    pum_Site->popup(globalPos);
-}
-
-void TSitesForm::vstDocsGetPopupMenu(const QPoint& globalPos) {
-    ShowDocumentsMenu(pum_Docs, act_DocAdd, act_DocDelete, docs_.SelectedCount(), globalPos);
-}
+void TSitesForm::vstSitesGetPopupMenu(const QPoint& globalPos) { ShowPopup(sites_, globalPos); }
+void TSitesForm::vstDocsGetPopupMenu(const QPoint& globalPos) { ShowPopup(docs_, globalPos); }
 
 void TSitesForm::vstDocsNodeDblClick(int node) {
     OpenNamedDocument(TDocOwnerKind::Site, docs_.Record(node), this, session_);
@@ -237,18 +200,12 @@ void TSitesForm::vstDocsNodeDblClick(int node) {
 
 // ---- actions -------------------------------------------------------------------
 
-TOrmSite* TSitesForm::selectedSiteOrSay() {
-    TOrmSite* site = sites_.SelectedRecord();
-    if (!site) ShowMessage(QStringLiteral("Please select a record first"), this);
-    return site;
-}
-
 void TSitesForm::act_AddExecute() {
     if (Tfrm_Site_AddEditDelete::Add(this, session_) == mrOk) Reload();
 }
 
 void TSitesForm::act_EditExecute() {
-    if (TOrmSite* site = selectedSiteOrSay()) editSite(*site);
+    if (TOrmSite* site = sites_.SelectedOrSay(this)) editSite(*site);
 }
 
 void TSitesForm::editSite(TOrmSite& site) {
@@ -256,7 +213,7 @@ void TSitesForm::editSite(TOrmSite& site) {
 }
 
 void TSitesForm::act_DeleteExecute() {
-    if (const TOrmSite* site = selectedSiteOrSay())
+    if (const TOrmSite* site = sites_.SelectedOrSay(this))
         if (Tfrm_Site_AddEditDelete::Delete(*site, this, session_) == mrOk) Reload();
 }
 

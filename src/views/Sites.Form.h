@@ -2,13 +2,10 @@
 // The "Sites" tab: the customer sites the workshop serves. The site list on
 // top; for the selected site the items installed there with their money
 // totals, and the site's documents, below; a status bar with three counts.
-#include "uViewBase.h"
-
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
 #include "Records.h"
 #include "Session.h"
-#include "SharedArrays.h"
-#include "uListPane.h"
+#include "uMasterDetail.h"
 #endif
 
 #include <QColor>
@@ -26,7 +23,7 @@ namespace vantorly {
 
 class TTotalsPanel;
 
-class TSitesForm : public TViewBase {
+class TSitesForm : public TMasterDetailView<TOrmSite> {
     Q_OBJECT
 public:
     static constexpr int SiteListHeight = 593;
@@ -37,16 +34,15 @@ public:
     ~TSitesForm() override;
 
     // ---- view operations -------------------------------------------------
-    void RestoreSelection();
     // Show only the documents, or the items and their totals, of one site
     // (none for 0), without a server call.
     void ShowSiteDocs(TID siteID);
     void ShowSiteItems(TID siteID);
 
     bool ActiveOnly() const { return activeOnly_; }
-    TID RememberedSiteID() const { return rememberedSiteID_; }
-    TID CurrentSiteID() const { return currentSiteID_; }
-    const TIDDynArray& SiteIDs() const { return siteIDs_; }
+    TID RememberedSiteID() const { return RememberedID(); }
+    TID CurrentSiteID() const { return CurrentID(); }
+    const TIDDynArray& SiteIDs() const { return MasterIDs(); }
     TRecordList<TOrmSite>& SiteList() { return sites_.List(); }
     TRecordList<TOrmSiteItem>& ItemList() { return items_.List(); }
     TRecordList<TOrmSiteDoc>& DocList() { return docs_.List(); }
@@ -95,23 +91,19 @@ public:
     QMenu* pum_Docs = nullptr;
 
 protected:
-    void FetchAll() override;
-    void ShowFetched() override;
+    void MasterShown(TID siteID) override;
 
 private:
     void buildActions();
     void buildForm();
     void showCounts();
-    TOrmSite* selectedSiteOrSay();
+    void showTotals();
     // The edit action on the selected site, and a double click on a row.
     void editSite(TOrmSite& site);
 
     services::Session& session_;
     // The view has no control for it: it always lists active sites.
     const bool activeOnly_ = true;
-    TID rememberedSiteID_ = 0;
-    TID currentSiteID_ = 0;
-    TIDDynArray siteIDs_;
     TListPane<TOrmSite> sites_;
     TOwnerList<TOrmSiteDoc> docs_;
     TOwnerList<TOrmSiteItem> items_;

@@ -107,7 +107,7 @@ std::optional<QColor> TStockForm::vstStockBeforeCellPaint(const TOrmStock& stock
 // ---- creation --------------------------------------------------------------------
 
 TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services::Session& session)
-    : TViewBase(parent), config_(config), session_(session),
+    : TMasterDetailView(parent, TRowWithoutRecord::ShowsNothing), config_(config), session_(session),
       stock_(this,
              {QStringLiteral("vstStock"), config.stockLayout, true, true, config.resetFlag,
               /*multiSelect*/ true},
@@ -121,47 +121,46 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
 
     stock_.SetRowColour(vstStockBeforeCellPaint);
     stock_.onChange = [this](int node) { vstStockChange(node); };
-    stock_.onPopup = [this](const QPoint& pos) { vstStockGetPopupMenu(pos); };
     stock_.EditOnDoubleClick([this](TOrmStock& stock) { editStock(stock); });
-    docs_.onPopup = [this](const QPoint& pos) { vstDocsGetPopupMenu(pos); };
     docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
+    SetPopup(stock_, {pum_Stock, {act_Stock_Add, act_Stock_Edit, act_Stock_Delete}});
+    SetPopup(docs_, {pum_Docs, {act_Doc_Add, nullptr, act_Doc_Delete}});
     connect(vstDocs, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         Guarded([&] { vstDocsNodeClick(index.isValid() ? vstDocs->NodeOfRow(index.row()) : -1); });
     });
 
-    AddList(stock_, true);
-    AddList(docs_);
+    SetMaster(
+        stock_,
+        [this](auto& a) { return Need(session_.StockService).ListStock(statusSet_, config_.stockType, a); },
+        QStringLiteral("Error retrieving Stock"));
+    AddDetail(
+        docs_, [this](const TIDDynArray& ids, auto& a) { return Need(session_.StockDocService).ListDocs(ids, a); },
+        QStringLiteral("Error retrieving Stock Documents"));
     showCounts();
 }
 
 TStockForm::~TStockForm() = default;
 
 void TStockForm::buildActions() {
-    auto action = [this](const char* name, const QString& caption, void (TStockForm::*handler)(),
-                         int image = -1) {
-        QAction* a = MakeAction(this, name, caption,
-                                handler ? std::function<void()>([this, handler] { (this->*handler)(); })
-                                        : std::function<void()>());
-        if (image >= 0) a->setIcon(Resources().il_MultiSize.icon(image));
-        return a;
-    };
-    act_Stock_Add = action("act_Stock_Add", "&Add", &TStockForm::act_Stock_AddExecute, ImageIndex::Add);
-    act_Stock_Edit = action("act_Stock_Edit", "&Edit", &TStockForm::act_Stock_EditExecute, ImageIndex::Edit);
+    act_Stock_Add = MakeAction(this, "act_Stock_Add", "&Add", ImageIndex::Add, &TStockForm::act_Stock_AddExecute);
+    act_Stock_Edit =
+        MakeAction(this, "act_Stock_Edit", "&Edit", ImageIndex::Edit, &TStockForm::act_Stock_EditExecute);
     act_Stock_Delete =
-        action("act_Stock_Delete", "&Delete", &TStockForm::act_Stock_DeleteExecute, ImageIndex::Delete);
+        MakeAction(this, "act_Stock_Delete", "&Delete", ImageIndex::Delete, &TStockForm::act_Stock_DeleteExecute);
     for (auto [a, hint] : {std::pair{act_Stock_Add, "Add a new stock item"},
                            std::pair{act_Stock_Edit, "Edit the selected stock item"},
                            std::pair{act_Stock_Delete, "Delete the selected stock item"}}) {
         a->setToolTip(QString::fromLatin1(hint));
         a->setStatusTip(QString::fromLatin1(hint));
     }
-    act_Doc_Add = action("act_Doc_Add", "Add Document", &TStockForm::act_Doc_AddExecute, ImageIndex::Add);
-    act_Doc_Delete =
-        action("act_Doc_Delete", "Delete Document", &TStockForm::act_Doc_DeleteExecute, ImageIndex::Delete);
+    act_Doc_Add =
+        MakeAction(this, "act_Doc_Add", "Add Document", ImageIndex::Add, &TStockForm::act_Doc_AddExecute);
+    act_Doc_Delete = MakeAction(this, "act_Doc_Delete", "Delete Document", ImageIndex::Delete,
+                                &TStockForm::act_Doc_DeleteExecute);
     buildBatchActions();
-    act_ResetStockColumns =
-        action("act_ResetStockColumns", "Reset Stock Columns", &TStockForm::act_ResetStockColumnsExecute);
-    act_AddToJob = action("act_AddToJob", config_.addToJobCaption, &TStockForm::act_AddToJobExecute);
+    act_ResetStockColumns = MakeAction(this, "act_ResetStockColumns", "Reset Stock Columns",
+                                       &TStockForm::act_ResetStockColumnsExecute);
+    act_AddToJob = MakeAction(this, "act_AddToJob", config_.addToJobCaption, &TStockForm::act_AddToJobExecute);
 
     pum_Stock = new QMenu(this);
     pum_Stock->setObjectName(QStringLiteral("pum_Stock"));
@@ -250,48 +249,23 @@ void TStockForm::placeDocList() {
 
 // ---- loading ----------------------------------------------------------------------
 
-void TStockForm::FetchAll() {
-    TIDDynArray().swap(stockIDs_);
-    if (stock_.Fetch(
-            [&](auto& a) { return Need(session_.StockService).ListStock(statusSet_, config_.stockType, a); },
-            QStringLiteral("Error retrieving Stock"), this)) {
-        stockIDs_.reserve(stock_.RecordArray().size());
-        for (const TOrmStock& s : stock_.RecordArray())
-            stockIDs_.push_back(s.ID);
-    }
-    // The documents of every listed item; of none when the stock failed, so
-    // that no document of an earlier reload is listed without its item.
-    docs_.Fetch([&](auto& a) { return Need(session_.StockDocService).ListDocs(stockIDs_, a); },
-                QStringLiteral("Error retrieving Stock Documents"), this);
-}
-
-void TStockForm::ShowFetched() {
-    // Rows in server order; the sort state and its pictures stay.
-    stock_.Fill();
-    docs_.Fill();
-    edt_FilterChange();
-    RestoreSelection();
-    ShowStockDocs(currentStockID_);
-    updateBatchActions();
-}
-
 void TStockForm::SetStatusSet(TStockStatusSet statusSet) {
     if (statusSet == statusSet_) return;
     statusSet_ = statusSet;
     Reload();
 }
 
-void TStockForm::RestoreSelection() { stock_.List().RestoreSelection(rememberedStockID_, currentStockID_); }
-
 // ---- the documents follow the selected item ------------------------------------------
 
 void TStockForm::vstStockChange(int node) {
     updateBatchActions();
-    if (node < 0) return;
-    const TOrmStock* stock = stock_.Record(node);
-    const TID id = stock ? stock->ID : 0;
-    rememberedStockID_ = currentStockID_ = id;
-    ShowStockDocs(id);
+    MasterChange(node);
+}
+
+void TStockForm::MasterShown(TID) {
+    showCounts();
+    RefreshPreview();
+    updateBatchActions();
 }
 
 void TStockForm::ShowStockDocs(TID stockID) {
@@ -319,32 +293,17 @@ void TStockForm::showCounts() {
 
 // ---- menus -------------------------------------------------------------------------
 
-void TStockForm::vstStockGetPopupMenu(const QPoint& globalPos) {
-    act_Stock_Add->setEnabled(true);
-    const bool one = stock_.SelectedCount() == 1;
-    act_Stock_Edit->setEnabled(one);
-    act_Stock_Delete->setEnabled(one);
-    pum_Stock->popup(globalPos);
-}
-
-void TStockForm::vstDocsGetPopupMenu(const QPoint& globalPos) {
-    ShowDocumentsMenu(pum_Docs, act_Doc_Add, act_Doc_Delete, docs_.SelectedCount(), globalPos);
-}
+void TStockForm::vstStockGetPopupMenu(const QPoint& globalPos) { ShowPopup(stock_, globalPos); }
+void TStockForm::vstDocsGetPopupMenu(const QPoint& globalPos) { ShowPopup(docs_, globalPos); }
 
 // ---- actions -------------------------------------------------------------------------
-
-TOrmStock* TStockForm::selectedStockOrSay() {
-    TOrmStock* stock = stock_.SelectedRecord();
-    if (!stock) ShowMessage(QStringLiteral("Please select a record first"), this);
-    return stock;
-}
 
 void TStockForm::act_Stock_AddExecute() {
     if (config_.add(this, session_) == mrOk) Reload();
 }
 
 void TStockForm::act_Stock_EditExecute() {
-    if (TOrmStock* stock = selectedStockOrSay()) editStock(*stock);
+    if (TOrmStock* stock = stock_.SelectedOrSay(this)) editStock(*stock);
 }
 
 void TStockForm::editStock(TOrmStock& stock) {
@@ -354,7 +313,7 @@ void TStockForm::editStock(TOrmStock& stock) {
 }
 
 void TStockForm::act_Stock_DeleteExecute() {
-    if (const TOrmStock* stock = selectedStockOrSay())
+    if (const TOrmStock* stock = stock_.SelectedOrSay(this))
         if (config_.remove(*stock, this, session_) == mrOk) Reload();
 }
 
@@ -363,7 +322,7 @@ void TStockForm::act_Stock_DeleteExecute() {
 // whose documents are shown.
 void TStockForm::act_Doc_AddExecute() {
     const bool general = config_.stockType == stGeneral;
-    const TID stockID = general ? stock_.SelectedID() : currentStockID_;
+    const TID stockID = general ? stock_.SelectedID() : CurrentID();
     if (stockID <= 0) {
         ShowMessage(general ? QStringLiteral("Invalid Stock ID")
                             : QStringLiteral("Error getting stock stock record"),

@@ -4,13 +4,10 @@
 // documents of the current stock item below, beside the picture pane; a
 // status bar with the counts. TGenStockForm and TSerStockForm only choose a
 // configuration.
-#include "uViewBase.h"
-
 #ifndef Q_MOC_RUN // moc cannot parse <compare>, which the records pull in
 #include "Records.h"
 #include "Session.h"
-#include "SharedArrays.h"
-#include "uListPane.h"
+#include "uMasterDetail.h"
 #endif
 
 #include <QColor>
@@ -56,7 +53,7 @@ struct TStockViewConfig {
     int (*remove)(const TOrmStock& stock, QWidget* parent, services::Session& session);
 };
 
-class TStockForm : public TViewBase {
+class TStockForm : public TMasterDetailView<TOrmStock> {
     Q_OBJECT
 public:
     static inline const TStockStatusSet DefaultStatusSet{ssActive};
@@ -74,7 +71,6 @@ public:
     void SetDocListWidth(int width) override;
 
     // ---- view operations -------------------------------------------------
-    void RestoreSelection();
     void ShowStockDocs(TID stockID);
     // The picture pane after the document list changed: the first shown
     // picture document already in the cache, or nothing; no server call.
@@ -82,9 +78,9 @@ public:
 
     const TStockViewConfig& ViewConfig() const { return config_; }
     TStockStatusSet StatusSet() const { return statusSet_; }
-    TID RememberedStockID() const { return rememberedStockID_; }
-    TID CurrentStockID() const { return currentStockID_; }
-    const TIDDynArray& StockIDs() const { return stockIDs_; }
+    TID RememberedStockID() const { return RememberedID(); }
+    TID CurrentStockID() const { return CurrentID(); }
+    const TIDDynArray& StockIDs() const { return MasterIDs(); }
     TRecordList<TOrmStock>& StockList() { return stock_.List(); }
     TRecordList<TOrmStockDoc>& DocList() { return docs_.List(); }
 
@@ -153,8 +149,7 @@ public:
     QMenu* pum_Docs = nullptr;
 
 protected:
-    void FetchAll() override;
-    void ShowFetched() override;
+    void MasterShown(TID stockID) override;
 
 private:
     void buildActions();
@@ -166,7 +161,6 @@ private:
     // share is given, at its designed width).
     void placeDocList();
     void showCounts();
-    TOrmStock* selectedStockOrSay();
     // The edit action on the selected item, and a double click on a row.
     void editStock(TOrmStock& stock);
 
@@ -175,9 +169,6 @@ private:
     TStockStatusSet statusSet_ = DefaultStatusSet;
     int docWidth_ = 0;    // designed, until a share is given
     double docShare_ = 0; // of the window's width; 0 = none given
-    TID rememberedStockID_ = 0;
-    TID currentStockID_ = 0;
-    TIDDynArray stockIDs_;
     TListPane<TOrmStock> stock_;
     TOwnerList<TOrmStockDoc> docs_;
 };

@@ -1,11 +1,14 @@
 // What every view gets from the view base, shown on the jobs view: a reload
 // that meets a dead server leaves the view consistent, and money totals that
-// no amount can hold say so instead of wrapping.
+// no amount can hold say so instead of wrapping; and the one rule the
+// master/detail views choose, on the jobs and the sites view.
 #include "GuiTest.h"
 #include "TestSession.h"
+#include "tst_sites_fakes.h"
 #include "tst_views_fakes.h"
 
 #include "Jobs.Form.h"
+#include "Sites.Form.h"
 #include "uConfig.h"
 #include "uProgram.h"
 #include "uTotalsPanel.h"
@@ -160,6 +163,42 @@ private slots:
         QCOMPARE(form.lbl_VAT->text(), money(1'275'000'000'000'000'000));
         QCOMPARE(form.lbl_Total->text(), TTotalsPanel::OutOfRangeText);
         QVERIFY(messages.texts.isEmpty());
+    }
+
+    // A change to a master row that holds no record: the jobs view takes it
+    // as a change to no job, the sites view keeps the site it shows.
+    void aMasterRowWithoutARecord() {
+        {
+            FakeSession fake;
+            fake.jobs->jobs = {job(1, jsActive, "one"), job(2, jsCompleted, "two")};
+            fake.items->items = {item(21, 2, 1.5, 100000)};
+            fake.docs->docs = {doc(201, 2, "two.pdf")};
+            TJobsForm form(nullptr, fake.session);
+            form.Reload();
+            form.vstJobs->SelectNode(form.JobList().FindNode(2));
+            QCOMPARE(form.vstItems->VisibleCount(), 1);
+            form.vstJobs->SelectNode(form.vstJobs->AddNode(nullptr));
+            QCOMPARE(form.RememberedJobID(), TID(0));
+            QCOMPARE(form.CurrentJobID(), TID(0));
+            QCOMPARE(form.vstItems->VisibleCount(), 0);
+            QCOMPARE(form.vstDocs->VisibleCount(), 0);
+            QCOMPARE(form.lbl_Total->text(), money(0));
+            QCOMPARE(form.PanelText(3), QString("Job ID = 0"));
+        }
+        FakeSitesSession fake;
+        fake.sites->sites = {site(1, "Alpha"), site(2, "Bravo")};
+        fake.items->items = {siteItem(21, 2, 1.5, 100000)};
+        fake.docs->docs = {siteDoc(201, 2, "c-photo.png")};
+        TSitesForm form(nullptr, fake.session); // loads as it is created
+        form.vstSites->SelectNode(form.SiteList().FindNode(2));
+        const QString total = form.lbl_Total->text();
+        QVERIFY(total != money(0));
+        form.vstSites->SelectNode(form.vstSites->AddNode(nullptr));
+        QCOMPARE(form.RememberedSiteID(), TID(2));
+        QCOMPARE(form.CurrentSiteID(), TID(2));
+        QCOMPARE(form.vstItems->VisibleCount(), 1);
+        QCOMPARE(form.vstDocs->VisibleCount(), 1);
+        QCOMPARE(form.lbl_Total->text(), total);
     }
 };
 
