@@ -4,7 +4,8 @@
 // the active flag) that the stock refers to by name. The user adds, edits
 // and deletes records with the record's dialog and switches between active
 // records only and all records. TNameListTraits holds every difference of the
-// two windows; TNameList is the list part, TNameListMain the window.
+// two windows; TNameList is the list part (a single-list view), TNameListMain
+// the window.
 #include "uMaintWindow.h"
 #include "uViewBase.h"
 
@@ -13,9 +14,9 @@
 #include "Records.h"
 #include "Session.h"
 #include "uListPane.h"
-#include "uMessages.h"
 #include "uModalResult.h"
 #include "uProgramState.h"
+#include "uSingleListView.h"
 #endif
 
 #include <QColor>
@@ -71,20 +72,16 @@ template <class R> std::vector<TColumnDef<R>> NameListColumns(std::vector<TColum
     return columns;
 }
 
-// What does not depend on the record type: the actions, the popup rule, the
-// active-only switch and the status text.
+// What does not depend on the record type: the actions, the active-only
+// switch and the status text.
 class TNameListView : public TViewBase {
     Q_OBJECT
 public:
     ~TNameListView() override;
 
     bool ActiveOnly() const { return activeOnly_; }
-    TID RememberedID() const { return rememberedID_; }
-    TVirtualList* List() const { return list_; }
+    virtual TVirtualList* List() const = 0;
     QString StatusText() const { return PanelText(0); }
-
-    void RestoreSelection();
-    void GetPopupMenu(const QPoint& globalPos);
 
     virtual void act_AddExecute() = 0;
     virtual void act_EditExecute() = 0;
@@ -102,37 +99,35 @@ public:
 protected:
     TNameListView(QWidget* parent, const QString& popupName);
 
-    // Lays the view out around `list`: filter strip, list, one status text.
-    void BuildView(TVirtualList* list);
-    void PrepareReload() override;
-    void showCount(const QString& statusText);
-
-    // The selected record's ID, 0 for none.
-    virtual TID selectedID() const = 0;
-    virtual void restoreSelection(TID& rememberedID) = 0;
-
     bool activeOnly_ = true;
-    TID rememberedID_ = 0;
-
-private:
-    TVirtualList* list_ = nullptr;
 };
 
-template <class R> class TNameList final : public TNameListView {
+template <class R> class TNameList final : public TSingleListView<R, TNameListView> {
+    using Base = TSingleListView<R, TNameListView>;
+
 public:
+    static constexpr int FilterWidth = 225;
+
     TNameList(TNameListTraits<R> traits, QWidget* parent, services::Session& session)
-        : TNameListView(parent, traits.popupName), traits_(std::move(traits)), session_(session),
-          pane_(this, {traits_.listName, traits_.layoutName}, traits_.columns) {
-        setObjectName(traits_.listName + QStringLiteral("View"));
-        pane_.SetRowColour(RowColour);
-        pane_.onPopup = [this](const QPoint& pos) { GetPopupMenu(pos); };
-        pane_.EditOnDoubleClick([this](R& r) { edit(r); });
-        BuildView(pane_.Tree());
-        AddList(pane_, true);
+        : Base(parent, {traits.listName, traits.layoutName}, traits.columns,
+               {.listMargin = 0, .filterWidth = FilterWidth},
+               [this](std::vector<R>& a) { return traits_.list(session_, this->activeOnly_, a); },
+               traits.listError, traits.popupName),
+          traits_(std::move(traits)), session_(session) {
+        this->setObjectName(traits_.listName + QStringLiteral("View"));
+        TListPane<R>& pane = this->Pane();
+        pane.SetRowColour(RowColour);
+        pane.EditOnDoubleClick([this](R& r) { edit(r); });
+        // The menu bar and the tool bar share the actions.
+        this->SetPopup(pane, {.menu = this->pum_List,
+                              .actions = {this->act_Add, this->act_Edit, this->act_Delete},
+                              .sharedActions = true});
+        // All rows counted, the hidden ones too.
+        this->onShown = [this] { this->SetPanel(0, traits_.statusText.arg(this->Tree()->NodeCount())); };
     }
 
-    TListPane<R>& Pane() { return pane_; }
-    TRecordList<R>& Records() { return pane_.List(); }
+    TVirtualList* List() const override { return this->Tree(); }
+    TRecordList<R>& Records() { return this->Pane().List(); }
 
     // Active records green, the others red.
     static std::optional<QColor> RowColour(const R& record) {
@@ -142,48 +137,24 @@ public:
     }
 
     void act_AddExecute() override {
-        if (traits_.add(this, session_) == mrOk) Reload();
+        if (traits_.add(this, session_) == mrOk) this->Reload();
     }
     void act_EditExecute() override {
-        if (R* r = selectedOrSay()) edit(*r);
+        if (R* r = this->Pane().SelectedOrSay(this)) edit(*r);
     }
     void act_DeleteExecute() override {
-        if (const R* r = selectedOrSay())
-            if (traits_.erase(*r, this, session_) == mrOk) Reload();
-    }
-
-protected:
-    void FetchAll() override {
-        pane_.Fetch([&](std::vector<R>& a) { return traits_.list(session_, activeOnly_, a); },
-                    traits_.listError, this);
-    }
-    // Rows in server order; the filter is not applied again, so every row
-    // shows while the filter box keeps its text until it is changed.
-    void ShowFetched() override {
-        pane_.Fill();
-        RestoreSelection();
-        showCount(traits_.statusText);
-    }
-    TID selectedID() const override { return pane_.SelectedID(); }
-    void restoreSelection(TID& rememberedID) override {
-        TID current = 0;
-        pane_.List().RestoreSelection(rememberedID, current);
+        if (const R* r = this->Pane().SelectedOrSay(this))
+            if (traits_.erase(*r, this, session_) == mrOk) this->Reload();
     }
 
 private:
     // The edit action on the selected record, and a double click on a row.
     void edit(R& r) {
-        if (traits_.edit(r, this, session_) == mrOk) Reload();
-    }
-    R* selectedOrSay() {
-        R* r = pane_.SelectedRecord();
-        if (!r) ShowMessage(QStringLiteral("Please select a record first"), this);
-        return r;
+        if (traits_.edit(r, this, session_) == mrOk) this->Reload();
     }
 
     TNameListTraits<R> traits_;
     services::Session& session_;
-    TListPane<R> pane_;
 };
 
 // The window: menu bar ("File" with Exit; the records' menu with Add, Edit,

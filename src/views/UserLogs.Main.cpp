@@ -43,13 +43,12 @@ std::vector<TColumnDef<TOrmUserLogs>> TUserLogsMain::UserLogColumns() {
 TUserLogsMain::TUserLogsMain(services::Session& session, QWidget* parent)
     : TMaintWindow(QStringLiteral("Login Logs"), parent), session_(session), limit_(storedLimit()) {
     setObjectName(QStringLiteral("UserLogsMain"));
-    auto handler = [this](void (TUserLogsMain::*h)()) { return [this, h] { (this->*h)(); }; };
-    act_Delete = MakeAction(this, "act_Delete", QStringLiteral("&Delete"), ImageIndex::Delete,
-                            handler(&TUserLogsMain::act_DeleteExecute));
-    act_Close = MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel,
-                           handler(&TUserLogsMain::act_CloseExecute));
-    act_SetListLimit = MakeAction(this, "act_SetListLimit", QStringLiteral("Set List Limit"),
-                                  handler(&TUserLogsMain::act_SetListLimitExecute));
+    using W = TUserLogsMain;
+    act_Delete =
+        MakeAction(this, "act_Delete", QStringLiteral("&Delete"), ImageIndex::Delete, &W::act_DeleteExecute);
+    act_Close = MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel, &W::act_CloseExecute);
+    act_SetListLimit =
+        MakeAction(this, "act_SetListLimit", QStringLiteral("Set List Limit"), &W::act_SetListLimitExecute);
     // Deleting is for administrators: hidden from everybody else from the
     // start (tool button and menu items with it), and refused when run.
     act_Delete->setVisible(isAdministrator());
@@ -78,21 +77,26 @@ TUserLogsMain::TUserLogsMain(services::Session& session, QWidget* parent)
     pum_UserLogs = new QMenu(this);
     pum_UserLogs->setObjectName(QStringLiteral("pum_UserLogs"));
     pum_UserLogs->addActions({act_Delete, act_SetListLimit});
-    // Disabled by the popup when no row is selected; the tool bar and the
-    // menu bar show the same action, so it comes back when the popup closes.
-    connect(pum_UserLogs, &QMenu::aboutToHide, this, [this] { act_Delete->setEnabled(true); });
 
     // Several entries can be selected, and deleted, at once.
     TListOptions options{.objectName = QStringLiteral("vstUserLogs"),
                          .layoutName = QString::fromLatin1(LayoutName),
                          .multiSelect = true};
     view_ = new TSingleListView<TOrmUserLogs>(
-        this, std::move(options), UserLogColumns(), {150, 300},
+        this, std::move(options), UserLogColumns(), {.panelWidths = {150, 300}},
         [this](TOrmUserLogsObjArray& a) { return Need(session_.UserLogsService).ListUserLogs(limit_, a); },
         QStringLiteral("Error retrieving Users"));
     view_->setObjectName(QStringLiteral("UserLogsView"));
     vstUserLogs = view_->Tree();
-    view_->Pane().onPopup = [this](const QPoint& pos) { vstUserLogsGetPopupMenu(pos); };
+    // Delete with a selected row shown, for administrators; the tool bar and
+    // the menu bar show the same action.
+    view_->SetPopup(view_->Pane(), {.menu = pum_UserLogs,
+                                    .prepare =
+                                        [this] {
+                                            act_Delete->setEnabled(!view_->SelectedShown().empty());
+                                            act_Delete->setVisible(isAdministrator());
+                                        },
+                                    .sharedActions = true});
     view_->onShown = [this] { showCounts(); };
     SetView(view_);
     vstUserLogs->setFocus();
@@ -119,9 +123,7 @@ bool TUserLogsMain::isAdministrator() const {
 // ---- menus and actions ------------------------------------------------------------
 
 void TUserLogsMain::vstUserLogsGetPopupMenu(const QPoint& globalPos) {
-    act_Delete->setEnabled(!view_->SelectedShown().empty());
-    act_Delete->setVisible(isAdministrator());
-    pum_UserLogs->popup(globalPos);
+    view_->ShowPopup(view_->Pane(), globalPos);
 }
 
 void TUserLogsMain::act_DeleteExecute() {
@@ -133,7 +135,7 @@ void TUserLogsMain::act_DeleteExecute() {
     for (const TOrmUserLogs* entry : view_->SelectedShown())
         ids.push_back(entry->ID);
     if (ids.empty()) {
-        ShowMessage(QStringLiteral("Please select a record first"), this);
+        SayNoRecordSelected(this);
         return;
     }
     if (!AskYesNo(QStringLiteral("Delete Login Entries"),

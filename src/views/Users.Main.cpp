@@ -65,17 +65,14 @@ std::optional<QColor> TUsersMain::vstUserBeforeCellPaint(const TOrmUser& user) {
 TUsersMain::TUsersMain(services::Session& session, QWidget* parent)
     : TMaintWindow(QStringLiteral("Users"), parent), session_(session) {
     setObjectName(QStringLiteral("UsersMain"));
-    auto handler = [this](void (TUsersMain::*h)()) { return [this, h] { (this->*h)(); }; };
-    act_Add = MakeAction(this, "act_Add", QStringLiteral("&Add"), ImageIndex::Add,
-                         handler(&TUsersMain::act_AddExecute));
-    act_Edit = MakeAction(this, "act_Edit", QStringLiteral("&Edit"), ImageIndex::Edit,
-                          handler(&TUsersMain::act_EditExecute));
-    act_Delete = MakeAction(this, "act_Delete", QStringLiteral("&Delete"), ImageIndex::Delete,
-                            handler(&TUsersMain::act_DeleteExecute));
-    act_Close = MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel,
-                           handler(&TUsersMain::act_CloseExecute));
-    act_ShowActiveOnly = MakeAction(this, "act_ShowActiveOnly", QStringLiteral("Show Active Only"),
-                                    handler(&TUsersMain::act_ShowActiveOnlyExecute));
+    using W = TUsersMain;
+    act_Add = MakeAction(this, "act_Add", QStringLiteral("&Add"), ImageIndex::Add, &W::act_AddExecute);
+    act_Edit = MakeAction(this, "act_Edit", QStringLiteral("&Edit"), ImageIndex::Edit, &W::act_EditExecute);
+    act_Delete =
+        MakeAction(this, "act_Delete", QStringLiteral("&Delete"), ImageIndex::Delete, &W::act_DeleteExecute);
+    act_Close = MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel, &W::act_CloseExecute);
+    act_ShowActiveOnly =
+        MakeAction(this, "act_ShowActiveOnly", QStringLiteral("Show Active Only"), &W::act_ShowActiveOnlyExecute);
     act_ShowActiveOnly->setCheckable(true);
     act_ShowActiveOnly->setChecked(activeOnly_);
 
@@ -89,13 +86,6 @@ TUsersMain::TUsersMain(services::Session& session, QWidget* parent)
     pum_Bin = new QMenu(this);
     pum_Bin->setObjectName(QStringLiteral("pum_Bin"));
     pum_Bin->addActions({act_Add, act_Edit, act_Delete});
-    // The popup rule disables Edit and Delete without exactly one selected
-    // row; the menu bar and the tool bar show the same actions, so they come
-    // back when the popup closes.
-    connect(pum_Bin, &QMenu::aboutToHide, this, [this] {
-        act_Edit->setEnabled(true);
-        act_Delete->setEnabled(true);
-    });
 
     view_ = new TSingleListView<TOrmUser>(
         this, {QStringLiteral("vstUser"), QString::fromLatin1(LayoutName)}, UserColumns(), {},
@@ -104,7 +94,9 @@ TUsersMain::TUsersMain(services::Session& session, QWidget* parent)
     view_->setObjectName(QStringLiteral("UsersView"));
     vstUser = view_->Tree();
     view_->Pane().SetRowColour(vstUserBeforeCellPaint);
-    view_->Pane().onPopup = [this](const QPoint& pos) { vstUserGetPopupMenu(pos); };
+    // The menu bar and the tool bar show the same actions.
+    view_->SetPopup(view_->Pane(),
+                    {.menu = pum_Bin, .actions = {act_Add, act_Edit, act_Delete}, .sharedActions = true});
     view_->Pane().EditOnDoubleClick([this](TOrmUser& user) { editUser(user); });
     view_->onShown = [this] { view_->SetPanel(0, StatusText()); };
     SetView(view_);
@@ -132,26 +124,14 @@ QString TUsersMain::StatusText() const {
 
 // ---- menus and actions ------------------------------------------------------------
 
-void TUsersMain::vstUserGetPopupMenu(const QPoint& globalPos) {
-    act_Add->setEnabled(true);
-    const bool one = view_->Pane().SelectedCount() == 1;
-    act_Edit->setEnabled(one);
-    act_Delete->setEnabled(one);
-    pum_Bin->popup(globalPos);
-}
-
-TOrmUser* TUsersMain::selectedUserOrSay() {
-    TOrmUser* user = view_->Pane().SelectedRecord();
-    if (!user) ShowMessage(QStringLiteral("Please select a record first"), this);
-    return user;
-}
+void TUsersMain::vstUserGetPopupMenu(const QPoint& globalPos) { view_->ShowPopup(view_->Pane(), globalPos); }
 
 void TUsersMain::act_AddExecute() {
     if (TUser_AddEditDelete::Add(this, session_) == mrOk) Reload();
 }
 
 void TUsersMain::act_EditExecute() {
-    if (TOrmUser* user = selectedUserOrSay()) editUser(*user);
+    if (TOrmUser* user = view_->Pane().SelectedOrSay(this)) editUser(*user);
 }
 
 void TUsersMain::editUser(TOrmUser& user) {
@@ -159,7 +139,7 @@ void TUsersMain::editUser(TOrmUser& user) {
 }
 
 void TUsersMain::act_DeleteExecute() {
-    if (const TOrmUser* user = selectedUserOrSay())
+    if (const TOrmUser* user = view_->Pane().SelectedOrSay(this))
         if (TUser_AddEditDelete::Delete(*user, this, session_) == mrOk) Reload();
 }
 

@@ -67,7 +67,6 @@ public:
     QMenu* mnu_Users = nullptr;
 
 private:
-    TOrmUser* selectedUserOrSay();
     // The edit action on the selected user, and a double click on a row.
     void editUser(TOrmUser& user);
 
