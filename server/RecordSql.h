@@ -34,7 +34,6 @@ struct Dialect {
             return postgres ? "BIGINT NOT NULL DEFAULT 0" : "INTEGER NOT NULL DEFAULT 0";
         }
     }
-    std::string_view blobType() const { return postgres ? "BYTEA" : "BLOB"; }
     // `column` is one of the IDs in the list bound at parameter p (an array
     // on PostgreSQL, JSON array text on SQLite).
     std::string inList(std::string_view column, int p) const {

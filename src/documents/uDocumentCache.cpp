@@ -130,12 +130,6 @@ std::optional<std::string> FetchDocument(const TDocumentKind& kind, const TDocIn
     return std::move(data.bytes);
 }
 
-bool CheckContent(const TDocInfo& doc, const std::string& bytes, QWidget* parent) {
-    if (SameCheckSum(CheckSumOf(bytes), QString::fromStdString(doc.CheckSum))) return true;
-    ShowMessage(QStringLiteral("Document content does not match its checksum"), parent);
-    return false;
-}
-
 bool WriteCacheFile(const QString& path, const std::string& bytes) {
     if (QFileInfo::exists(path) && FileAccessRefused(TFileOp::Replace, path)) return false;
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;

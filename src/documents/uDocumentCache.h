@@ -47,9 +47,6 @@ QString NamedCachePath(const TDocInfo& doc);
 // False says "Error fetching document" and gives nothing.
 std::optional<std::string> FetchDocument(const TDocumentKind& kind, const TDocInfo& doc, QWidget* parent,
                                          services::Session& session);
-// Whether the content is the document's: its SHA-256 equals the stored
-// checksum, letter case aside. On a mismatch says so.
-bool CheckContent(const TDocInfo& doc, const std::string& bytes, QWidget* parent);
 // Writes to a temporary name in the same folder (made when missing) and
 // renames it over `path`; false (nothing changed at `path`) when a step fails.
 bool WriteCacheFile(const QString& path, const std::string& bytes);

@@ -33,7 +33,6 @@ public:
 
     // The reporter for reading and hashing the file.
     ReadProgress Reading();
-    bool ShowsDialog() const { return dialog_ != nullptr; }
     // The dialog of the work in progress, if any (tests look at it).
     static QProgressDialog* Current();
 

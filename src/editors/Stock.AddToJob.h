@@ -36,7 +36,6 @@ public:
 
     // The job line item that OK sends for the chosen job.
     TOrmJobItem NewJobItem() const;
-    TID ChosenJobID() const { return chosenJobID_; }
     const TOrmJobObjArray& Jobs() const { return jobs_.RecordArray(); }
 
     TVirtualList* vstJobs = nullptr;

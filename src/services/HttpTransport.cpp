@@ -213,7 +213,6 @@ bool HttpTransport::authenticate(const std::string& userName, const std::string&
         return false; // 401: name or password refused
     }
     std::string token;
-    std::int64_t idle = 0;
     try {
         wire::JsonReader r(body);
         r.expect(wire::JsonToken::StartObject, "login answer");
@@ -222,10 +221,6 @@ bool HttpTransport::authenticate(const std::string& userName, const std::string&
             if (key == "Token" && r.peek() == wire::JsonToken::String) {
                 r.next();
                 token = std::string(r.text());
-            } else if (key == "IdleSeconds" && r.peek() == wire::JsonToken::Number) {
-                r.next();
-                std::string_view n = r.text();
-                std::from_chars(n.data(), n.data() + n.size(), idle);
             } else {
                 r.skipValue();
             }
@@ -237,7 +232,6 @@ bool HttpTransport::authenticate(const std::string& userName, const std::string&
     if (token.empty() || token.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         throw CallError("Login: the server's answer holds no session token");
     token_ = std::move(token);
-    idle_ = std::chrono::seconds(idle);
     return true;
 }
 

@@ -126,9 +126,6 @@ public:
     void endSession() noexcept;
     // POST /vantorly/confirm with the session's token (IPasswordConfirmation).
     bool ConfirmPassword(const std::string& passwordDigest) override;
-    bool hasSession() const { return !token_.empty(); }
-    // The idle time the server named at login.
-    std::chrono::seconds sessionIdle() const { return idle_; }
 
     const Endpoint& endpoint() const { return endpoint_; }
 
@@ -148,7 +145,6 @@ private:
     Endpoint endpoint_;
     Progress progress_;
     std::string token_;
-    std::chrono::seconds idle_{0};
 };
 
 } // namespace vantorly::services

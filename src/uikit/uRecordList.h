@@ -131,19 +131,6 @@ public:
         return QString::fromStdString(columns_[std::size_t(column)].text(record));
     }
 
-    // The first key of the sort state that tells the records apart decides.
-    std::int32_t CompareNodes(const R* a, const R* b) const {
-        if (!a || !b) return 0;
-        for (const auto& key : sort_) {
-            const int column = key->Column();
-            if (column < 0 || column >= int(columns_.size())) continue;
-            const auto& compare = columns_[std::size_t(column)].compare;
-            if (!compare) continue;
-            if (const std::int32_t r = compare(*key, *a, *b); r != 0) return r;
-        }
-        return 0;
-    }
-
     // Empties the list and appends one row per record, in array order, in one
     // update bracket. The records must outlive the rows (Clear first).
     void Fill(std::vector<R>& records) {
@@ -170,14 +157,6 @@ public:
         for (int i = 0; i < tree_->NodeCount(); ++i)
             if (const R* r = Record(i); r && r->ID == id) return i;
         return -1;
-    }
-    // A record changed in place (an editor): its search text is built anew.
-    void RecordChanged(const R* record) {
-        for (int i = 0; i < tree_->NodeCount(); ++i)
-            if (Record(i) == record) {
-                if constexpr (HasSearchText<R>) tree_->SetSearchText(i, record->SearchText());
-            }
-        tree_->viewport()->update();
     }
 
     // The header click rules shared by every sortable list.

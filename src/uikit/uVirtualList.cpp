@@ -574,24 +574,6 @@ int TVirtualList::VisibleCount() const {
     return int(std::count_if(nodes_.begin(), nodes_.end(), [](const Node& n) { return !n.filtered; }));
 }
 
-void TVirtualList::SetSearchText(int node, std::string searchText) {
-    if (node >= 0 && node < NodeCount()) nodes_[std::size_t(node)].searchText = std::move(searchText);
-}
-
-void TVirtualList::SortNodes(const std::function<int(void*, void*)>& compare) {
-    if (nodes_.size() < 2) return;
-    std::vector<int> order(nodes_.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = int(i);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        void* ra = nodes_[std::size_t(a)].record;
-        void* rb = nodes_[std::size_t(b)].record;
-        if (!ra || !rb) return false;
-        return compare(ra, rb) < 0;
-    });
-    ReorderNodes(order);
-}
-
 void TVirtualList::ReorderNodes(const std::vector<int>& order) {
     if (order.size() != nodes_.size()) return;
     std::vector<char> seen(nodes_.size(), 0);
@@ -683,13 +665,6 @@ int TVirtualList::NodeOfRow(int row) const {
     if (row < 0 || row >= int(rows_.size())) return -1;
     const int node = rows_[std::size_t(row)];
     return node < NodeCount() ? node : -1;
-}
-
-QRect TVirtualList::NodeRect(int node) const {
-    const int row = RowOfNode(node);
-    if (row < 0 || ColumnCount() == 0) return {};
-    const QRect r = visualRect(model_->index(row, header_->logicalIndex(0)));
-    return QRect(0, r.top(), viewport()->width(), r.height());
 }
 
 QString TVirtualList::CellText(int row, int column) const {

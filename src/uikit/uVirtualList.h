@@ -104,9 +104,6 @@ public:
         nodes_[std::size_t(node)].filtered = filtered;
         markDirty();
     }
-    void SetSearchText(int node, std::string searchText);
-    // Stable sort of all rows with a three-way comparison of their records.
-    void SortNodes(const std::function<int(void* a, void* b)>& compare);
     // Puts the rows in this order: order[i] is the node that becomes row i
     // (a permutation of 0..NodeCount()-1; anything else is ignored).
     void ReorderNodes(const std::vector<int>& order);
@@ -124,7 +121,6 @@ public:
     // Model row of a node, or -1 when the node is hidden.
     int RowOfNode(int node) const;
     int NodeOfRow(int row) const;
-    QRect NodeRect(int node) const;
 
     // Text of a cell as the list shows it: one line (the line breaks of a
     // multi-line field become blanks); empty for a row without a record.

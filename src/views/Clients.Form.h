@@ -37,7 +37,6 @@ public:
     void edt_FilterChange() override;
 
     bool ActiveOnly() const { return activeOnly_; }
-    TID RememberedClientID() const { return rememberedClientID_; }
     TID CurrentClientID() const { return currentClientID_; }
     TRecordList<TOrmClient>& ClientList() { return clients_.List(); }
 
