@@ -9,7 +9,9 @@
 
 namespace vantorly {
 
-void SayNoRecordSelected(QWidget* parent) { ShowMessage(QStringLiteral("Please select a record first"), parent); }
+void SayNoRecordSelected(QWidget* parent) {
+    ShowMessage(QStringLiteral("Please select a record first"), parent);
+}
 
 TListPaneBase::TListPaneBase(QWidget* parent, TListOptions options)
     : tree_(new TVirtualList(parent)), options_(std::move(options)) {

@@ -78,7 +78,8 @@ TClientsForm::~TClientsForm() = default;
 void TClientsForm::buildActions() {
     act_Add = MakeAction(this, "act_Add", "&Add", ImageIndex::Add, &TClientsForm::act_AddExecute);
     act_Edit = MakeAction(this, "act_Edit", "&Edit", ImageIndex::Edit, &TClientsForm::act_EditExecute);
-    act_Delete = MakeAction(this, "act_Delete", "&Delete", ImageIndex::Delete, &TClientsForm::act_DeleteExecute);
+    act_Delete =
+        MakeAction(this, "act_Delete", "&Delete", ImageIndex::Delete, &TClientsForm::act_DeleteExecute);
     act_NewJob = MakeAction(this, "act_NewJob", "Create Job ...", &TClientsForm::act_NewJobExecute);
 
     pum_Clients = new QMenu(this);

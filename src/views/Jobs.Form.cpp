@@ -127,14 +127,18 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
                       .prepare = [this] { act_Item_Return->setEnabled(items_.SelectedCount() == 1); }});
     SetPopup(docs_, {pum_Docs, {act_DocAdd, nullptr, act_DocDelete}});
 
-    SetMaster(jobs_, [this](auto& a) { return Need(session_.JobService).ListJobsByStatus(statusSet_, a); },
-              QStringLiteral("Error retrieving Job"));
+    SetMaster(
+        jobs_, [this](auto& a) { return Need(session_.JobService).ListJobsByStatus(statusSet_, a); },
+        QStringLiteral("Error retrieving Job"));
     AddDetail(
-        docs_, [this](const TIDDynArray& ids, auto& a) { return Need(session_.JobDocService).ListDocs(ids, a); },
+        docs_,
+        [this](const TIDDynArray& ids, auto& a) { return Need(session_.JobDocService).ListDocs(ids, a); },
         QStringLiteral("Error retrieving Job Documents"));
     AddDetail(
         items_,
-        [this](const TIDDynArray& ids, auto& a) { return Need(session_.JobItemService).ListJobItems(ids, a); },
+        [this](const TIDDynArray& ids, auto& a) {
+            return Need(session_.JobItemService).ListJobItems(ids, a);
+        },
         QStringLiteral("Error retrieving Job Item"));
     ShowJobItems(0); // totals at zero and the VAT caption before the first load
 }
@@ -148,7 +152,8 @@ void TJobsForm::buildActions() {
     act_JobStart = MakeAction(this, "act_JobStart", "Start Job", &TJobsForm::act_JobStartExecute);
     act_JobDone = MakeAction(this, "act_JobDone", "Complete Job", &TJobsForm::act_JobDoneExecute);
     act_JobInvoice = MakeAction(this, "act_JobInvoice", "Job Invoiced", &TJobsForm::act_JobInvoiceExecute);
-    act_JobFinalise = MakeAction(this, "act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
+    act_JobFinalise =
+        MakeAction(this, "act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
     // What a job card holds and how it is printed is not settled yet.
     act_JobCardPrint = MakeAction(this, "act_JobCardPrint", "Print Job Card", nullptr);
     act_DocAdd = MakeAction(this, "act_DocAdd", "Add Doc", &TJobsForm::act_DocAddExecute);

@@ -20,11 +20,12 @@ TNameListView::TNameListView(QWidget* parent, const QString& popupName) : TViewB
     act_Edit = MakeAction(this, "act_Edit", QStringLiteral("&Edit"), ImageIndex::Edit, &V::act_EditExecute);
     act_Delete =
         MakeAction(this, "act_Delete", QStringLiteral("&Delete"), ImageIndex::Delete, &V::act_DeleteExecute);
-    act_ShowActiveOnly =
-        MakeAction(this, "act_ShowActiveOnly", QStringLiteral("Show Active Only"), &V::act_ShowActiveOnlyExecute);
+    act_ShowActiveOnly = MakeAction(this, "act_ShowActiveOnly", QStringLiteral("Show Active Only"),
+                                    &V::act_ShowActiveOnlyExecute);
     act_ShowActiveOnly->setCheckable(true);
     act_ShowActiveOnly->setChecked(activeOnly_); // every opening starts with active records only
-    act_Close = MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel, &V::act_CloseExecute);
+    act_Close =
+        MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel, &V::act_CloseExecute);
 
     pum_List = new QMenu(this);
     pum_List->setObjectName(popupName);

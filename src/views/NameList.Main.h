@@ -109,10 +109,11 @@ public:
     static constexpr int FilterWidth = 225;
 
     TNameList(TNameListTraits<R> traits, QWidget* parent, services::Session& session)
-        : Base(parent, {traits.listName, traits.layoutName}, traits.columns,
-               {.listMargin = 0, .filterWidth = FilterWidth},
-               [this](std::vector<R>& a) { return traits_.list(session_, this->activeOnly_, a); },
-               traits.listError, traits.popupName),
+        : Base(
+              parent, {traits.listName, traits.layoutName}, traits.columns,
+              {.listMargin = 0, .filterWidth = FilterWidth},
+              [this](std::vector<R>& a) { return traits_.list(session_, this->activeOnly_, a); },
+              traits.listError, traits.popupName),
           traits_(std::move(traits)), session_(session) {
         this->setObjectName(traits_.listName + QStringLiteral("View"));
         TListPane<R>& pane = this->Pane();

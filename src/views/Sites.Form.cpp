@@ -103,14 +103,18 @@ TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
     SetPopup(sites_, {pum_Site, {act_Add, act_Edit, act_Delete}});
     SetPopup(docs_, {pum_Docs, {act_DocAdd, nullptr, act_DocDelete}});
 
-    SetMaster(sites_, [this](auto& a) { return Need(session_.SiteService).ListSites(activeOnly_, a); },
-              QStringLiteral("Error retrieving Sites"));
+    SetMaster(
+        sites_, [this](auto& a) { return Need(session_.SiteService).ListSites(activeOnly_, a); },
+        QStringLiteral("Error retrieving Sites"));
     AddDetail(
-        docs_, [this](const TIDDynArray& ids, auto& a) { return Need(session_.SiteDocService).ListDocs(ids, a); },
+        docs_,
+        [this](const TIDDynArray& ids, auto& a) { return Need(session_.SiteDocService).ListDocs(ids, a); },
         QStringLiteral("Error retrieving Site Documents"));
     AddDetail(
         items_,
-        [this](const TIDDynArray& ids, auto& a) { return Need(session_.SiteItemService).ListSiteItems(ids, a); },
+        [this](const TIDDynArray& ids, auto& a) {
+            return Need(session_.SiteItemService).ListSiteItems(ids, a);
+        },
         QStringLiteral("Error retrieving Site Item"));
     // The first load belongs to the creation; an error of it (the server
     // gone) is shown and the view stays, empty, for the next refresh.
@@ -122,7 +126,8 @@ TSitesForm::~TSitesForm() = default;
 void TSitesForm::buildActions() {
     act_Add = MakeAction(this, "act_Add", "&Add", ImageIndex::Add, &TSitesForm::act_AddExecute);
     act_Edit = MakeAction(this, "act_Edit", "&Edit", ImageIndex::Edit, &TSitesForm::act_EditExecute);
-    act_Delete = MakeAction(this, "act_Delete", "&Delete", ImageIndex::Delete, &TSitesForm::act_DeleteExecute);
+    act_Delete =
+        MakeAction(this, "act_Delete", "&Delete", ImageIndex::Delete, &TSitesForm::act_DeleteExecute);
     act_DocAdd = MakeAction(this, "act_DocAdd", "Add Doc", &TSitesForm::act_DocAddExecute);
     act_DocDelete = MakeAction(this, "act_DocDelete", "Delete Doc", &TSitesForm::act_DocDeleteExecute);
 

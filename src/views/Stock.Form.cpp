@@ -134,7 +134,8 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
         [this](auto& a) { return Need(session_.StockService).ListStock(statusSet_, config_.stockType, a); },
         QStringLiteral("Error retrieving Stock"));
     AddDetail(
-        docs_, [this](const TIDDynArray& ids, auto& a) { return Need(session_.StockDocService).ListDocs(ids, a); },
+        docs_,
+        [this](const TIDDynArray& ids, auto& a) { return Need(session_.StockDocService).ListDocs(ids, a); },
         QStringLiteral("Error retrieving Stock Documents"));
     showCounts();
 }
@@ -142,11 +143,12 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
 TStockForm::~TStockForm() = default;
 
 void TStockForm::buildActions() {
-    act_Stock_Add = MakeAction(this, "act_Stock_Add", "&Add", ImageIndex::Add, &TStockForm::act_Stock_AddExecute);
+    act_Stock_Add =
+        MakeAction(this, "act_Stock_Add", "&Add", ImageIndex::Add, &TStockForm::act_Stock_AddExecute);
     act_Stock_Edit =
         MakeAction(this, "act_Stock_Edit", "&Edit", ImageIndex::Edit, &TStockForm::act_Stock_EditExecute);
-    act_Stock_Delete =
-        MakeAction(this, "act_Stock_Delete", "&Delete", ImageIndex::Delete, &TStockForm::act_Stock_DeleteExecute);
+    act_Stock_Delete = MakeAction(this, "act_Stock_Delete", "&Delete", ImageIndex::Delete,
+                                  &TStockForm::act_Stock_DeleteExecute);
     for (auto [a, hint] : {std::pair{act_Stock_Add, "Add a new stock item"},
                            std::pair{act_Stock_Edit, "Edit the selected stock item"},
                            std::pair{act_Stock_Delete, "Delete the selected stock item"}}) {
@@ -160,7 +162,8 @@ void TStockForm::buildActions() {
     buildBatchActions();
     act_ResetStockColumns = MakeAction(this, "act_ResetStockColumns", "Reset Stock Columns",
                                        &TStockForm::act_ResetStockColumnsExecute);
-    act_AddToJob = MakeAction(this, "act_AddToJob", config_.addToJobCaption, &TStockForm::act_AddToJobExecute);
+    act_AddToJob =
+        MakeAction(this, "act_AddToJob", config_.addToJobCaption, &TStockForm::act_AddToJobExecute);
 
     pum_Stock = new QMenu(this);
     pum_Stock->setObjectName(QStringLiteral("pum_Stock"));

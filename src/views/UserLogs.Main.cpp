@@ -46,7 +46,8 @@ TUserLogsMain::TUserLogsMain(services::Session& session, QWidget* parent)
     using W = TUserLogsMain;
     act_Delete =
         MakeAction(this, "act_Delete", QStringLiteral("&Delete"), ImageIndex::Delete, &W::act_DeleteExecute);
-    act_Close = MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel, &W::act_CloseExecute);
+    act_Close =
+        MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel, &W::act_CloseExecute);
     act_SetListLimit =
         MakeAction(this, "act_SetListLimit", QStringLiteral("Set List Limit"), &W::act_SetListLimitExecute);
     // Deleting is for administrators: hidden from everybody else from the

@@ -70,9 +70,10 @@ TUsersMain::TUsersMain(services::Session& session, QWidget* parent)
     act_Edit = MakeAction(this, "act_Edit", QStringLiteral("&Edit"), ImageIndex::Edit, &W::act_EditExecute);
     act_Delete =
         MakeAction(this, "act_Delete", QStringLiteral("&Delete"), ImageIndex::Delete, &W::act_DeleteExecute);
-    act_Close = MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel, &W::act_CloseExecute);
-    act_ShowActiveOnly =
-        MakeAction(this, "act_ShowActiveOnly", QStringLiteral("Show Active Only"), &W::act_ShowActiveOnlyExecute);
+    act_Close =
+        MakeAction(this, "act_Close", QStringLiteral("E&xit"), ImageIndex::Cancel, &W::act_CloseExecute);
+    act_ShowActiveOnly = MakeAction(this, "act_ShowActiveOnly", QStringLiteral("Show Active Only"),
+                                    &W::act_ShowActiveOnlyExecute);
     act_ShowActiveOnly->setCheckable(true);
     act_ShowActiveOnly->setChecked(activeOnly_);
 

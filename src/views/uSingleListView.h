@@ -44,9 +44,11 @@ public:
 
     template <class... BaseArgs>
     TSingleListView(QWidget* parent, TListOptions options, std::vector<TColumnDef<R>> columns,
-                    const TSingleListFrame& frame, FetchCall fetch, QString failMessage, BaseArgs&&... baseArgs)
-        : Base(parent, std::forward<BaseArgs>(baseArgs)...), pane_(this, std::move(options), std::move(columns)),
-          fetch_(std::move(fetch)), failMessage_(std::move(failMessage)) {
+                    const TSingleListFrame& frame, FetchCall fetch, QString failMessage,
+                    BaseArgs&&... baseArgs)
+        : Base(parent, std::forward<BaseArgs>(baseArgs)...),
+          pane_(this, std::move(options), std::move(columns)), fetch_(std::move(fetch)),
+          failMessage_(std::move(failMessage)) {
         QWidget* content = pane_.Tree();
         if (frame.listMargin > 0) {
             content = new QWidget(this);
