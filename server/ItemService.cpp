@@ -23,12 +23,16 @@ template <> struct LineOwner<TOrmSiteItem> {
     static std::int64_t of(const TOrmSiteItem& i) { return i.SiteID; }
 };
 
-// delta < 0 takes the quantity out of stock, delta > 0 puts it back.
+// delta < 0 takes the quantity out of stock, delta > 0 puts it back. The
+// item gets a new EditedOn (its EditedBy stays), so a stock editor opened
+// before the move meets a changed record instead of writing the old level back.
 void moveStockLevel(Tx& tx, const TOrmStock& stock, double delta) {
+    if (delta == 0 || (stock.StockType != stGeneral && stock.StockType != stSerialized)) return;
     if (stock.StockType == stGeneral)
         tx.addToNumber<TOrmStock>(stock.ID, "LevelCurr", delta);
-    else if (stock.StockType == stSerialized && delta != 0)
+    else
         tx.setNumber<TOrmStock>(stock.ID, "LevelCurr", delta < 0 ? 0.0 : 1.0);
+    tx.touch<TOrmStock>(stock.ID, changeStamp(stock.EditedOn));
 }
 
 // The owner and the stock item must exist; the line gets the owner's next

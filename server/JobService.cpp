@@ -9,7 +9,8 @@ namespace vantorly::server {
 namespace {
 
 // One workflow step: allowed only from `from` (and for the start, only once);
-// sets the status and the step's date in local wall-clock time.
+// sets the status and the step's date in local wall-clock time. The status it
+// moves from is its check, not the version the client saw.
 bool workflowStep(Store& store, TID id, const std::string& usr, TJobStatus from, TJobStatus to,
                   TDateTime TOrmJob::*date) {
     return store.write([&](Tx& tx) {
@@ -19,7 +20,7 @@ bool workflowStep(Store& store, TID id, const std::string& usr, TJobStatus from,
         job->JobStatus = to;
         (*job).*date = DateTimeNowLocal();
         job->EditedBy = usr;
-        job->EditedOn = TimeLogNowUtc();
+        job->EditedOn = changeStamp(job->EditedOn);
         return tx.update(*job);
     });
 }

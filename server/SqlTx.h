@@ -305,6 +305,18 @@ protected:
         st.run();
         return st.changes() > 0;
     }
+    TTimeLog latestStamp(const RecordType& t, std::span<const TID> ids) override {
+        // Row by row rather than MAX(): in a writing call on PostgreSQL the
+        // rows are held (FOR UPDATE takes no aggregate), so no other writer
+        // stamps one of them later before this call's change.
+        auto& st = db_.prepare("SELECT \"EditedOn\" FROM " + sql(t).table() + " WHERE " +
+                               d_.inList("\"ID\"", 1) + lockSuffix());
+        st.bindIds(1, ids);
+        TTimeLog latest{0};
+        while (st.step())
+            latest = std::max(latest, TTimeLog{st.int64(0)});
+        return latest;
+    }
     std::int64_t nextLine(const RecordType& t, const FieldInfo& owner, TID id) override {
         auto& st = db_.prepare("SELECT COALESCE(MAX(\"LineNo\"),0)+1 FROM " + sql(t).table() + " WHERE " +
                                quoted(owner.name) + "=" + d_.param(1));

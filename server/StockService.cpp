@@ -63,9 +63,12 @@ bool setStockField(Store& store, const TIDDynArray& ids, const FieldInfo& field,
     default:
         return false;
     }
-    TTimeLog now = TimeLogNowUtc();
-    return store.write(
-        [&](Tx& tx) { return tx.setField<TOrmStock>(list, field, value, usr, now) == list.size(); });
+    // A batch edit sets one field and overwrites nothing else, so it is not
+    // checked against a version; its stamp is later than each item's own.
+    return store.write([&](Tx& tx) {
+        const TTimeLog stamp = changeStamp(tx.latestEditedOn<TOrmStock>(list));
+        return tx.setField<TOrmStock>(list, field, value, usr, stamp) == list.size();
+    });
 }
 
 std::int64_t countStockNaming(Store& store, std::string_view column, const std::string& name) {
@@ -223,10 +226,10 @@ template <class R>
 bool updateNamedInStock(Store& store, const std::string& oldName, const R& data, std::string R::*name,
                         const char* stockColumn) {
     if (data.ID <= 0) return false;
-    R rec = forUpdate(data);
     return store.write([&](Tx& tx) {
-        auto stored = tx.read<R>(rec.ID);
-        if (!stored || (*stored).*name != oldName) return false;
+        auto stored = tx.read<R>(data.ID);
+        if (!stored || !madeFromStored(data, *stored) || (*stored).*name != oldName) return false;
+        const R rec = forUpdate(data, *stored);
         if (!SameName((*stored).*name, rec.*name) && tx.nameTaken<R>(nameColumn<R>(), rec.*name, rec.ID))
             return false;
         if (!tx.update(rec)) return false;

@@ -191,6 +191,10 @@ public:
     }
     // Sets EditedOn only; false for an unknown ID.
     template <class R> bool touch(TID id, TTimeLog now) { return touchRecord(recordType<R>(), id, now); }
+    // The latest EditedOn of the listed records (0 for none).
+    template <class R> TTimeLog latestEditedOn(std::span<const TID> ids) {
+        return latestStamp(recordType<R>(), ids);
+    }
 
     // ---- lines ---------------------------------------------------------------
     // The owner's next line number: the highest stored plus one (1 for none).
@@ -277,6 +281,7 @@ protected:
     virtual void addToDouble(const RecordType& t, const FieldInfo& f, TID id, double delta) = 0;
     virtual void setDouble(const RecordType& t, const FieldInfo& f, TID id, double value) = 0;
     virtual bool touchRecord(const RecordType& t, TID id, TTimeLog now) = 0;
+    virtual TTimeLog latestStamp(const RecordType& t, std::span<const TID> ids) = 0;
     virtual std::int64_t nextLine(const RecordType& t, const FieldInfo& owner, TID id) = 0;
     virtual void putDocContent(const RecordType& t, TID doc, std::string_view bytes) = 0;
     virtual bool getDocContent(const RecordType& t, TID doc, std::string& out) = 0;

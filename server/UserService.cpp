@@ -71,13 +71,13 @@ bool UserServiceImpl::ReadUser(std::int64_t aID, TOrmUser& Data) {
 bool UserServiceImpl::UpdateUser(TOrmUser& Data) {
     Data.UserPass.clear();
     if (Data.ID <= 0 || Data.UserName.empty()) return false;
-    TOrmUser rec = forUpdate(Data);
     std::optional<TOrmUser> stored;
     bool lastAdministrator = false;
     bool ok = store_.write([&](Tx& tx) {
-        if (tx.userNameTaken(rec.UserName, rec.ID)) return false;
-        const std::optional<TOrmUser> before = tx.read<TOrmUser>(rec.ID);
-        if (!before) return false;
+        if (tx.userNameTaken(Data.UserName, Data.ID)) return false;
+        const std::optional<TOrmUser> before = tx.read<TOrmUser>(Data.ID);
+        if (!before || !madeFromStored(Data, *before)) return false;
+        const TOrmUser rec = forUpdate(Data, *before);
         if (activeAdministrator(*before) && !activeAdministrator(rec) && !tx.otherActiveAdministrator(rec.ID)) {
             lastAdministrator = true;
             return false;
@@ -118,9 +118,9 @@ bool UserServiceImpl::ListTechs(TRawUtf8DynArray& Data) {
 bool UserServiceImpl::ChangePassword(TID UserID, const std::string& NewPass) {
     if (UserID <= 0 || NewPass.empty() || isEmptyPasswordDigest(NewPass)) return false;
     std::string hash = hashPassword(NewPass);
-    TTimeLog now = TimeLogNowUtc();
     return store_.write([&](Tx& tx) {
-        if (!tx.touch<TOrmUser>(UserID, now)) return false;
+        const std::optional<TOrmUser> user = tx.read<TOrmUser>(UserID);
+        if (!user || !tx.touch<TOrmUser>(UserID, changeStamp(user->EditedOn))) return false;
         tx.setPasswordHash(UserID, hash);
         return true;
     });

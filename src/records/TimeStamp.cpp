@@ -111,6 +111,24 @@ TTimeLog TimeLogFromDateTime(TDateTime value) {
     return TimeLogFromParts(DecodeDateTime(value));
 }
 
+TTimeLog TimeLogNextSecond(TTimeLog stamp) {
+    const PackedFields f = unpack(stamp.value);
+    if (!hasValidDate(stamp.value, f) || f.hour >= 24 || f.minute >= 60 || f.second >= 60)
+        return TTimeLog{stamp.value + 1};
+    std::int64_t days = daysFromCivil(f.year, unsigned(f.month), unsigned(f.day));
+    int seconds = f.hour * 3600 + f.minute * 60 + f.second + 1;
+    if (seconds == 86'400) {
+        seconds = 0;
+        ++days;
+    }
+    DateTimeParts p;
+    civilFromDays(days, p.year, p.month, p.day);
+    p.hour = seconds / 3600;
+    p.minute = seconds / 60 % 60;
+    p.second = seconds % 60;
+    return TimeLogFromParts(p);
+}
+
 TTimeLog TimeLogNowUtc() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};

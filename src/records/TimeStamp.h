@@ -43,6 +43,10 @@ TDateTime TimeLogToDateTime(TTimeLog stamp);
 TTimeLog TimeLogFromParts(const DateTimeParts& parts);
 TTimeLog TimeLogFromDateTime(TDateTime value);
 TTimeLog TimeLogNowUtc();
+// The stamp one second later (across minutes, days, months and years). A
+// stamp that is no calendar date gets the next packed value, which still
+// compares later.
+TTimeLog TimeLogNextSecond(TTimeLog stamp);
 
 // Local wall-clock time now, as the server writes its workflow dates.
 TDateTime DateTimeNowLocal();

@@ -61,6 +61,28 @@ TEST(TimeLog, DropsImpossibleDatesAndTimes) {
         EXPECT_EQ(StampText(TTimeLog{c.value}), c.text) << c.value;
 }
 
+// The server makes each change's stamp strictly later than the stored one by
+// this step; a carry done on the packed bits alone would give second 60 or
+// the 32nd of a month, which decode as no time or no date.
+TEST(TimeLog, NextSecondCarriesThroughTheCalendar) {
+    struct Case {
+        TTimeLog from, to;
+    };
+    const Case cases[] = {
+        {stamp(2024, 5, 6, 7, 8, 9), stamp(2024, 5, 6, 7, 8, 10)},
+        {stamp(2024, 5, 6, 7, 8, 59), stamp(2024, 5, 6, 7, 9, 0)},     // the minute
+        {stamp(2024, 5, 6, 7, 59, 59), stamp(2024, 5, 6, 8, 0, 0)},    // the hour
+        {stamp(2024, 2, 28, 23, 59, 59), stamp(2024, 2, 29, 0, 0, 0)}, // a leap day
+        {stamp(2023, 2, 28, 23, 59, 59), stamp(2023, 3, 1, 0, 0, 0)},  // no leap day
+        {stamp(2024, 12, 31, 23, 59, 59), stamp(2025, 1, 1, 0, 0, 0)}, // the year
+        {TTimeLog{0}, TTimeLog{1}},                                    // no date: still later
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TimeLogNextSecond(c.from), c.to) << StampText(c.from);
+        EXPECT_GT(TimeLogNextSecond(c.from), c.from) << StampText(c.from);
+    }
+}
+
 TEST(ServerStamp, IsShownInTheLocalZone) {
     ZoneGuard zone("Africa/Johannesburg");
     TOrmJob job;
