@@ -23,6 +23,8 @@ TNamedEditorTraits<TOrmBin> Tfrm_Bin_AddEditDelete::Traits() {
         .update = [](services::Session& s, const std::string& oldName,
                      const TOrmBin& r) { return Need(s.BinService).UpdateBin(oldName, r); },
         .erase = [](services::Session& s, const TOrmBin& r) { return Need(s.BinService).DeleteBin(r); },
+        .read = [](services::Session& s, TID id, TOrmBin& r) { return Need(s.BinService).ReadBin(id, r); },
+        .noun = QStringLiteral("bin"),
         .countUsage = [](services::Session& s, const std::string& name,
                          std::int64_t& count) { return Need(s.StockService).CountBinUsage(name, count); },
         .listAll = [](services::Session& s, std::vector<TOrmBin>& all) {

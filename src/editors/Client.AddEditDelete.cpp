@@ -79,6 +79,10 @@ bool TClient_AddEditDelete::UpdateRecord(const TOrmClient& client) {
     return Need(session_.ClientService).UpdateClient(client);
 }
 
+bool TClient_AddEditDelete::ReadStored(TID id, TOrmClient& stored) {
+    return Need(session_.ClientService).ReadClient(id, stored);
+}
+
 int TClient_AddEditDelete::Add(QWidget* parent, services::Session& session) {
     TClient_AddEditDelete dialog(session, parent);
     return dialog.runAdd();

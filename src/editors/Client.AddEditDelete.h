@@ -47,6 +47,8 @@ public:
 protected:
     std::int64_t CreateRecord(const TOrmClient& client) override;
     bool UpdateRecord(const TOrmClient& client) override;
+    bool ReadStored(TID id, TOrmClient& stored) override;
+    QString RecordNoun() const override { return QStringLiteral("client"); }
 
 private:
     void buildForm();

@@ -145,6 +145,10 @@ std::int64_t TJob_AddEditDelete::CreateRecord(const TOrmJob& job) {
 
 bool TJob_AddEditDelete::UpdateRecord(const TOrmJob& job) { return Need(session_.JobService).UpdateJob(job); }
 
+bool TJob_AddEditDelete::ReadStored(TID id, TOrmJob& stored) {
+    return Need(session_.JobService).ReadJob(id, stored);
+}
+
 // ---- class-level entries ---------------------------------------------------------
 
 int TJob_AddEditDelete::Add(QWidget* parent, services::Session& session) {

@@ -56,6 +56,8 @@ protected:
     bool BeforeSave(TOrmJob& job) override;
     std::int64_t CreateRecord(const TOrmJob& job) override;
     bool UpdateRecord(const TOrmJob& job) override;
+    bool ReadStored(TID id, TOrmJob& stored) override;
+    QString RecordNoun() const override { return QStringLiteral("job"); }
 
 private:
     void buildForm();

@@ -52,6 +52,9 @@ template <class R> struct TNamedEditorTraits {
     std::function<std::int64_t(services::Session&, const R&)> create;
     std::function<bool(services::Session&, const std::string& oldName, const R&)> update;
     std::function<bool(services::Session&, const R&)> erase;
+    // The stored record of an ID (false: none), and what messages call it ("bin").
+    std::function<bool(services::Session&, TID, R&)> read;
+    QString noun;
     // Null: no usage check before a delete.
     std::function<bool(services::Session&, const std::string& name, std::int64_t& count)> countUsage;
     // Every record, inactive ones too, to see before a create or a rename
@@ -116,6 +119,10 @@ protected:
     }
     std::int64_t CreateRecord(const R& record) override { return traits_.create(this->session_, record); }
     bool UpdateRecord(const R& record) override { return traits_.update(this->session_, oldName_, record); }
+    bool ReadStored(TID id, R& stored) override { return traits_.read(this->session_, id, stored); }
+    QString RecordNoun() const override { return traits_.noun; }
+    // The server takes a rename from the name it holds.
+    void StoredVersionTaken(const R& stored) override { oldName_ = stored.*traits_.name; }
 
     // A new record: empty boxes, "Active" checked.
     int RunAdd() {

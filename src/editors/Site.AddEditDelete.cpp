@@ -25,6 +25,8 @@ TNamedEditorTraits<TOrmSite> Tfrm_Site_AddEditDelete::Traits() {
         .update = [](services::Session& s, const std::string&,
                      const R& r) { return Need(s.SiteService).UpdateSite(r); },
         .erase = [](services::Session& s, const R& r) { return Need(s.SiteService).DeleteSite(r.ID); },
+        .read = [](services::Session& s, TID id, R& r) { return Need(s.SiteService).ReadSite(id, r); },
+        .noun = QStringLiteral("site"),
         .countUsage = nullptr,
     };
 }

@@ -165,6 +165,10 @@ bool TStock_AddEditDelete::UpdateRecord(const TOrmStock& stock) {
     return Need(session_.StockService).UpdateStock(stock);
 }
 
+bool TStock_AddEditDelete::ReadStored(TID id, TOrmStock& stored) {
+    return Need(session_.StockService).ReadStock(id, stored);
+}
+
 int TStock_AddEditDelete::RunDelete(const TOrmStock& stock, QWidget* parent, services::Session& session) {
     return ConfirmAndCall(
         QStringLiteral("Delete Stock"),

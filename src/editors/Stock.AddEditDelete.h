@@ -71,6 +71,8 @@ protected:
     bool BeforeSave(TOrmStock& stock) override;
     std::int64_t CreateRecord(const TOrmStock& stock) override;
     bool UpdateRecord(const TOrmStock& stock) override;
+    bool ReadStored(TID id, TOrmStock& stored) override;
+    QString RecordNoun() const override { return QStringLiteral("stock item"); }
 
 private:
     void buildForm();

@@ -24,6 +24,9 @@ TNamedEditorTraits<TOrmSupplier> Tfrm_Supplier_AddEditDelete::Traits() {
         .update = [](services::Session& s, const std::string& oldName,
                      const R& r) { return Need(s.SupplierService).UpdateSupplier(oldName, r); },
         .erase = [](services::Session& s, const R& r) { return Need(s.SupplierService).DeleteSupplier(r); },
+        .read = [](services::Session& s, TID id,
+                   R& r) { return Need(s.SupplierService).ReadSupplier(id, r); },
+        .noun = QStringLiteral("supplier"),
         .countUsage =
             [](services::Session& s, const std::string& name, std::int64_t& count) {
                 return Need(s.StockService).CountSupplierUsage(name, count);

@@ -118,6 +118,10 @@ bool TUser_AddEditDelete::UpdateRecord(const TOrmUser& user) {
     return Need(session_.UserService).UpdateUser(sent);
 }
 
+bool TUser_AddEditDelete::ReadStored(TID id, TOrmUser& stored) {
+    return Need(session_.UserService).ReadUser(id, stored);
+}
+
 // ---- class-level entries ---------------------------------------------------------
 
 int TUser_AddEditDelete::Add(QWidget* parent, services::Session& session) {

@@ -58,6 +58,8 @@ protected:
     bool BeforeSave(TOrmUser& user) override;
     std::int64_t CreateRecord(const TOrmUser& user) override;
     bool UpdateRecord(const TOrmUser& user) override;
+    bool ReadStored(TID id, TOrmUser& stored) override;
+    QString RecordNoun() const override { return QStringLiteral("user"); }
 
 private:
     void buildForm(bool update);

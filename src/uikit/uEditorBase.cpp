@@ -146,6 +146,35 @@ void TEditorBase::SetTabOrderOf(std::initializer_list<QWidget*> order) {
     }
 }
 
+// ---- a record changed or deleted meanwhile ---------------------------------------------
+
+TConflictChoice AskConflict(const QString& noun, const std::string& editedBy, const std::string& editedOn,
+                            QWidget* parent) {
+    const QString text = QStringLiteral("This %1 was changed by %2 at %3 after you opened it.")
+                             .arg(noun, QString::fromStdString(editedBy), QString::fromStdString(editedOn));
+    const std::vector<TChoice> choices{
+        {QStringLiteral("Reload"),
+         QStringLiteral("Show the record as it is stored now; what you typed is lost"),
+         QStringLiteral("btn_Reload")},
+        {QStringLiteral("Overwrite"), QStringLiteral("Save your version over the one stored now"),
+         QStringLiteral("btn_Overwrite")},
+        {QStringLiteral("Cancel"), QStringLiteral("Back to your changes; nothing is saved"),
+         QStringLiteral("btn_Cancel")},
+    };
+    switch (AskChoice(text, choices, 2, 2, parent)) {
+    case 0:
+        return TConflictChoice::Reload;
+    case 1:
+        return TConflictChoice::Overwrite;
+    default:
+        return TConflictChoice::Cancel;
+    }
+}
+
+QString DeletedMeanwhileText(const QString& noun) {
+    return QStringLiteral("This %1 was deleted by another user.").arg(noun);
+}
+
 // ---- required fields -----------------------------------------------------------------
 
 void TEditorBase::RequireText(QLineEdit* edit, const QString& message) {

@@ -118,6 +118,15 @@ private:
     std::vector<Required> required_;
 };
 
+// What the user chooses when the record changed since the dialog showed it.
+enum class TConflictChoice { Reload, Overwrite, Cancel };
+// "This job was changed by pieter at 2024-05-06 07:08:09 after you opened
+// it." with Reload, Overwrite and Cancel (the default).
+TConflictChoice AskConflict(const QString& noun, const std::string& editedBy, const std::string& editedOn,
+                            QWidget* parent);
+// "This job was deleted by another user."
+QString DeletedMeanwhileText(const QString& noun);
+
 template <class R> class TRecordEditor : public TEditorBase {
 public:
     // The one save of every record dialog: the required fields, the record
@@ -130,9 +139,7 @@ public:
         const std::string user = CurrentUserName(session_);
         record.EditedBy = user; // an update keeps the stored CreatedBy
         if (IsUpdate()) {
-            if (CallService([&] { return UpdateRecord(record); }, QStringLiteral("Error updating record"),
-                            this))
-                Accept();
+            SaveUpdate(record);
             return;
         }
         record.CreatedBy = user;
@@ -144,9 +151,17 @@ protected:
     using TEditorBase::TEditorBase;
 
     // The server's calls of the save: the new record's ID (0 or below:
-    // refused), and whether the changed record was stored.
+    // refused), whether the changed record was stored, and the stored record
+    // (false when there is none).
     virtual std::int64_t CreateRecord(const R& record) = 0;
     virtual bool UpdateRecord(const R& record) = 0;
+    virtual bool ReadStored(TID id, R& stored) = 0;
+    // What the messages call the record: "job", "stock item", ...
+    virtual QString RecordNoun() const = 0;
+    // The dialog now works from the stored version `stored` (Reload, or
+    // Overwrite over it): what the dialog keeps of the record besides its
+    // copy follows it (the name a rename starts from).
+    virtual void StoredVersionTaken(const R& stored) { (void)stored; }
     // The dialog's checks beyond the required fields and the values it sets
     // itself; false keeps the dialog open (the check said why).
     virtual bool BeforeSave(R& record) {
@@ -176,6 +191,55 @@ protected:
     TBindings<R> bindings_;
 
 private:
+    // The update carries the EditedOn the dialog was filled from, and the
+    // server refuses it when the stored record changed since. A refusal is
+    // told apart by reading the record again: gone (the dialog closes with
+    // OK, so the caller's list reloads without it), changed by someone else
+    // (the user chooses), or the same version refused for another reason.
+    void SaveUpdate(R record) {
+        for (;;) {
+            bool saved = false;
+            {
+                TWaitCursor wait;
+                saved = UpdateRecord(record);
+            }
+            if (saved) {
+                Accept();
+                return;
+            }
+            R stored{};
+            bool found = false;
+            {
+                TWaitCursor wait;
+                found = ReadStored(record.ID, stored);
+            }
+            if (!found) {
+                ShowMessage(DeletedMeanwhileText(RecordNoun()), this);
+                done(mrOk);
+                return;
+            }
+            if (stored.EditedOn == record.EditedOn) {
+                ShowMessage(QStringLiteral("Error updating record"), this);
+                return;
+            }
+            switch (AskConflict(RecordNoun(), stored.EditedBy, stored.EditedOnText(), this)) {
+            case TConflictChoice::Reload:
+                // The stored record is shown; what the user typed is gone.
+                StoredVersionTaken(stored);
+                ShowRecord(stored);
+                return;
+            case TConflictChoice::Overwrite:
+                // The user's version over the stored one, once: a save that
+                // meets yet another version asks again.
+                StoredVersionTaken(stored);
+                record.EditedOn = record_.EditedOn = stored.EditedOn;
+                continue;
+            case TConflictChoice::Cancel:
+                return; // back to the dialog, nothing lost
+            }
+        }
+    }
+
     R record_{};
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vantorly {
 
@@ -33,6 +34,29 @@ bool AskYesNo(const QString& caption, const QString& text, QWidget* parent) {
                     parentOr(parent));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+int AskChoice(const QString& text, const std::vector<TChoice>& choices, int defaultIndex, int escapeIndex,
+              QWidget* parent) {
+    QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text, QMessageBox::NoButton,
+                    parentOr(parent));
+    box.setObjectName(QStringLiteral("dlg_AskChoice"));
+    std::vector<QPushButton*> buttons;
+    for (const TChoice& c : choices) {
+        QPushButton* b = box.addButton(c.caption, QMessageBox::ActionRole);
+        b->setObjectName(c.objectName);
+        b->setToolTip(c.toolTip);
+        buttons.push_back(b);
+    }
+    auto at = [&](int i) {
+        return i >= 0 && std::size_t(i) < buttons.size() ? buttons[std::size_t(i)] : nullptr;
+    };
+    if (QPushButton* b = at(defaultIndex)) box.setDefaultButton(b);
+    if (QPushButton* b = at(escapeIndex)) box.setEscapeButton(b);
+    box.exec();
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return int(i);
+    return escapeIndex;
 }
 
 std::optional<int> AskInteger(const QString& caption, const QString& label, int value, int min, int max,

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -20,6 +21,18 @@ bool AskYesNo(const QString& caption, const QString& text, QWidget* parent = nul
 // tests answer it as any dialog.
 std::optional<int> AskInteger(const QString& caption, const QString& label, int value, int min, int max,
                               QWidget* parent = nullptr);
+// A question whose answers are buttons of the caller's own, in the order
+// given (caption, tool tip, object name); returns the index of the one
+// pressed. `defaultIndex` is the default button; Escape and the window's
+// close button answer `escapeIndex`. Always a real box (not answered by a
+// responder): tests press its buttons by their object names.
+struct TChoice {
+    QString caption;
+    QString toolTip;
+    QString objectName;
+};
+int AskChoice(const QString& text, const std::vector<TChoice>& choices, int defaultIndex, int escapeIndex,
+              QWidget* parent = nullptr);
 // The error handler's box: the error text, the window stays open.
 void ShowError(const QString& text, QWidget* parent = nullptr);
 

@@ -30,7 +30,12 @@ struct FakeClientService : IClientService {
         clients.push_back(data);
         return clients.back().ID = nextID++;
     }
-    bool ReadClient(std::int64_t, TOrmClient&) override { return false; }
+    bool ReadClient(std::int64_t id, TOrmClient& data) override {
+        calls.push_back("ReadClient");
+        for (const TOrmClient& c : clients)
+            if (c.ID == id) return data = c, true;
+        return false;
+    }
     bool UpdateClient(const TOrmClient& data) override {
         calls.push_back("UpdateClient");
         if (!updateOk) return false;

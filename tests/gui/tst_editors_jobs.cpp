@@ -20,6 +20,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -180,6 +181,124 @@ private slots:
         config_->VAT = Currency::fromRaw(145000);
     }
 
+    // Two people open one job; the first saves a solution, the second fixes
+    // the address a minute later. The second save once removed the solution
+    // silently; now it meets the first one's change and the user chooses.
+    void secondSaveMeetsTheFirst_data() {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("reload") << "btn_Reload";
+        QTest::newRow("overwrite") << "btn_Overwrite";
+        QTest::newRow("cancel") << "btn_Cancel";
+    }
+    void secondSaveMeetsTheFirst() {
+        QFETCH(QString, button);
+        std::unique_ptr<services::Session> pieter = SignedInSession(server_->port(), "pieter");
+        QVERIFY(pieter);
+        TOrmJob fresh;
+        fresh.AccNo = "ACC-TWO";
+        fresh.Address = "1 Mian Road";
+        const TID id = session_->JobService->CreateJob(fresh);
+        QVERIFY(id > 0);
+        TOrmJob adminsCopy, pietersCopy;
+        QVERIFY(session_->JobService->ReadJob(id, adminsCopy));
+        QVERIFY(pieter->JobService->ReadJob(id, pietersCopy));
+
+        whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
+            d->mmo_FaultSolution->setPlainText("Replaced the fuse");
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+        });
+        QCOMPARE(TJob_AddEditDelete::Edit(adminsCopy, nullptr, *session_), int(mrOk));
+        TOrmJob first;
+        QVERIFY(session_->JobService->ReadJob(id, first));
+        QCOMPARE(first.Solution, std::string("Replaced the fuse"));
+
+        struct Seen {
+            QString text, reloadTip, address, solution;
+            bool stillOpen = false;
+        } seen;
+        MessageRecorder messages;
+        whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
+            d->mmo_Address->setPlainText("1 Main Road");
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                seen.text = box->text();
+                if (auto* reload = box->findChild<QPushButton*>("btn_Reload"))
+                    seen.reloadTip = reload->toolTip();
+                if (auto* b = box->findChild<QPushButton*>(button)) b->click();
+            });
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            seen.stillOpen = d->isVisible();
+            seen.address = d->mmo_Address->toPlainText();
+            seen.solution = d->mmo_FaultSolution->toPlainText();
+            if (d->isVisible()) d->btn_Cancel->click();
+        });
+        const int result = TJob_AddEditDelete::Edit(pietersCopy, nullptr, *pieter);
+        QCOMPARE(seen.text, QString("This job was changed by admin at %1 after you opened it.")
+                                .arg(QString::fromStdString(first.EditedOnText())));
+        QVERIFY(seen.reloadTip.contains("lost"));
+        QVERIFY(messages.texts.isEmpty()); // no "Error updating record"
+        TOrmJob stored;
+        QVERIFY(session_->JobService->ReadJob(id, stored));
+        if (button == "btn_Reload") {
+            // The dialog shows the stored job; the typing is gone, nothing saved.
+            QCOMPARE(result, int(mrCancel));
+            QVERIFY(seen.stillOpen);
+            QCOMPARE(seen.address, QString("1 Mian Road"));
+            QCOMPARE(seen.solution, QString("Replaced the fuse"));
+            QCOMPARE(stored.EditedOn, first.EditedOn);
+        } else if (button == "btn_Overwrite") {
+            // The second user's version over the first one's, with the new stamp.
+            QCOMPARE(result, int(mrOk));
+            QVERIFY(!seen.stillOpen);
+            QCOMPARE(stored.Address, std::string("1 Main Road"));
+            QCOMPARE(stored.Solution, std::string());
+            QCOMPARE(stored.EditedBy, std::string("pieter"));
+            QVERIFY(stored.EditedOn > first.EditedOn);
+        } else {
+            // Back to the dialog with the typing; nothing saved.
+            QCOMPARE(result, int(mrCancel));
+            QVERIFY(seen.stillOpen);
+            QCOMPARE(seen.address, QString("1 Main Road"));
+            QCOMPARE(seen.solution, QString());
+            QCOMPARE(stored.EditedOn, first.EditedOn);
+            QCOMPARE(stored.Address, std::string("1 Mian Road"));
+        }
+        QVERIFY(session_->JobService->DeleteJob(id));
+        pieter->Disconnect();
+    }
+
+    // A job deleted while another user had it open: the save says so, the
+    // dialog closes and the jobs view reloads without it.
+    void jobDeletedMeanwhileClosesTheDialog() {
+        std::unique_ptr<services::Session> pieter = SignedInSession(server_->port(), "pieter");
+        QVERIFY(pieter);
+        TOrmJob fresh;
+        fresh.AccNo = "ACC-GONE";
+        const TID id = session_->JobService->CreateJob(fresh);
+        QVERIFY(id > 0);
+        TJobsForm form(nullptr, *pieter);
+        form.resize(1400, 900);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.Reload();
+        QVERIFY(rowOf(form, id) >= 0);
+        QTest::mouseClick(form.vstJobs->viewport(), Qt::LeftButton, {}, rowCentre(form, rowOf(form, id)));
+        QCOMPARE(form.CurrentJobID(), id);
+        QVERIFY(session_->JobService->DeleteJob(id));
+
+        MessageRecorder messages;
+        bool closed = false;
+        whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete* d) {
+            d->mmo_Notes->setPlainText("too late");
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+            closed = !d->isVisible();
+        });
+        form.act_JobEdit->trigger();
+        QCOMPARE(messages.texts, QStringList{"This job was deleted by another user."});
+        QVERIFY(closed);
+        QCOMPARE(findJob(form, id), nullptr); // the list was reloaded
+        pieter->Disconnect();
+    }
+
     // ---- dialog rules, against fakes ----------------------------------------------
 
     void accountNumberIsRequired() {
@@ -242,6 +361,7 @@ private slots:
         fake.jobs->updateOk = false;
         TOrmJob job = fakes::job(7, jsActive, "Old fault");
         job.VAT = Currency::fromRaw(140000);
+        fake.jobs->jobs = {job}; // stored as shown: the refusal is not a change meanwhile
         MessageRecorder messages;
         bool stillOpen = false;
         QString keptInput;

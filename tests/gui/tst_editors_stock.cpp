@@ -462,6 +462,7 @@ private slots:
         fake.stock->updateOk = false;
         const TOrmStock original = stockItem(7, "AB-1", type);
         TOrmStock stock = original;
+        fake.stock->stored = {original}; // stored as shown: the refusal is not a change meanwhile
         MessageRecorder messages;
         bool stillOpen = false;
         QString keptInput;

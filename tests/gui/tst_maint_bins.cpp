@@ -33,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -397,6 +398,62 @@ class tst_maint_bins : public QObject {
         }
     }
 
+    // One user renames A1 to A2 while another has A1 open and saves notes:
+    // the second meets the change, and Overwrite renames it back from the
+    // name the server now holds (the rename's old name is A2, not the A1 the
+    // dialog was opened with, which the server would refuse), stock included.
+    template <class C> void overwriteAfterARenameImpl() {
+        using R = typename C::R;
+        services::Session& admin = *session_;
+        std::unique_ptr<services::Session> pieter = SignedInSession(server_->port(), "pieter");
+        QVERIFY(pieter);
+        const std::string a1 = (C::noun + "-C1").toStdString(), a2 = (C::noun + "-C2").toStdString();
+        const TID id = C::create(admin, C::make(0, a1));
+        QVERIFY(id > 0);
+        TOrmStock st;
+        st.StockType = stGeneral;
+        C::stockName(st) = a1;
+        const TID stock = admin.StockService->CreateStock(st);
+        QVERIFY(stock > 0);
+        auto stored = [&] {
+            for (const R& r : C::list(admin, false))
+                if (r.ID == id) return r;
+            return R{};
+        };
+        const R opened = stored();
+
+        whenModal<typename C::Editor>([&](typename C::Editor* d) {
+            d->edt_Name->setText(QString::fromStdString(a2));
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+        });
+        QCOMPARE(C::Editor::Edit(opened, nullptr, admin), int(mrOk));
+        R renamed = stored();
+        QCOMPARE(C::name(renamed), a2);
+
+        QString text;
+        MessageRecorder messages;
+        whenModal<typename C::Editor>([&](typename C::Editor* d) {
+            d->mmo_Notes->setPlainText("counted again");
+            whenModal<QMessageBox>([&](QMessageBox* box) {
+                text = box->text();
+                if (auto* b = box->findChild<QPushButton*>("btn_Overwrite")) b->click();
+            });
+            QTest::mouseClick(d->btn_Ok, Qt::LeftButton);
+        });
+        QCOMPARE(C::Editor::Edit(opened, nullptr, *pieter), int(mrOk));
+        QCOMPARE(text, QString("This %1 was changed by admin at %2 after you opened it.")
+                           .arg(C::noun.toLower(), QString::fromStdString(renamed.EditedOnText())));
+        QCOMPARE(messages.texts, QStringList());
+        R after = stored();
+        QCOMPARE(C::name(after), a1);
+        QCOMPARE(after.Notes, std::string("counted again"));
+        QCOMPARE(after.EditedBy, std::string("pieter"));
+        TOrmStock item;
+        QVERIFY(admin.StockService->ReadStock(stock, item));
+        QCOMPARE(C::stockName(item), a1);
+        pieter->Disconnect();
+    }
+
     template <class C> void showActiveOnlyImpl() {
         using R = typename C::R;
         services::Session& s = *session_;
@@ -640,6 +697,7 @@ class tst_maint_bins : public QObject {
         store.createResult = 0;
         store.updateOk = false;
         R record = C::make(9, "Stored");
+        store.records = {record}; // stored as shown: the refusal is not a change meanwhile
         MessageRecorder messages;
         bool stillOpen = false;
         whenModal<typename C::Editor>([&](typename C::Editor* d) {
@@ -962,6 +1020,7 @@ private slots:
     void returnInTheFilterBox() { FOR_EACH_KIND(returnInFilterImpl); }
     void popupMenuRule() { FOR_EACH_KIND(popupImpl); }
     void updatePassesTheOldName() { FOR_EACH_KIND(oldNameImpl); }
+    void overwriteAfterARename() { FOR_EACH_KIND(overwriteAfterARenameImpl); }
 
     void serverRefusals_data() {
         QTest::addColumn<bool>("update");

@@ -54,6 +54,12 @@ template <class R> struct NamedStore {
             if (r.ID == data.ID) r = data;
         return true;
     }
+    bool read(const char* call, std::int64_t id, R& data) {
+        calls.push_back(call);
+        for (const R& r : records)
+            if (r.ID == id) return data = r, true;
+        return false;
+    }
     bool erase(const char* call, const R& data) {
         calls.push_back(call);
         lastDeleted = data;
@@ -66,7 +72,7 @@ template <class R> struct NamedStore {
 struct FakeBinService : IBinService, NamedStore<TOrmBin> {
     bool ListBins(bool a, TOrmBinObjArray& d) override { return list("ListBins", a, d); }
     std::int64_t CreateBin(const TOrmBin& d) override { return create("CreateBin", d); }
-    bool ReadBin(std::int64_t, TOrmBin&) override { return false; }
+    bool ReadBin(std::int64_t id, TOrmBin& d) override { return read("ReadBin", id, d); }
     bool UpdateBin(const std::string& old, const TOrmBin& d) override { return update("UpdateBin", old, d); }
     bool DeleteBin(const TOrmBin& d) override { return erase("DeleteBin", d); }
     bool FetchBinNames(TRawUtf8DynArray&) override { return false; }
@@ -75,7 +81,7 @@ struct FakeBinService : IBinService, NamedStore<TOrmBin> {
 struct FakeSupplierService : ISupplierService, NamedStore<TOrmSupplier> {
     bool ListSuppliers(bool a, TOrmSupplierObjArray& d) override { return list("ListSuppliers", a, d); }
     std::int64_t CreateSupplier(const TOrmSupplier& d) override { return create("CreateSupplier", d); }
-    bool ReadSupplier(std::int64_t, TOrmSupplier&) override { return false; }
+    bool ReadSupplier(std::int64_t id, TOrmSupplier& d) override { return read("ReadSupplier", id, d); }
     bool UpdateSupplier(const std::string& old, const TOrmSupplier& d) override {
         return update("UpdateSupplier", old, d);
     }

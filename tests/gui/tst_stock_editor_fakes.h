@@ -19,6 +19,7 @@ struct FakeStockService : IStockService {
     bool fetchOk = true, updateOk = true, deleteOk = true;
     std::int64_t createResult = 500;
     std::vector<TOrmStock> created, updated;
+    std::vector<TOrmStock> stored; // what ReadStock finds
     std::vector<std::int64_t> deleted;
 
     bool fetch(const char* name, const TRawUtf8DynArray& from, TRawUtf8DynArray& data) {
@@ -38,7 +39,12 @@ struct FakeStockService : IStockService {
         created.push_back(data);
         return createResult;
     }
-    bool ReadStock(std::int64_t, TOrmStock&) override { return refuse("ReadStock"); }
+    bool ReadStock(std::int64_t id, TOrmStock& data) override {
+        calls->push_back("ReadStock");
+        for (const TOrmStock& s : stored)
+            if (s.ID == id) return data = s, true;
+        return false;
+    }
     bool UpdateStock(const TOrmStock& data) override {
         calls->push_back("UpdateStock");
         updated.push_back(data);

@@ -48,8 +48,11 @@ struct FakeJobService : IJobService {
         jobs.push_back(j);
         return j.ID;
     }
-    bool ReadJob(std::int64_t, TOrmJob&) override {
+    // The job as held (a refused update leaves it as it was); false when there is none.
+    bool ReadJob(std::int64_t id, TOrmJob& data) override {
         calls.push_back("ReadJob");
+        for (const TOrmJob& j : jobs)
+            if (j.ID == id) return data = j, true;
         return false;
     }
     bool UpdateJob(const TOrmJob& data) override {
