@@ -22,9 +22,11 @@ inline reports::TJobCardData SampleJobCard(TID id, int lines) {
     j.Address = "7 Dock Street\nWoodstock\nCape Town 7925";
     j.CellNo = "082 555 0199";
     j.Technician = "Pieter van Wyk";
-    j.FaultDescr = "Laptop does not charge; the screen flickers after a few minutes of use and the fan is loud.";
-    j.Solution = "Replaced the charging port and the backlight inverter, cleaned the fan and renewed the thermal "
-                 "paste. Ran a four-hour burn-in test without faults.";
+    j.FaultDescr =
+        "Laptop does not charge; the screen flickers after a few minutes of use and the fan is loud.";
+    j.Solution =
+        "Replaced the charging port and the backlight inverter, cleaned the fan and renewed the thermal "
+        "paste. Ran a four-hour burn-in test without faults.";
     j.Notes = "Customer wants the old parts back. Call before 17:00.";
     j.VAT = Currency::fromRaw(150000);
     j.JobLogged = EncodeDateTime({2024, 3, 5, 9, 15, 0, 0});
@@ -36,8 +38,9 @@ inline reports::TJobCardData SampleJobCard(TID id, int lines) {
         i.ID = n;
         i.JobID = id;
         i.ModelNo = "PRT-" + std::to_string(1000 + n);
-        i.Description = n % 7 == 0 ? "Replacement part with a longer description that wraps onto a second line"
-                                   : "Replacement part " + std::to_string(n);
+        i.Description = n % 7 == 0
+                            ? "Replacement part with a longer description that wraps onto a second line"
+                            : "Replacement part " + std::to_string(n);
         i.SerialNo = n % 3 == 0 ? "SN" + std::to_string(770000 + n) : "";
         i.Quantity = n % 4 == 0 ? 1.5 : 1;
         i.SalePrice = Currency::fromRaw(12500 * (n % 50 + 1));
@@ -54,8 +57,12 @@ inline reports::TJobCardData SampleJobCard(TID id, int lines) {
 }
 
 inline reports::TShopDetails SampleShop() {
-    return {"Fix-It & Sons Repairs", "12 Main Road\nSea Point, Cape Town", "+27 21 555 0100", "desk@fixit.example",
-            "4123456789", ""};
+    return {"Fix-It & Sons Repairs",
+            "12 Main Road\nSea Point, Cape Town",
+            "+27 21 555 0100",
+            "desk@fixit.example",
+            "4123456789",
+            ""};
 }
 
 } // namespace vantorly::bench

@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
         pdf = out.data();
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("job card, 300 lines, %d pages, %lld bytes of PDF: median %.1f ms, min %.1f ms, max %.1f ms over %d runs\n",
+    std::printf("job card, 300 lines, %d pages, %lld bytes of PDF: median %.1f ms, min %.1f ms, max %.1f ms "
+                "over %d runs\n",
                 pages, static_cast<long long>(pdf.size()), ms[ms.size() / 2], ms.front(), ms.back(), runs);
     if (argc > 2) {
         QFile f(QString::fromLocal8Bit(argv[2]));

@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
         config.ShopEmail = shop.Email;
         config.ShopVatNo = shop.VatNo;
         config.ShopLogo = (dark ? environment.scratch() + "/no-such-logo.png" : logo).toStdString();
-        auto owned = JobCardPreview({bench::SampleJobCard(4711, 12)}, reports::TJobCardCopy::Workshop, nullptr);
+        auto owned =
+            JobCardPreview({bench::SampleJobCard(4711, 12)}, reports::TJobCardCopy::Workshop, nullptr);
         TReportPreview& preview = *owned;
         preview.resize(1000, 1150);
         preview.show();
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
         if (auto* w = preview.findChild<QPrintPreviewWidget*>()) w->fitToWidth();
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
-        testing::SaveGrab(&preview, out + (dark ? "/jobcard_preview_dark.png" : "/jobcard_preview_light.png"));
+        testing::SaveGrab(&preview,
+                          out + (dark ? "/jobcard_preview_dark.png" : "/jobcard_preview_light.png"));
         preview.close();
     }
     SetConfig(nullptr);

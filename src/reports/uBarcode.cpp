@@ -12,8 +12,8 @@ namespace {
 struct ZintDeleter {
     void operator()(zint_symbol* s) const { ZBarcode_Delete(s); }
 };
-constexpr int QuietZone = 10; // modules at each side
-constexpr float BarHeight = 40;  // in modules; drawn to the height the page gives it
+constexpr int QuietZone = 10;   // modules at each side
+constexpr float BarHeight = 40; // in modules; drawn to the height the page gives it
 } // namespace
 
 TBarcodeSymbol Code128(const QByteArray& data) {

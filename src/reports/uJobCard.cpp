@@ -38,7 +38,8 @@ void addCard(TReportDocument& doc, const TJobCardData& card, const TShopDetails&
         doc.Warn(QStringLiteral("Job %1: %2").arg(number, QString::fromUtf8(e.what())));
     }
     std::vector<TTextLine> right{
-        {prices ? QStringLiteral("Job Card") : QStringLiteral("Job Card - Customer copy"), TTextStyle::Heading},
+        {prices ? QStringLiteral("Job Card") : QStringLiteral("Job Card - Customer copy"),
+         TTextStyle::Heading},
         {QStringLiteral("Job No"), TTextStyle::Small},
         {number, TTextStyle::Large},
     };

@@ -71,7 +71,9 @@ public:
     }
 
 private:
-    QTextLine line(int i) const { return lines_[std::size_t(i)].layout->lineAt(lines_[std::size_t(i)].number); }
+    QTextLine line(int i) const {
+        return lines_[std::size_t(i)].layout->lineAt(lines_[std::size_t(i)].number);
+    }
 
     struct Line {
         std::shared_ptr<QTextLayout> layout;
@@ -237,7 +239,8 @@ void layRow(TPageLayout& L, std::vector<Cell> cells, double padding) {
 
 class TMastheadBlock : public TBlock {
 public:
-    TMastheadBlock(QImage logo, std::vector<TTextLine> left, std::vector<TTextLine> right, TBarcodeSymbol code)
+    TMastheadBlock(QImage logo, std::vector<TTextLine> left, std::vector<TTextLine> right,
+                   TBarcodeSymbol code)
         : logo_(std::move(logo)), left_(std::move(left)), right_(std::move(right)), code_(std::move(code)) {}
 
     void Lay(TPageLayout& L) const override {
@@ -289,8 +292,9 @@ public:
             if (code.width > 0) {
                 const double x0 = W - codeW, y0 = y + codeGap, ys = codeH / code.height;
                 for (const QRectF& b : code.bars)
-                    p.fillRect(QRectF(x0 + b.x() * module, y0 + b.y() * ys, b.width() * module, b.height() * ys),
-                               Qt::black);
+                    p.fillRect(
+                        QRectF(x0 + b.x() * module, y0 + b.y() * ys, b.width() * module, b.height() * ys),
+                        Qt::black);
             }
             p.setPen(rule);
             p.drawLine(QPointF(0, top + height + codeGap), QPointF(W, top + height + codeGap));
@@ -395,7 +399,8 @@ public:
                         drawLine(p, c, i, y);
                 }
                 p.setPen(rule);
-                p.drawLine(QPointF(0, top + headerH - rule.widthF()), QPointF(W, top + headerH - rule.widthF()));
+                p.drawLine(QPointF(0, top + headerH - rule.widthF()),
+                           QPointF(W, top + headerH - rule.widthF()));
                 p.setPen(QPen(Qt::black));
             });
         };
@@ -407,7 +412,8 @@ public:
             std::vector<Cell> cells;
             for (std::size_t i = 0; i < columns_.size(); ++i) {
                 const QString text = i < row.size() ? row[i] : QString();
-                cells.push_back({L.Wrap(text, TTextStyle::Body, widths[i]), xs[i], widths[i], columns_[i].align});
+                cells.push_back(
+                    {L.Wrap(text, TTextStyle::Body, widths[i]), xs[i], widths[i], columns_[i].align});
             }
             layRow(L, std::move(cells), L.Mm(1));
         }
@@ -431,8 +437,9 @@ public:
             const TTextStyle style = i + 1 == lines_.size() ? TTextStyle::Bold : TTextStyle::Body;
             rows.push_back({L.Wrap(lines_[i].first, style, labelW), x0, labelW});
             rows.push_back({L.Wrap(lines_[i].second, style, amountW), x0 + labelW, amountW, TAlign::Right});
-            heights.push_back(std::max(rows[rows.size() - 2].text->TotalHeight(), rows.back().text->TotalHeight()) +
-                              L.Mm(0.8));
+            heights.push_back(
+                std::max(rows[rows.size() - 2].text->TotalHeight(), rows.back().text->TotalHeight()) +
+                L.Mm(0.8));
             total += heights.back();
         }
         const double top = L.Place(total) + L.Mm(2);
@@ -529,7 +536,8 @@ void TReportDocument::add(std::unique_ptr<TBlock> block) { current().blocks.push
 
 void TReportDocument::Masthead(QImage logo, std::vector<TTextLine> left, std::vector<TTextLine> right,
                                TBarcodeSymbol barcode) {
-    add(std::make_unique<TMastheadBlock>(std::move(logo), std::move(left), std::move(right), std::move(barcode)));
+    add(std::make_unique<TMastheadBlock>(std::move(logo), std::move(left), std::move(right),
+                                         std::move(barcode)));
 }
 void TReportDocument::Heading(const QString& text) { add(std::make_unique<THeadingBlock>(text)); }
 void TReportDocument::Fields(std::vector<std::pair<QString, QString>> fields, int columns) {
@@ -566,7 +574,8 @@ int TReportDocument::Render(QPagedPaintDevice& device) const {
         ++pagesOf[std::size_t(page.section)];
 
     QPainter p;
-    if (!p.begin(&device)) throw std::runtime_error("The document could not be started on the printer or file");
+    if (!p.begin(&device))
+        throw std::runtime_error("The document could not be started on the printer or file");
     const QFont footerFont = L.Font(TTextStyle::Small);
     const QPen rule = L.Rule();
     int pageInSection = 0, lastSection = -1;
@@ -585,9 +594,11 @@ int TReportDocument::Render(QPagedPaintDevice& device) const {
         p.setPen(QPen(Qt::black));
         p.setFont(footerFont);
         const QRectF band(0, L.FooterTop(), L.Width(), device.height() - L.FooterTop());
-        p.drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, sections_[std::size_t(page.section)].footer);
-        p.drawText(band, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
-                   QStringLiteral("Page %1 of %2").arg(pageInSection).arg(pagesOf[std::size_t(page.section)]));
+        p.drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                   sections_[std::size_t(page.section)].footer);
+        p.drawText(
+            band, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+            QStringLiteral("Page %1 of %2").arg(pageInSection).arg(pagesOf[std::size_t(page.section)]));
     }
     p.end();
     return int(pages.size());

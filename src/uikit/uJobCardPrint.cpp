@@ -25,7 +25,8 @@ reports::TShopDetails ConfiguredShopDetails() {
 }
 
 std::vector<reports::TJobCardData> JobCardData(const std::vector<const TOrmJob*>& jobs,
-                                               const TOrmJobItemObjArray& items, const TOrmJobDocObjArray& docs) {
+                                               const TOrmJobItemObjArray& items,
+                                               const TOrmJobDocObjArray& docs) {
     std::vector<reports::TJobCardData> cards;
     std::unordered_map<TID, std::size_t> cardOf;
     for (const TOrmJob* job : jobs) {
@@ -70,16 +71,18 @@ bool PreviewJobCards(const std::vector<const TOrmJob*>& jobs, const TOrmJobItemO
 std::unique_ptr<TReportPreview> JobCardPreview(std::vector<reports::TJobCardData> cards,
                                                reports::TJobCardCopy copy, QWidget* parent) {
     const bool one = cards.size() == 1;
-    const QString title = one ? QStringLiteral("Job Card %1").arg(cards.front().job.ID) : QStringLiteral("Job Cards");
+    const QString title =
+        one ? QStringLiteral("Job Card %1").arg(cards.front().job.ID) : QStringLiteral("Job Cards");
     const QString pdfName =
         one ? QStringLiteral("Job %1.pdf").arg(cards.front().job.ID) : QStringLiteral("Job Cards.pdf");
     auto held = std::make_shared<const std::vector<reports::TJobCardData>>(std::move(cards));
     auto chosen = std::make_shared<reports::TJobCardCopy>(copy);
     const reports::TShopDetails shop = ConfiguredShopDetails();
     auto preview = std::make_unique<TReportPreview>(
-        [held, chosen, shop] { return reports::BuildJobCards(*held, shop, *chosen); }, title, pdfName, parent);
-    preview->AddChoice("act_CustomerCopy", QStringLiteral("Customer copy"), copy == reports::TJobCardCopy::Customer,
-                       [chosen](bool on) {
+        [held, chosen, shop] { return reports::BuildJobCards(*held, shop, *chosen); }, title, pdfName,
+        parent);
+    preview->AddChoice("act_CustomerCopy", QStringLiteral("Customer copy"),
+                       copy == reports::TJobCardCopy::Customer, [chosen](bool on) {
                            *chosen = on ? reports::TJobCardCopy::Customer : reports::TJobCardCopy::Workshop;
                        });
     return preview;

@@ -21,7 +21,8 @@ reports::TShopDetails ConfiguredShopDetails();
 // The cards of `jobs`, in that order, each with the lines of `items` and
 // `docs` that belong to it, in their order there.
 std::vector<reports::TJobCardData> JobCardData(const std::vector<const TOrmJob*>& jobs,
-                                               const TOrmJobItemObjArray& items, const TOrmJobDocObjArray& docs);
+                                               const TOrmJobItemObjArray& items,
+                                               const TOrmJobDocObjArray& docs);
 
 class TReportPreview;
 

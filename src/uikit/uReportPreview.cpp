@@ -97,15 +97,16 @@ void TReportPreview::paint(QPrinter* printer) {
 
 void TReportPreview::showStatus() {
     const QStringList& warnings = Document().Warnings();
-    lbl_Status->setText(warnings.isEmpty()
-                            ? (pagesShown_ == 1 ? QStringLiteral("1 page") : QStringLiteral("%1 pages").arg(pagesShown_))
-                            : warnings.join(u'\n'));
+    lbl_Status->setText(warnings.isEmpty() ? (pagesShown_ == 1 ? QStringLiteral("1 page")
+                                                               : QStringLiteral("%1 pages").arg(pagesShown_))
+                                           : warnings.join(u'\n'));
 }
 
 void TReportPreview::askAndSave() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), QDir(folder).filePath(pdfName_),
-                                                QStringLiteral("PDF files (*.pdf)"));
+    QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Save as PDF"), QDir(folder).filePath(pdfName_),
+                                     QStringLiteral("PDF files (*.pdf)"));
     if (path.isEmpty()) return;
     if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
     SaveAsPdf(path);
@@ -113,7 +114,9 @@ void TReportPreview::askAndSave() {
 
 bool TReportPreview::SaveAsPdf(const QString& path) {
     auto fail = [&](const QString& why) {
-        ShowMessage(QStringLiteral("Could not save the PDF \"%1\": %2").arg(QDir::toNativeSeparators(path), why), this);
+        ShowMessage(
+            QStringLiteral("Could not save the PDF \"%1\": %2").arg(QDir::toNativeSeparators(path), why),
+            this);
         return false;
     };
     QSaveFile file(path);

@@ -23,8 +23,8 @@ class TReportPreview : public QPrintPreviewDialog {
 public:
     // `build` makes the document; it is called again after a choice changed.
     // `pdfName` is the file name "Save as PDF..." suggests.
-    TReportPreview(std::function<reports::TReportDocument()> build, const QString& title, const QString& pdfName,
-                   QWidget* parent = nullptr);
+    TReportPreview(std::function<reports::TReportDocument()> build, const QString& title,
+                   const QString& pdfName, QWidget* parent = nullptr);
     ~TReportPreview() override;
 
     // A checkable entry on the toolbar; switching it runs `toggled` and

@@ -18,7 +18,7 @@ class TTotalsPanel : public QWidget {
 public:
     static constexpr int PanelWidth = 222;
     // What a label shows for an amount outside the range of Currency.
-    static inline const QString OutOfRangeText = 
+    static inline const QString OutOfRangeText =
         QString::fromLatin1(vantorly::OutOfRangeText.data(), qsizetype(vantorly::OutOfRangeText.size()));
 
     explicit TTotalsPanel(QWidget* parent = nullptr);

@@ -8,6 +8,7 @@
 #include "uDocumentActions.h"
 #include "uActions.h"
 #include "uApplication.h"
+#include "uJobCardPrint.h"
 #include "uMessages.h"
 #include "uModalResult.h"
 #include "uProgramState.h"
@@ -38,7 +39,8 @@ std::vector<TColumnDef<TOrmJob>> TJobsForm::JobColumns() {
     auto text = [](std::string R::*m) { return TextOf<R>(m); };
     auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
     return {
-        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID),
+         IdValue<R>(&R::ID)},
         {"Status", 70, true, [](const R& r) { return r.StatusText(); },
          CompareStringsOn<R>([](const R& r) { return statusName(r.JobStatus); })},
         {"Fault Description", 200, true, text(&R::FaultDescr), str(&R::FaultDescr)},
@@ -53,16 +55,17 @@ std::vector<TColumnDef<TOrmJob>> TJobsForm::JobColumns() {
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
         {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
-         CompareNumbersOn<R>([](const R& r) { return r.CreatedOn.value; })},
+         CompareNumbersOn<R>([](const R& r) { return r.CreatedOn.value; }),
+         ServerStampValue<R>(&R::CreatedOn)},
         {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
         {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
-         CompareNumbersOn<R>([](const R& r) { return r.EditedOn.value; })},
+         CompareNumbersOn<R>([](const R& r) { return r.EditedOn.value; }), ServerStampValue<R>(&R::EditedOn)},
         {"Job Logged", 120, true, [](const R& r) { return StampText(r.JobLogged); },
-         CompareDatesOn<R>([](const R& r) { return r.JobLogged.value; })},
+         CompareDatesOn<R>([](const R& r) { return r.JobLogged.value; }), DateValue<R>(&R::JobLogged)},
         {"Job Started", 120, true, [](const R& r) { return StampText(r.JobStart); },
-         CompareDatesOn<R>([](const R& r) { return r.JobStart.value; })},
+         CompareDatesOn<R>([](const R& r) { return r.JobStart.value; }), DateValue<R>(&R::JobStart)},
         {"Job Completed", 120, true, [](const R& r) { return StampText(r.JobDone); },
-         CompareDatesOn<R>([](const R& r) { return r.JobDone.value; })},
+         CompareDatesOn<R>([](const R& r) { return r.JobDone.value; }), DateValue<R>(&R::JobDone)},
         {"Solution", 150, true, text(&R::Solution), str(&R::Solution)},
     };
 }
@@ -132,12 +135,16 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
         QStringLiteral("Error retrieving Job"));
     AddDetail(
         docs_,
-        [this](const TIDDynArray& ids, auto& a) { return Need(session_.JobDocService).ListDocs(ids, a); },
+        [this](const TIDDynArray& ids, auto& a) {
+            docsLoaded_ = false; // also when the call throws
+            return docsLoaded_ = Need(session_.JobDocService).ListDocs(ids, a);
+        },
         QStringLiteral("Error retrieving Job Documents"));
     AddDetail(
         items_,
         [this](const TIDDynArray& ids, auto& a) {
-            return Need(session_.JobItemService).ListJobItems(ids, a);
+            itemsLoaded_ = false;
+            return itemsLoaded_ = Need(session_.JobItemService).ListJobItems(ids, a);
         },
         QStringLiteral("Error retrieving Job Item"));
     ShowJobItems(0); // totals at zero and the VAT caption before the first load
@@ -154,8 +161,9 @@ void TJobsForm::buildActions() {
     act_JobInvoice = MakeAction(this, "act_JobInvoice", "Job Invoiced", &TJobsForm::act_JobInvoiceExecute);
     act_JobFinalise =
         MakeAction(this, "act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
-    // What a job card holds and how it is printed is not settled yet.
-    act_JobCardPrint = MakeAction(this, "act_JobCardPrint", "Print Job Card", nullptr);
+    act_JobCardPrint =
+        MakeAction(this, "act_JobCardPrint", "Print Job Card", &TJobsForm::act_JobCardPrintExecute);
+    act_JobCardPrint->setEnabled(false);
     act_DocAdd = MakeAction(this, "act_DocAdd", "Add Doc", &TJobsForm::act_DocAddExecute);
     act_DocDelete = MakeAction(this, "act_DocDelete", "Delete Doc", &TJobsForm::act_DocDeleteExecute);
     act_Item_Return = MakeAction(this, "act_Item_Return", "Return Item", &TJobsForm::act_Item_ReturnExecute);
@@ -211,12 +219,14 @@ void TJobsForm::SetStatusSet(TJobStatusSet statusSet) {
 // ---- the lower lists follow the selected job --------------------------------------
 
 void TJobsForm::vstJobsChange(int node) {
+    updatePrintAction();
     // The panel keeps the last selected job's ID over a reload that no
     // longer lists it.
     if (MasterChange(node)) SetPanel(3, QStringLiteral("Job ID = %1").arg(CurrentID()));
 }
 
 void TJobsForm::MasterShown(TID) {
+    updatePrintAction();
     showTotals();
     showCounts();
 }
@@ -238,6 +248,8 @@ void TJobsForm::showTotals() {
     // The rate of the settings, not the job's own VAT field.
     pnl_Totals->ShowTotals(subTotal, ConfiguredVATRate());
 }
+
+void TJobsForm::updatePrintAction() { act_JobCardPrint->setEnabled(jobs_.SelectedRecord() != nullptr); }
 
 void TJobsForm::showCounts() {
     SetPanel(0, QStringLiteral("Job Records = %1").arg(vstJobs->NodeCount()));
@@ -287,6 +299,14 @@ void TJobsForm::act_JobStartExecute() { runWorkflowStep(&IJobService::StartJob);
 void TJobsForm::act_JobDoneExecute() { runWorkflowStep(&IJobService::FinishJob); }
 void TJobsForm::act_JobInvoiceExecute() { runWorkflowStep(&IJobService::InvoiceJob); }
 void TJobsForm::act_JobFinaliseExecute() { runWorkflowStep(&IJobService::FinaliseJob); }
+
+// The card of the selected job, from the job, items and documents the view
+// holds; what the last reload did not get is fetched for this job.
+void TJobsForm::act_JobCardPrintExecute() {
+    if (const TOrmJob* job = jobs_.SelectedOrSay(this))
+        PreviewJobCards({job}, itemsLoaded_ ? &items_.RecordArray() : nullptr,
+                        docsLoaded_ ? &docs_.RecordArray() : nullptr, session_, this);
+}
 
 // The selected job's ID, 0 when none: what the server does with owner 0 is
 // its own rule.

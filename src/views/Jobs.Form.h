@@ -72,6 +72,7 @@ public:
     void act_JobDoneExecute();
     void act_JobInvoiceExecute();
     void act_JobFinaliseExecute();
+    void act_JobCardPrintExecute();
     void act_Item_ReturnExecute();
     void act_DocAddExecute();
     void act_DocDeleteExecute();
@@ -111,6 +112,8 @@ private:
     void buildForm();
     void showCounts();
     void showTotals();
+    // Print Job Card stands enabled while a job row is selected.
+    void updatePrintAction();
     // The edit action on the selected job, and a double click on a row.
     void editJob(TOrmJob& job);
     using WorkflowStep = bool (IJobService::*)(std::int64_t, const std::string&);
@@ -121,6 +124,10 @@ private:
     TListPane<TOrmJob> jobs_;
     TOwnerList<TOrmJobDoc> docs_;
     TOwnerList<TOrmJobItem> items_;
+    // Whether the last reload got the items and the documents; a job card
+    // fetches what it did not get.
+    bool itemsLoaded_ = false;
+    bool docsLoaded_ = false;
 };
 
 } // namespace vantorly

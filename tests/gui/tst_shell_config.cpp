@@ -113,8 +113,8 @@ void tst_shell_config::loadsFileContents() {
     QCOMPARE(c.MaxDocumentMiB, TConfig::DefaultMaxDocumentMiB);
     QVERIFY(c.UpdateHost.empty());
     QVERIFY(c.CAFile.empty());
-    for (const std::string* shop : {&c.ShopName, &c.ShopAddress, &c.ShopPhone, &c.ShopEmail, &c.ShopVatNo,
-                                    &c.ShopLogo})
+    for (const std::string* shop :
+         {&c.ShopName, &c.ShopAddress, &c.ShopPhone, &c.ShopEmail, &c.ShopVatNo, &c.ShopLogo})
         QVERIFY(shop->empty());
     QCOMPARE(QString::fromStdString(c.Location), folderOf(dir));
     QCOMPARE(c.FileName, std::string("Config.json"));
@@ -146,10 +146,10 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     QCOMPARE(err.error, QJsonParseError::NoError);
     QCOMPARE(o.keys().size(), 18);
     // Keys in declaration order, each once, and written indented on lines of their own.
-    const char* order[] = {"LastUser",    "Server",          "Port",          "Location",       "FileName",
-                           "VAT",         "StockDocWidth",   "UserLogsLimit", "MaxDocumentMiB", "UpdateHost",
-                           "UpdatePublicKey", "CAFile",      "ShopName",      "ShopAddress",    "ShopPhone",
-                           "ShopEmail",   "ShopVatNo",       "ShopLogo"};
+    const char* order[] = {
+        "LastUser",      "Server",        "Port",           "Location",   "FileName",        "VAT",
+        "StockDocWidth", "UserLogsLimit", "MaxDocumentMiB", "UpdateHost", "UpdatePublicKey", "CAFile",
+        "ShopName",      "ShopAddress",   "ShopPhone",      "ShopEmail",  "ShopVatNo",       "ShopLogo"};
     qsizetype last = -1;
     for (const char* key : order) {
         const qsizetype at = bytes.indexOf(QByteArray("\n  \"") + key + "\":");

@@ -32,8 +32,9 @@ QByteArray run(const QString& program, const QStringList& args) {
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << " failed: "
-                      << p.errorString().toStdString() << " " << p.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString()
+                      << " failed: " << p.errorString().toStdString() << " "
+                      << p.readAllStandardError().toStdString();
         return {};
     }
     return p.readAllStandardOutput();
@@ -116,7 +117,9 @@ TOrmJobDoc doc(TID id, TID jobID, const char* type, const char* name) {
 }
 
 TShopDetails shop() {
-    return {"Fix-It & Sons", "12 Main Road\nSea Point", "+27 21 555 0100", "desk@fixit.example", "4123456789", ""};
+    return {"Fix-It & Sons",   "12 Main Road\nSea Point",
+            "+27 21 555 0100", "desk@fixit.example",
+            "4123456789",      ""};
 }
 
 // The two lines of the totals example: 1.5 x 10.00 and 1 x 0.01.
@@ -143,8 +146,8 @@ TEST_F(JobCard, EveryFieldAndTheTotalsAtTheJobsOwnRate) {
         "Fix-It & Sons", "12 Main Road", "Sea Point", "Tel: +27 21 555 0100", "Email: desk@fixit.example",
         "VAT No: 4123456789",
         // the job
-        "Job Card", "Job No", "42", "Status Active", "Technician Pieter van Wyk", "Job Logged 2024-03-05 09:15:00",
-        "Job Started 2024-03-06 10:00:30",
+        "Job Card", "Job No", "42", "Status Active", "Technician Pieter van Wyk",
+        "Job Logged 2024-03-05 09:15:00", "Job Started 2024-03-06 10:00:30",
         // the client
         "Account No ACC-0042", "Name Thandi Mokoena", "Company Harbour Traders", "VAT No 4987654321",
         "Mobile 082 555 0199", "Email thandi@harbour.example", "7 Dock Street", "Woodstock",
@@ -184,17 +187,19 @@ TEST_F(JobCard, MarkupPrintsLiterally) {
     card.job.FaultDescr = "<b>bold</b> &amp; <img src=\"file:///etc/hostname\"> <i>x</i>";
     card.items[0].Description = "<u>a</u>&lt;";
     const QString text = squeezed(renderPdf(BuildJobCards({card}, shop()), file("card.pdf")).all());
-    EXPECT_TRUE(text.contains("<b>bold</b> &amp; <img src=\"file:///etc/hostname\"> <i>x</i>")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<b>bold</b> &amp; <img src=\"file:///etc/hostname\"> <i>x</i>"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("INV-220 <u>a</u>&lt; SN-77")) << text.toStdString();
 }
 
 TEST_F(JobCard, CustomerCopyHasNoPrices) {
-    const QString text =
-        squeezed(renderPdf(BuildJobCards({exampleCard()}, shop(), TJobCardCopy::Customer), file("copy.pdf")).all());
+    const QString text = squeezed(
+        renderPdf(BuildJobCards({exampleCard()}, shop(), TJobCardCopy::Customer), file("copy.pdf")).all());
     EXPECT_TRUE(text.contains("Customer copy"));
     EXPECT_TRUE(text.contains("INV-220 Backlight inverter SN-77 1.5")) << text.toStdString();
-    for (const QString& absent : {QString("Price"), QString("Line Total"), QString("Sub-Total"), QString("VAT ("),
-                                  QString("Total"), money(100000), money(150000), money(171864)})
+    for (const QString& absent :
+         {QString("Price"), QString("Line Total"), QString("Sub-Total"), QString("VAT ("), QString("Total"),
+          money(100000), money(150000), money(171864)})
         EXPECT_FALSE(text.contains(absent)) << absent.toStdString();
 }
 
@@ -250,8 +255,9 @@ TEST_F(JobCard, LongTextsContinueOnTheNextPage) {
     TJobCardData card = exampleCard();
     QString notes;
     for (int n = 1; n <= 200; ++n)
-        notes += QStringLiteral("Note line %1 with some words to wrap across the width of the page, ").arg(n) +
-                 (n % 10 == 0 ? "\n" : "");
+        notes +=
+            QStringLiteral("Note line %1 with some words to wrap across the width of the page, ").arg(n) +
+            (n % 10 == 0 ? "\n" : "");
     card.job.Notes = notes.toStdString();
     card.job.FaultDescr = std::string(3000, 'x'); // one word longer than a line
     const Pdf pdf = renderPdf(BuildJobCards({card}, shop()), file("card.pdf"));
@@ -271,13 +277,15 @@ TEST_F(JobCard, SeveralCardsNumberTheirOwnPages) {
     TJobCardData longCard = exampleCard(8);
     for (int n = 0; n < 120; ++n)
         longCard.items.push_back(item(100 + n, 8, "M", "filler", "", 1, 100));
-    const Pdf pdf = renderPdf(BuildJobCards({exampleCard(5), longCard, exampleCard(9)}, shop()), file("cards.pdf"));
+    const Pdf pdf =
+        renderPdf(BuildJobCards({exampleCard(5), longCard, exampleCard(9)}, shop()), file("cards.pdf"));
     const int pages = int(pdf.pages.size());
     ASSERT_GE(pages, 4);
     EXPECT_TRUE(squeezed(pdf.pages[0]).contains("Job 5 Page 1 of 1")) << pdf.pages[0].toStdString();
     const int longPages = pages - 2;
     for (int p = 0; p < longPages; ++p)
-        EXPECT_TRUE(squeezed(pdf.pages[1 + p]).contains(QStringLiteral("Job 8 Page %1 of %2").arg(p + 1).arg(longPages)))
+        EXPECT_TRUE(squeezed(pdf.pages[1 + p])
+                        .contains(QStringLiteral("Job 8 Page %1 of %2").arg(p + 1).arg(longPages)))
             << p;
     EXPECT_TRUE(squeezed(pdf.pages[pages - 1]).contains("Job 9 Page 1 of 1"));
 }
@@ -337,7 +345,8 @@ TEST_F(JobCard, LogoMissingOrNotAPicture) {
 TEST_F(JobCard, DarkThemePrintsTheSame) {
     auto pixels = [&](const QString& name) {
         renderPdf(BuildJobCards({exampleCard()}, shop()), file(name + ".pdf"));
-        run("pdftoppm", {"-r", "60", "-f", "1", "-l", "1", "-png", "-singlefile", file(name + ".pdf"), file(name)});
+        run("pdftoppm",
+            {"-r", "60", "-f", "1", "-l", "1", "-png", "-singlefile", file(name + ".pdf"), file(name)});
         return QImage(file(name + ".png")).convertToFormat(QImage::Format_RGB32);
     };
     const QPalette light = QApplication::palette();
