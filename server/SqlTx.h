@@ -39,8 +39,10 @@ public:
         // SQLite runs one writing call at a time; on PostgreSQL the lock
         // makes the count and the change that follows it one step.
         if (writing_ && d_.postgres) db_.prepare("SELECT pg_advisory_xact_lock(7401100202)").run();
-        auto& st = db_.prepare("SELECT 1 FROM \"User\" WHERE \"Role\"='Administrator' AND \"IsActive\"<>0 AND "
-                               "\"ID\"<>" + d_.param(1) + " LIMIT 1");
+        auto& st =
+            db_.prepare("SELECT 1 FROM \"User\" WHERE \"Role\"='Administrator' AND \"IsActive\"<>0 AND "
+                        "\"ID\"<>" +
+                        d_.param(1) + " LIMIT 1");
         st.bind(1, std::int64_t(exceptId));
         return st.step();
     }
@@ -237,8 +239,9 @@ protected:
         // As userNameTaken: on PostgreSQL a writing call's check holds the
         // other writers' checks of the table until it ends.
         if (writing_ && d_.postgres) {
-            const std::int64_t key =
-                t.table == "Bin" ? 7401100203 : t.table == "Supplier" ? 7401100204 : 7401100209;
+            const std::int64_t key = t.table == "Bin"        ? 7401100203
+                                     : t.table == "Supplier" ? 7401100204
+                                                             : 7401100209;
             auto& lock = db_.prepare("SELECT pg_advisory_xact_lock(" + d_.param(1) + ")");
             lock.bind(1, key);
             lock.run();
@@ -256,12 +259,24 @@ protected:
         st.bind(2, std::int64_t(exceptId));
         return st.step();
     }
+    std::vector<TID> idsWithTextValue(const RecordType& t, const FieldInfo& f,
+                                      const std::string& text) override {
+        auto& st = db_.prepare("SELECT \"ID\" FROM " + sql(t).table() + " WHERE " + quoted(f.name) + "=" +
+                               d_.param(1) + lockSuffix());
+        st.bindText(1, text);
+        std::vector<TID> ids;
+        while (st.step())
+            ids.push_back(st.int64(0));
+        return ids;
+    }
     void replaceTextValue(const RecordType& t, const FieldInfo& f, const std::string& from,
-                          const std::string& to) override {
-        auto& st = db_.prepare("UPDATE " + sql(t).table() + " SET " + quoted(f.name) + "=" + d_.param(1) +
-                               " WHERE " + quoted(f.name) + "=" + d_.param(2));
+                          const std::string& to, TTimeLog now) override {
+        auto& st =
+            db_.prepare("UPDATE " + sql(t).table() + " SET " + quoted(f.name) + "=" + d_.param(1) +
+                        ",\"EditedOn\"=" + d_.param(2) + " WHERE " + quoted(f.name) + "=" + d_.param(3));
         st.bindText(1, to);
-        st.bindText(2, from);
+        st.bind(2, now.value);
+        st.bindText(3, from);
         st.run();
     }
     std::size_t setFieldOfMany(const RecordType& t, const FieldInfo& f, std::span<const TID> ids,
@@ -392,7 +407,7 @@ private:
         p = 1;
         if (!filter.statusColumn.empty()) st.bind(p++, std::int64_t(filter.statusBits));
         if (!filter.equalColumn.empty()) st.bind(p++, filter.equalValue);
-        return st;
+        return streamed(st);
     }
     // Rows whose owner is in the list (distinct IDs), ordered by ID. On
     // SQLite a long list is read by one pass over the table in ID order (the
@@ -403,12 +418,19 @@ private:
         auto& st = db_.prepare(sql(t).select() + "WHERE " +
                                d_.inList((scan ? "+" : "") + quoted(owner.name), 1) + " ORDER BY \"ID\"");
         st.bindIds(1, ids);
-        return st;
+        return streamed(st);
     }
     auto& newestStatement(const RecordType& t, std::int64_t limit) {
         auto& st = db_.prepare(sql(t).select() + "ORDER BY \"ID\" DESC" +
                                (limit > 0 ? " LIMIT " + d_.param(1) : ""));
         if (limit > 0) st.bind(1, limit);
+        return streamed(st);
+    }
+    // A list read outside a writing call comes row by row where the engine
+    // can stream it (PostgreSQL: PgStatement::streamRows).
+    template <class St> St& streamed(St& st) const {
+        if constexpr (requires { st.streamRows(); })
+            if (!writing_) st.streamRows();
         return st;
     }
     static constexpr std::size_t LongOwnerList = 1000;

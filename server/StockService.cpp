@@ -76,10 +76,15 @@ std::int64_t countStockNaming(Store& store, std::string_view column, const std::
     return store.read([&](Tx& tx) { return tx.countEqual<TOrmStock>(column, name); });
 }
 
-// Rewrites (or with an empty new name clears) a bin or supplier name in the stock.
+// Rewrites (or with an empty new name clears) a bin or supplier name in the
+// stock. The items rewritten get a new version, as a level move gives them:
+// a stock editor opened before the rename would otherwise write the old name
+// back unseen.
 void renameInStock(Tx& tx, std::string_view column, const std::string& from, const std::string& to) {
     if (from.empty() || from == to) return;
-    tx.replaceText<TOrmStock>(column, from, to);
+    const std::vector<TID> ids = tx.idsWithText<TOrmStock>(column, from);
+    if (ids.empty()) return;
+    tx.replaceText<TOrmStock>(column, from, to, changeStamp(tx.latestEditedOn<TOrmStock>(ids)));
 }
 
 } // namespace

@@ -166,11 +166,18 @@ public:
         const RecordType& t = recordType<R>();
         return countTextEqual(t, t.field(column), text);
     }
-    // Rewrites the text `from` to `to` in a column, wherever it occurs.
-    template <class R>
-    void replaceText(std::string_view column, const std::string& from, const std::string& to) {
+    // The IDs of the records holding exactly this text in a column (held
+    // for the rest of a writing call on PostgreSQL, as latestEditedOn).
+    template <class R> std::vector<TID> idsWithText(std::string_view column, const std::string& text) {
         const RecordType& t = recordType<R>();
-        replaceTextValue(t, t.field(column), from, to);
+        return idsWithTextValue(t, t.field(column), text);
+    }
+    // Rewrites the text `from` to `to` in a column, wherever it occurs, and
+    // sets EditedOn of the rewritten records to `now` (EditedBy stays).
+    template <class R>
+    void replaceText(std::string_view column, const std::string& from, const std::string& to, TTimeLog now) {
+        const RecordType& t = recordType<R>();
+        replaceTextValue(t, t.field(column), from, to, now);
     }
     // Sets one field, EditedBy and EditedOn on the listed records (IDs
     // distinct); returns how many were changed.
@@ -273,9 +280,12 @@ protected:
     virtual void distinctNumberValues(const RecordType& t, const FieldInfo& f,
                                       std::vector<FieldValue>& out) = 0;
     virtual std::int64_t countTextEqual(const RecordType& t, const FieldInfo& f, const std::string& text) = 0;
-    virtual bool textTaken(const RecordType& t, const FieldInfo& f, const std::string& name, TID exceptId) = 0;
+    virtual bool textTaken(const RecordType& t, const FieldInfo& f, const std::string& name,
+                           TID exceptId) = 0;
+    virtual std::vector<TID> idsWithTextValue(const RecordType& t, const FieldInfo& f,
+                                              const std::string& text) = 0;
     virtual void replaceTextValue(const RecordType& t, const FieldInfo& f, const std::string& from,
-                                  const std::string& to) = 0;
+                                  const std::string& to, TTimeLog now) = 0;
     virtual std::size_t setFieldOfMany(const RecordType& t, const FieldInfo& f, std::span<const TID> ids,
                                        const FieldValue& value, const std::string& usr, TTimeLog now) = 0;
     virtual void addToDouble(const RecordType& t, const FieldInfo& f, TID id, double delta) = 0;
@@ -312,7 +322,7 @@ bool isPostgresUrl(std::string_view db);
 
 class Store {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
 
     // A postgresql:// URL opens PostgreSQL, anything else is a SQLite file.
     // Opens (creating the schema when missing) and brings the schema up to

@@ -339,6 +339,52 @@ TEST_P(VersionsTest, LevelMovesMakeANewVersionOfTheStockItem) {
     EXPECT_FALSE(api->stock.UpdateStock(booked)) << "a version before the return is refused too";
 }
 
+// Renaming or deleting a bin rewrites the Bin of its stock items; that makes
+// new versions of them too (EditedBy kept), so an editor opened before the
+// rename cannot write the old name back unseen. Items of other bins keep
+// their version.
+TEST_P(VersionsTest, BinRenamesAndDeletesMakeNewVersionsOfTheirStock) {
+    TOrmBin bin;
+    bin.Bin = "A-01";
+    bin.IsActive = true;
+    const TID binId = api->bin.CreateBin(bin);
+    ASSERT_GT(binId, 0);
+    auto stockIn = [&](const std::string& name) {
+        TOrmStock s;
+        s.StockType = stGeneral;
+        s.Bin = name;
+        s.EditedBy = "stockman";
+        return api->stock.CreateStock(s);
+    };
+    const TID inBin = stockIn("A-01"), elsewhere = stockIn("B-02");
+    TOrmStock opened, other;
+    ASSERT_TRUE(api->stock.ReadStock(inBin, opened));
+    ASSERT_TRUE(api->stock.ReadStock(elsewhere, other));
+
+    ASSERT_TRUE(api->bin.ReadBin(binId, bin));
+    const std::string oldName = bin.Bin;
+    bin.Bin = "A-02";
+    ASSERT_TRUE(api->bin.UpdateBin(oldName, bin));
+    TOrmStock renamed;
+    ASSERT_TRUE(api->stock.ReadStock(inBin, renamed));
+    EXPECT_EQ(renamed.Bin, "A-02");
+    EXPECT_GT(renamed.EditedOn, opened.EditedOn);
+    EXPECT_EQ(renamed.EditedBy, "stockman");
+    opened.Notes = "edited before the rename";
+    EXPECT_FALSE(api->stock.UpdateStock(opened)) << "the old bin name is not written back";
+    TOrmStock untouched;
+    ASSERT_TRUE(api->stock.ReadStock(elsewhere, untouched));
+    EXPECT_EQ(untouched.EditedOn, other.EditedOn);
+
+    ASSERT_TRUE(api->bin.ReadBin(binId, bin));
+    ASSERT_TRUE(api->bin.DeleteBin(bin));
+    TOrmStock cleared;
+    ASSERT_TRUE(api->stock.ReadStock(inBin, cleared));
+    EXPECT_EQ(cleared.Bin, "");
+    EXPECT_GT(cleared.EditedOn, renamed.EditedOn);
+    EXPECT_FALSE(api->stock.UpdateStock(renamed)) << "the deleted bin's name is not written back";
+}
+
 // Batch edits and workflow steps are not checked against a version (they set
 // one field, or move from a status they check), but they make new versions:
 // an editor opened before them meets a changed record.
