@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <algorithm>
+
 namespace vantorly {
 
 void SayNoRecordSelected(QWidget* parent) {
@@ -70,6 +72,36 @@ void TListPaneBase::HeaderClick(int column, Qt::MouseButton button, Qt::Keyboard
         return;
     }
     if (button == Qt::LeftButton && options_.sortable) sortByHeader(column, button, modifiers);
+}
+
+int TListPaneBase::ShownSelectedCount() const {
+    int n = 0;
+    for (int i = 0; i < tree_->NodeCount(); ++i)
+        n += !tree_->NodeAt(i).filtered && tree_->NodeAt(i).selected;
+    return n;
+}
+
+reports::TExportTable TListPaneBase::Snapshot(const std::string& name, bool selectedOnly) const {
+    std::vector<int> shown; // column indexes by display position
+    for (int c = 0; c < tree_->ColumnCount(); ++c)
+        if (tree_->IsColumnVisible(c)) shown.push_back(c);
+    std::stable_sort(shown.begin(), shown.end(),
+                     [this](int a, int b) { return tree_->ColumnPosition(a) < tree_->ColumnPosition(b); });
+    std::vector<reports::TExportColumn> columns;
+    columns.reserve(shown.size());
+    for (int c : shown)
+        columns.push_back({tree_->ColumnText(c).toStdString(), tree_->ColumnWidth(c), exportKind(c)});
+    reports::TExportTable table(name, std::move(columns));
+    // The nodes stand in the shown order; the filtered ones are hidden.
+    table.Reserve(std::size_t(selectedOnly ? ShownSelectedCount() : tree_->VisibleCount()));
+    for (int i = 0; i < tree_->NodeCount(); ++i) {
+        const TVirtualList::Node& node = tree_->NodeAt(i);
+        if (node.filtered || !node.record || (selectedOnly && !node.selected)) continue;
+        for (int c : shown)
+            addExportCell(table, node.record, c);
+        table.EndRow();
+    }
+    return table;
 }
 
 void TListPaneBase::SelectFirstShown() {

@@ -77,6 +77,16 @@ public:
     void HeaderClick(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
     int SelectedCount() const { return tree_->SelectedCount(); }
+    // The selected rows among those shown (a filter may hide selected rows).
+    int ShownSelectedCount() const;
+
+    // What the list shows, for an export or a copy: its visible columns in
+    // their shown order with their captions and widths, and the rows that
+    // pass the filter in their shown order (only the selected ones with
+    // selectedOnly); each cell with the text the list shows for it (line
+    // breaks kept) and its typed value. `name` names the table (a
+    // workbook's sheet).
+    reports::TExportTable Snapshot(const std::string& name, bool selectedOnly) const;
     // Clears the selection and selects the first row shown, if any: a list
     // that shows no row keeps no selection, so an action never works on a
     // hidden row.
@@ -84,6 +94,8 @@ public:
 
 protected:
     virtual void sortByHeader(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) = 0;
+    virtual reports::TCellKind exportKind(int column) const = 0;
+    virtual void addExportCell(reports::TExportTable& table, const void* record, int column) const = 0;
 
 private:
     TVirtualList* tree_;
@@ -164,6 +176,10 @@ public:
 protected:
     void sortByHeader(int column, Qt::MouseButton button, Qt::KeyboardModifiers modifiers) override {
         list_.HeaderClick(column, button, modifiers, {});
+    }
+    reports::TCellKind exportKind(int column) const override { return list_.ExportKind(column); }
+    void addExportCell(reports::TExportTable& table, const void* record, int column) const override {
+        list_.AddExportCell(table, *static_cast<const R*>(record), column);
     }
 
 private:

@@ -7,7 +7,10 @@
 #include "uSortPrefix.h"
 #include "uVirtualList.h"
 
+#include "uExportTable.h"
+
 #include "Display.h"
+#include "TimeStamp.h"
 #include "Vantorly.Types.h"
 
 #include <QString>
@@ -51,6 +54,14 @@ template <class R> struct TColumnCompare {
     Text text;
 };
 
+// What a column's cells are worth in an export: money, quantities, dates and
+// IDs go out as numbers and dates a spreadsheet can add up and sort; a text
+// column (no accessor) goes out as the text the list shows.
+template <class R> struct TColumnValue {
+    reports::TCellKind kind = reports::TCellKind::Text;
+    std::function<reports::TCellValue(const R&)> get;
+};
+
 template <class R> struct TColumnDef {
     QString header;
     int width = 0; // 0: the control's default width
@@ -58,6 +69,7 @@ template <class R> struct TColumnDef {
     std::function<std::string(const R&)> text;
     // Empty for a column that is never compared (its rows tie).
     TColumnCompare<R> compare;
+    TColumnValue<R> value{};
 };
 
 // ---- column table helpers ---------------------------------------------------
@@ -89,6 +101,45 @@ template <class R, class F> TColumnCompare<R> CompareFlagsOn(F get) {
                 return TSortPrefix{std::uint8_t(std::invoke(get, r)), 0, true};
             }};
 }
+// ---- typed values of the columns, for exports --------------------------------
+
+template <class R, class F> TColumnValue<R> MoneyValue(F get) {
+    return {reports::TCellKind::Money,
+            [get](const R& r) { return reports::TCellValue::Money(Currency(std::invoke(get, r))); }};
+}
+// Quantities and stock levels, as stored.
+template <class R, class F> TColumnValue<R> QuantityValue(F get) {
+    return {reports::TCellKind::Quantity,
+            [get](const R& r) { return reports::TCellValue::Number(double(std::invoke(get, r))); }};
+}
+// A whole number that is counted (a file size).
+template <class R, class F> TColumnValue<R> CountValue(F get) {
+    return {reports::TCellKind::Quantity,
+            [get](const R& r) { return reports::TCellValue::Integer(std::int64_t(std::invoke(get, r))); }};
+}
+template <class R, class F> TColumnValue<R> IdValue(F get) {
+    return {reports::TCellKind::Id,
+            [get](const R& r) { return reports::TCellValue::Integer(std::int64_t(std::invoke(get, r))); }};
+}
+// A local date-time (TDateTime), shown by StampText.
+template <class R, class F> TColumnValue<R> DateValue(F get) {
+    return {reports::TCellKind::Date,
+            [get](const R& r) { return reports::TCellValue::Date(TDateTime(std::invoke(get, r))); }};
+}
+// A packed stamp (TTimeLog) shown as it is, by StampText.
+template <class R, class F> TColumnValue<R> StampValue(F get) {
+    return {reports::TCellKind::Date, [get](const R& r) {
+                return reports::TCellValue::Date(TimeLogToDateTime(TTimeLog(std::invoke(get, r))));
+            }};
+}
+// A server stamp (UTC TTimeLog), shown in local time by ServerStampText: the
+// same local time goes out.
+template <class R, class F> TColumnValue<R> ServerStampValue(F get) {
+    return {reports::TCellKind::Date, [get](const R& r) {
+                return reports::TCellValue::Date(ServerStampToLocal(TTimeLog(std::invoke(get, r))));
+            }};
+}
+
 template <class R> auto TextOf(std::string R::*member) {
     return [member](const R& r) { return r.*member; };
 }
@@ -129,6 +180,22 @@ public:
         if (column < 0 || column >= int(columns_.size()) || !columns_[std::size_t(column)].text)
             return FixMeText;
         return QString::fromStdString(columns_[std::size_t(column)].text(record));
+    }
+
+    // A record's cell in an export: the text the list shows for it (its
+    // line breaks kept) and its typed value; "Fix Me" for a column this
+    // table does not know.
+    void AddExportCell(reports::TExportTable& table, const R& record, int column) const {
+        if (column < 0 || column >= int(columns_.size()) || !columns_[std::size_t(column)].text) {
+            table.AddCell(FixMeText.toStdString());
+            return;
+        }
+        const TColumnDef<R>& c = columns_[std::size_t(column)];
+        table.AddCell(c.text(record), c.value.get ? c.value.get(record) : reports::TCellValue());
+    }
+    reports::TCellKind ExportKind(int column) const {
+        return column >= 0 && column < int(columns_.size()) ? columns_[std::size_t(column)].value.kind
+                                                            : reports::TCellKind::Text;
     }
 
     // Empties the list and appends one row per record, in array order, in one

@@ -30,7 +30,8 @@ std::vector<TColumnDef<TOrmClient>> TClientsForm::ClientColumns() {
     // Columns the design leaves at the control's default width get one that
     // shows what they hold.
     return {
-        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID),
+         IdValue<R>(&R::ID)},
         {"Account No", 80, true, text(&R::AccNo), str(&R::AccNo)},
         {"Name", 250, true, text(&R::FirstName), str(&R::FirstName)},
         {"Surname", 120, true, text(&R::Surname), str(&R::Surname)},
@@ -41,9 +42,11 @@ std::vector<TColumnDef<TOrmClient>> TClientsForm::ClientColumns() {
         {"Cell No", 110, true, text(&R::CellNo), str(&R::CellNo)},
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
-        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText)},
+        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText),
+         ServerStampValue<R>(&R::CreatedOn)},
         {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
-        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText)},
+        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText),
+         ServerStampValue<R>(&R::EditedOn)},
         {"Active", 50, true, [](const R& r) { return std::string(YesNoText(r.IsActive)); },
          CompareFlagsOn<R>(&R::IsActive)},
     };

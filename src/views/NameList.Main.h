@@ -53,18 +53,19 @@ template <class R> struct TNameListTraits {
 template <class R> std::vector<TColumnDef<R>> NameListColumns(std::vector<TColumnDef<R>> own) {
     auto text = [](std::string R::*m) { return TextOf<R>(m); };
     auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
-    std::vector<TColumnDef<R>> columns{
-        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)}};
+    std::vector<TColumnDef<R>> columns{{"ID", 40, true, [](const R& r) { return std::to_string(r.ID); },
+                                        CompareNumbersOn<R>(&R::ID), IdValue<R>(&R::ID)}};
     for (auto& c : own)
         columns.push_back(std::move(c));
     const std::vector<TColumnDef<R>> tail{
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
         {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
+         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); }),
+         ServerStampValue<R>(&R::CreatedOn)},
         {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
         {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
+         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); }), ServerStampValue<R>(&R::EditedOn)},
         {"Active", 0, true, [](const R& r) { return std::string(YesNoText(r.IsActive)); },
          CompareFlagsOn<R>(&R::IsActive)},
     };

@@ -38,13 +38,16 @@ std::vector<TColumnDef<TOrmSite>> TSitesForm::SiteColumns() {
         return TColumnCompare<R>(CompareStringsOn<R>([t](const R& r) { return (r.*t)(); }));
     };
     return {
-        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID),
+         IdValue<R>(&R::ID)},
         {"Name", 250, true, text(&R::Name), str(&R::Name)},
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
-        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText)},
+        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText),
+         ServerStampValue<R>(&R::CreatedOn)},
         {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
-        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText)},
+        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText),
+         ServerStampValue<R>(&R::EditedOn)},
         {"Active", 0, true, [](const R& r) { return std::string(YesNoText(r.IsActive)); },
          CompareFlagsOn<R>(&R::IsActive)},
     };

@@ -60,17 +60,18 @@ std::vector<TColumnDef<TOrmStock>> TStockForm::StockColumns(bool withSerialNo) {
     auto level = [](double R::*m) { return [m](const R& r) { return GeneralNumberText(r.*m); }; };
     auto byLevel = [](double R::*m) { return CompareDatesOn<R>(m); };
     std::vector<TColumnDef<R>> columns{
-        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID),
+         IdValue<R>(&R::ID)},
         {"Category", 100, true, text(&R::Category), str(&R::Category)},
         {"Manufacturer", 100, true, text(&R::Manufact), str(&R::Manufact)},
         {"Model No", 100, true, text(&R::ModelNo), str(&R::ModelNo)},
         {"Description", 250, true, text(&R::Descr), str(&R::Descr)},
         {"Bin", 60, true, text(&R::Bin), str(&R::Bin)},
         {"Sale Price", 80, true, [](const R& r) { return r.SalePriceText(); },
-         CompareNumbersOn<R>([](const R& r) { return r.SalePrice.raw(); })},
-        {"Level", 60, true, level(&R::LevelCurr), byLevel(&R::LevelCurr)},
-        {"Level Min", 70, true, level(&R::LevelMin), byLevel(&R::LevelMin)},
-        {"Level Max", 70, true, level(&R::LevelMax), byLevel(&R::LevelMax)},
+         CompareNumbersOn<R>([](const R& r) { return r.SalePrice.raw(); }), MoneyValue<R>(&R::SalePrice)},
+        {"Level", 60, true, level(&R::LevelCurr), byLevel(&R::LevelCurr), QuantityValue<R>(&R::LevelCurr)},
+        {"Level Min", 70, true, level(&R::LevelMin), byLevel(&R::LevelMin), QuantityValue<R>(&R::LevelMin)},
+        {"Level Max", 70, true, level(&R::LevelMax), byLevel(&R::LevelMax), QuantityValue<R>(&R::LevelMax)},
         {"Unit", 0, true, text(&R::StockUnit), str(&R::StockUnit)},
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         // The names' order is the statuses' order: Active, Discontinued, Obsolete.
@@ -78,13 +79,14 @@ std::vector<TColumnDef<TOrmStock>> TStockForm::StockColumns(bool withSerialNo) {
          CompareStringsOn<R>([](const R& r) { return r.StatusText(); })},
         {"Supplier", 130, true, text(&R::Supplier), str(&R::Supplier)},
         {"Cost Price", 100, true, [](const R& r) { return r.CostPriceText(); },
-         CompareNumbersOn<R>([](const R& r) { return r.CostPrice.raw(); })},
+         CompareNumbersOn<R>([](const R& r) { return r.CostPrice.raw(); }), MoneyValue<R>(&R::CostPrice)},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
         {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
+         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); }),
+         ServerStampValue<R>(&R::CreatedOn)},
         {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
         {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
+         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); }), ServerStampValue<R>(&R::EditedOn)},
     };
     if (withSerialNo) columns.push_back({"Serial No", 100, true, text(&R::SerialNo), str(&R::SerialNo)});
     return columns;

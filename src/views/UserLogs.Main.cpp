@@ -28,13 +28,15 @@ std::vector<TColumnDef<TOrmUserLogs>> TUserLogsMain::UserLogColumns() {
     auto text = [](std::string R::*m) { return TextOf<R>(m); };
     auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
     return {
-        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID),
+         IdValue<R>(&R::ID)},
         {"User Name", 100, true, text(&R::UserName), str(&R::UserName)},
         {"Name", 150, true, text(&R::Name), str(&R::Name)},
         {"Surname", 150, true, text(&R::Surname), str(&R::Surname)},
         {"Client Vers", 120, true, text(&R::ClientVer), str(&R::ClientVer)},
         {"Login Time", 150, true, [](const R& r) { return r.CreatedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
+         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); }),
+         ServerStampValue<R>(&R::CreatedOn)},
     };
 }
 

@@ -30,7 +30,8 @@ std::vector<TColumnDef<TOrmUser>> TUsersMain::UserColumns() {
     auto str = [](std::string R::*m) { return CompareStringsOn<R>(m); };
     // UserPass has no column: it is never shown.
     return {
-        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"ID", 40, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID),
+         IdValue<R>(&R::ID)},
         {"User Name", 80, true, text(&R::UserName), str(&R::UserName)},
         {"Name", 120, true, text(&R::Name), str(&R::Name)},
         {"Surname", 120, true, text(&R::Surname), str(&R::Surname)},
@@ -39,10 +40,11 @@ std::vector<TColumnDef<TOrmUser>> TUsersMain::UserColumns() {
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
         {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); })},
+         CompareStringsOn<R>([](const R& r) { return r.CreatedOnText(); }),
+         ServerStampValue<R>(&R::CreatedOn)},
         {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
         {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); },
-         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); })},
+         CompareStringsOn<R>([](const R& r) { return r.EditedOnText(); }), ServerStampValue<R>(&R::EditedOn)},
         {"Active", 0, true, [](const R& r) { return r.IsActiveText(); }, CompareFlagsOn<R>(&R::IsActive)},
     };
 }

@@ -19,17 +19,22 @@ std::vector<TColumnDef<R>> DocumentColumns(const QString& fileNameHeader, const 
         return TColumnCompare<R>(CompareStringsOn<R>([t](const R& r) { return (r.*t)(); }));
     };
     return {
-        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID)},
+        {"ID", 0, true, [](const R& r) { return std::to_string(r.ID); }, CompareNumbersOn<R>(&R::ID),
+         IdValue<R>(&R::ID)},
         {"Doc Type", 120, true, text(&R::DocType), str(&R::DocType)},
         {fileNameHeader, 250, true, text(&R::FileName), str(&R::FileName)},
-        {"File Size", 100, true, DecimalOf<R>(&R::FileSize), CompareNumbersOn<R>(&R::FileSize)},
-        {"File Date", 130, true, [](const R& r) { return r.FileDateText(); }, stamp(&R::FileDateText)},
+        {"File Size", 100, true, DecimalOf<R>(&R::FileSize), CompareNumbersOn<R>(&R::FileSize),
+         CountValue<R>(&R::FileSize)},
+        {"File Date", 130, true, [](const R& r) { return r.FileDateText(); }, stamp(&R::FileDateText),
+         StampValue<R>(&R::FileDate)},
         {"Notes", 250, true, text(&R::Notes), str(&R::Notes)},
         {"Created By", 80, true, text(&R::CreatedBy), str(&R::CreatedBy)},
-        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText)},
+        {"Created On", 120, true, [](const R& r) { return r.CreatedOnText(); }, stamp(&R::CreatedOnText),
+         ServerStampValue<R>(&R::CreatedOn)},
         {"Edited By", 80, true, text(&R::EditedBy), str(&R::EditedBy)},
-        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText)},
-        {ownerHeader, 0, false, DecimalOf<R>(owner), CompareNumbersOn<R>(owner)},
+        {"Edited On", 120, true, [](const R& r) { return r.EditedOnText(); }, stamp(&R::EditedOnText),
+         ServerStampValue<R>(&R::EditedOn)},
+        {ownerHeader, 0, false, DecimalOf<R>(owner), CompareNumbersOn<R>(owner), IdValue<R>(owner)},
         {"Checksum", 0, false, text(&R::CheckSum), str(&R::CheckSum)},
         {"File Ext", 0, false, text(&R::FileExt), str(&R::FileExt)},
     };
