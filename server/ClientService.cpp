@@ -46,7 +46,7 @@ bool SiteServiceImpl::FetchSiteNames(TRawUtf8DynArray& Data) {
 ServiceSet::ServiceSet(Store& store, const ServiceSettings& settings)
     : stock(store), bin(store), supplier(store), job(store), jobDoc(store, settings), jobItem(store),
       stockDoc(store, settings), userLogs(store), client(store), site(store), siteDoc(store, settings),
-      siteItem(store), user(store), store_(store) {
+      siteItem(store), user(store), stockLedger(store), store_(store) {
     warnOfSharedBinAndSupplierNames(store);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Passwords.h"
 #include "ServiceHelpers.h"
+#include "StockLedger.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -540,6 +541,7 @@ void addBulkData(Store& store, std::size_t n) {
             st.CreatedOn = st.EditedOn = now;
             st.CreatedBy = st.EditedBy = "bulk";
             stock.push_back(tx.insert(st));
+            recordStockMove(tx, stock.back(), 0, st.LevelCurr, {StockMoveReason::OpeningLevel}, st.CreatedBy);
         }
         for (std::size_t i = 0; i < n; ++i) {
             TOrmJob j;

@@ -197,7 +197,7 @@ Dispatcher::Dispatcher(ServiceSet& services, AuthSettings auth, ClockFn clock)
     : auth_(auth), users_(&dynamic_cast<IUserService&>(services.get<IUserService>())),
       sessions_(std::make_unique<SessionTable>(auth.idle, clock)),
       throttle_(std::make_unique<LoginThrottle>(clock)) {
-    contracts_.reserve(13);
+    contracts_.reserve(14);
     services::forEachContract([&]<class I>() {
         contracts_.push_back(services::serverContract<I>());
         services.streamLists(contracts_.back());
@@ -214,7 +214,7 @@ Dispatcher::Dispatcher(ServiceSet& services, AuthSettings auth, ClockFn clock)
     for (std::string_view name :
          {"StockService", "BinService", "SupplierService", "JobService", "JobDocService", "JobItemService",
           "StockDocService", "UserLogsService", "ClientService", "SiteService", "SiteDocService",
-          "SiteItemService", "UserService"}) {
+          "SiteItemService", "UserService", "StockLedgerService"}) {
         if (soaList_.size() > 1) soaList_ += ',';
         soaList_.append(1, '"').append(name).append("\",\"1\",1");
     }

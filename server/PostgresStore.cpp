@@ -6,6 +6,7 @@
 // without a transaction block: each of their statements sees committed data.
 #include "Postgres.h"
 #include "SqlTx.h"
+#include "StockLedger.h"
 
 #include <condition_variable>
 #include <mutex>
@@ -146,7 +147,13 @@ private:
                 db.exec("CREATE INDEX IF NOT EXISTS \"UserByName\" ON \"User\"(" +
                         Dialect::asciiLower("\"UserName\"") + ")");
             }
-            // Later versions add their steps here: if (version < 2) { ... }
+            // Version 2: the stock ledger, opened with the levels the items hold.
+            if (version < 2) {
+                db.exec(RecordSql{recordType<TOrmStockMove>(), PgDialect}.createTable());
+                db.exec(StockMoveIndexSql);
+                db.exec(openingLevelsSql(TimeLogNowUtc().value));
+            }
+            // Later versions add their steps here: if (version < 3) { ... }
             if (version != Store::SchemaVersion) {
                 db.exec("DELETE FROM \"SchemaVersion\"");
                 db.exec("INSERT INTO \"SchemaVersion\"(\"Version\") VALUES(" +

@@ -58,6 +58,8 @@ constexpr std::array Reads = {
     Call{"UserService", "ReadUser"},
     Call{"UserService", "ListTechs"},
     Call{"UserService", "GetUser"},
+    Call{"StockLedgerService", "ListStockMoves"},
+    Call{"StockLedgerService", "ListLowStock"},
 };
 
 // The services and methods of every contract that are not reads or user

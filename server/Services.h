@@ -1,5 +1,5 @@
 #pragma once
-// The server's implementations of the thirteen contracts, all on one Store.
+// The server's implementations of the fourteen contracts, all on one Store.
 // The rules each method follows are listed in server/README.md.
 #include "Store.h"
 
@@ -168,6 +168,16 @@ private:
     Store& store_;
 };
 
+class StockLedgerServiceImpl final : public IStockLedgerService {
+public:
+    explicit StockLedgerServiceImpl(Store& store) : store_(store) {}
+    bool ListStockMoves(std::int64_t StockID, TOrmStockMoveObjArray& Data) override;
+    bool ListLowStock(TOrmStockObjArray& Data) override;
+
+private:
+    Store& store_;
+};
+
 class ClientServiceImpl final : public IClientService {
 public:
     explicit ClientServiceImpl(Store& store) : store_(store) {}
@@ -214,7 +224,7 @@ private:
     Store& store_;
 };
 
-// All thirteen, for the dispatcher.
+// All fourteen, for the dispatcher.
 // Names that several bins (suppliers) already share, from before the rule
 // that refuses them: one warning line each on stderr; they are left as they are.
 void warnOfSharedBinAndSupplierNames(Store& store);
@@ -234,6 +244,7 @@ struct ServiceSet {
     SiteDocServiceImpl siteDoc;
     SiteItemServiceImpl siteItem;
     UserServiceImpl user;
+    StockLedgerServiceImpl stockLedger;
 
     // Gives the list methods of a contract's dispatch table answers written
     // straight from the rows (the same bytes as through the methods above).
@@ -265,6 +276,8 @@ struct ServiceSet {
             return siteDoc;
         else if constexpr (std::is_same_v<I, ISiteItemService>)
             return siteItem;
+        else if constexpr (std::is_same_v<I, IStockLedgerService>)
+            return stockLedger;
         else {
             static_assert(std::is_same_v<I, IUserService>);
             return user;

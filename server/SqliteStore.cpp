@@ -12,6 +12,7 @@
 // before, so what a commit guarantees is unchanged.
 #include "Sqlite.h"
 #include "SqlTx.h"
+#include "StockLedger.h"
 
 #include <sqlite3.h>
 
@@ -191,7 +192,13 @@ private:
             for (const char* sql : ExtraTables)
                 db.exec(sql);
         }
-        // Later versions add their steps here: if (version < 2) { ... }
+        // Version 2: the stock ledger, opened with the levels the items hold.
+        if (version < 2) {
+            db.exec(RecordSql{recordType<TOrmStockMove>(), SqliteDialect}.createTable());
+            db.exec(StockMoveIndexSql);
+            db.exec(openingLevelsSql(TimeLogNowUtc().value));
+        }
+        // Later versions add their steps here: if (version < 3) { ... }
         if (version != Store::SchemaVersion) {
             db.exec("DELETE FROM \"SchemaVersion\"");
             db.exec("INSERT INTO \"SchemaVersion\"(\"Version\") VALUES(" +

@@ -2,6 +2,7 @@
 // so renaming or deleting a bin or supplier rewrites that text in the stock.
 #include "ServiceHelpers.h"
 #include "Services.h"
+#include "StockLedger.h"
 
 #include "Codec.h"
 #include "NameKey.h"
@@ -64,10 +65,24 @@ bool setStockField(Store& store, const TIDDynArray& ids, const FieldInfo& field,
         return false;
     }
     // A batch edit sets one field and overwrites nothing else, so it is not
-    // checked against a version; its stamp is later than each item's own.
+    // checked against a version; its stamp is later than each item's own. A
+    // new level goes into the ledger for every item it changes.
+    const bool level = field.name == "LevelCurr";
     return store.write([&](Tx& tx) {
+        std::vector<double> before;
+        if (level)
+            for (TID id : list) {
+                auto stock = tx.read<TOrmStock>(id);
+                if (!stock) return false;
+                before.push_back(stock->LevelCurr);
+            }
         const TTimeLog stamp = changeStamp(tx.latestEditedOn<TOrmStock>(list));
-        return tx.setField<TOrmStock>(list, field, value, usr, stamp) == list.size();
+        if (tx.setField<TOrmStock>(list, field, value, usr, stamp) != list.size()) return false;
+        if (level)
+            for (std::size_t i = 0; i < list.size(); ++i)
+                recordStockMove(tx, list[i], before[i], std::get<double>(value), {StockMoveReason::BatchEdit},
+                                usr);
+        return true;
     });
 }
 
@@ -106,15 +121,35 @@ bool StockServiceImpl::ListStock(TStockStatusSet StatusSet, TStockType aStockTyp
     return listFiltered(store_, byStatus(StatusSet, aStockType), Data);
 }
 
-std::int64_t StockServiceImpl::CreateStock(const TOrmStock& Data) { return createRecord(store_, Data); }
+// The level a new item is created with is its opening level in the ledger.
+std::int64_t StockServiceImpl::CreateStock(const TOrmStock& Data) {
+    const TOrmStock rec = forInsert(Data);
+    return store_.write([&](Tx& tx) -> TID {
+        const TID id = tx.insert(rec);
+        if (id > 0) recordStockMove(tx, id, 0, rec.LevelCurr, {StockMoveReason::OpeningLevel}, rec.CreatedBy);
+        return id;
+    });
+}
 bool StockServiceImpl::ReadStock(std::int64_t aID, TOrmStock& Data) {
     return readRecordInto(store_, aID, Data);
 }
-bool StockServiceImpl::UpdateStock(const TOrmStock& Data) { return updateExisting(store_, Data); }
+// As updateExisting, and a level typed in the editor goes into the ledger.
+bool StockServiceImpl::UpdateStock(const TOrmStock& Data) {
+    if (Data.ID <= 0) return false;
+    return store_.write([&](Tx& tx) {
+        const std::optional<TOrmStock> stored = tx.read<TOrmStock>(Data.ID);
+        if (!stored || !madeFromStored(Data, *stored)) return false;
+        if (!tx.update(forUpdate(Data, *stored))) return false;
+        recordStockMove(tx, Data.ID, stored->LevelCurr, Data.LevelCurr, {StockMoveReason::StockEditor},
+                        Data.EditedBy);
+        return true;
+    });
+}
 
 bool StockServiceImpl::DeleteStock(std::int64_t aID) {
     return store_.write([&](Tx& tx) {
         if (!tx.remove<TOrmStock>(aID)) return false;
+        tx.removeByOwner<TOrmStockMove>("StockID", aID);
         tx.removeContentsOf<TOrmStockDoc>("StockID", aID);
         tx.removeByOwner<TOrmStockDoc>("StockID", aID);
         return true;

@@ -144,6 +144,10 @@ const std::vector<FastPath>& fastPaths() {
         // Each user's password hash is cleared from the answer: the rows as
         // stored are not it.
         recordsPath<&IUserService::ListUsers>(),
+        // The moves come newest first (the rows in reverse); the low stock is
+        // the active items filtered by their levels.
+        recordsPath<&IStockLedgerService::ListStockMoves>(),
+        recordsPath<&IStockLedgerService::ListLowStock>(),
     };
     return table;
 }

@@ -13,6 +13,7 @@
 #include "Model.SiteDocs.Contract.h"
 #include "Model.SiteItems.Contract.h"
 #include "Model.User.Contract.h"
+#include "Model.StockLedger.Contract.h"
 
 namespace vantorly::services {
 
@@ -31,6 +32,7 @@ template <class F> void forEachContract(F&& f) {
     f.template operator()<ISiteDocService>();
     f.template operator()<ISiteItemService>();
     f.template operator()<IUserLogsService>();
+    f.template operator()<IStockLedgerService>();
 }
 
 } // namespace vantorly::services

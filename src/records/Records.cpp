@@ -82,6 +82,7 @@ VANTORLY_AUDIT_TEXTS(TOrmUser)
 #undef VANTORLY_AUDIT_TEXTS
 
 std::string TOrmUserLogs::CreatedOnText() const { return ServerStampText(CreatedOn); }
+std::string TOrmStockMove::CreatedOnText() const { return ServerStampText(CreatedOn); }
 
 std::string TOrmStock::StatusText() const { return nameOf(StockStatusNames, Status); }
 std::string TOrmStock::CostPriceText() const { return MoneyText(CostPrice); }

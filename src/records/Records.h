@@ -10,6 +10,7 @@
 #include "Model.SiteItems.h"
 #include "Model.Stock.h"
 #include "Model.StockDocs.h"
+#include "Model.StockMove.h"
 #include "Model.Supplier.h"
 #include "Model.User.h"
 #include "Model.UserLogs.h"
@@ -31,6 +32,7 @@ template <class F> void forEachRecordType(F&& f) {
     f.template operator()<TOrmSiteDoc>();
     f.template operator()<TOrmSiteItem>();
     f.template operator()<TOrmUserLogs>();
+    f.template operator()<TOrmStockMove>();
 }
 
 } // namespace vantorly

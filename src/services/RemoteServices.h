@@ -218,6 +218,15 @@ public:
     }
 };
 
+class RemoteStockLedgerService final : public RemoteService<IStockLedgerService> {
+public:
+    using RemoteService::RemoteService;
+    bool ListStockMoves(std::int64_t StockID, TOrmStockMoveObjArray& Data) override {
+        return invoke<&IStockLedgerService::ListStockMoves>(StockID, Data);
+    }
+    bool ListLowStock(TOrmStockObjArray& Data) override { return invoke<&IStockLedgerService::ListLowStock>(Data); }
+};
+
 class RemoteClientService final : public RemoteService<IClientService> {
 public:
     using RemoteService::RemoteService;

@@ -42,6 +42,7 @@ std::shared_ptr<IInvokable> makeRemoteService(std::string_view name, std::shared
     if (name == "SiteDocService") return std::make_shared<RemoteSiteDocService>(t);
     if (name == "SiteItemService") return std::make_shared<RemoteSiteItemService>(t);
     if (name == "UserLogsService") return std::make_shared<RemoteUserLogsService>(t);
+    if (name == "StockLedgerService") return std::make_shared<RemoteStockLedgerService>(t);
     return nullptr;
 }
 
@@ -74,6 +75,7 @@ bool Session::Connect() {
     lookUp(SiteDocService);
     lookUp(SiteItemService);
     lookUp(UserLogsService);
+    lookUp(StockLedgerService);
     PasswordConfirmation = ServerConnection;
     return ServerConnection != nullptr;
 }
@@ -99,6 +101,7 @@ void Session::Disconnect() {
     SiteDocService.reset();
     SiteItemService.reset();
     UserLogsService.reset();
+    StockLedgerService.reset();
     PasswordConfirmation.reset();
     ServerConnection.reset();
 }

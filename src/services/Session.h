@@ -58,6 +58,7 @@ public:
     std::shared_ptr<ISiteDocService> SiteDocService;
     std::shared_ptr<ISiteItemService> SiteItemService;
     std::shared_ptr<IUserLogsService> UserLogsService;
+    std::shared_ptr<IStockLedgerService> StockLedgerService;
     // The confirmation of the current password, beside the contracts (the
     // transport itself while connected).
     std::shared_ptr<IPasswordConfirmation> PasswordConfirmation;

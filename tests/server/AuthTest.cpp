@@ -163,7 +163,7 @@ TEST_F(AuthTest, EveryMethodNeedsASession) {
             EXPECT_NE(real->status, 401) << real->body;
         }
     });
-    EXPECT_EQ(methods, 94) << "the table covers every method of the thirteen contracts";
+    EXPECT_EQ(methods, 96) << "the table covers every method of the fourteen contracts";
     // The framework's own authentication address is not ours and stays closed.
     EXPECT_EQ(post("auth", "[]")->status, 401);
 }
@@ -222,6 +222,14 @@ TEST_F(AuthTest, RolesAgainstCallsOfEachKind) {
          [](Remotes& r, auto&) {
              TOrmJobObjArray a;
              r.job.ListJobs(false, a);
+         },
+         everyone},
+        {"read the stock ledger",
+         [](Remotes& r, auto&) {
+             TOrmStockMoveObjArray moves;
+             r.ledger.ListStockMoves(1, moves);
+             TOrmStockObjArray low;
+             r.ledger.ListLowStock(low);
          },
          everyone},
         {"read a document list",
@@ -350,6 +358,24 @@ TEST_F(AuthTest, NamesInTheCallsComeFromTheSession) {
     EXPECT_EQ(logs[0].Name, "First-pieter");
     EXPECT_EQ(logs[0].Surname, "Last-pieter");
     EXPECT_EQ(logs[0].ClientVer, "1.2.3.4");
+
+    // The ledger names the session's user of every level move.
+    TOrmStock st;
+    st.LevelCurr = 5;
+    st.CreatedBy = "admin";
+    const TID stock = thandi->stock.CreateStock(st);
+    TOrmJobItem line;
+    line.JobID = job;
+    line.StockID = stock;
+    line.Quantity = 2;
+    line.CreatedBy = "admin";
+    ASSERT_TRUE(pieter->jobItem.CreateJobItem(line));
+    TOrmStockMoveObjArray moves;
+    auto lerato = as("lerato");
+    ASSERT_TRUE(lerato->ledger.ListStockMoves(stock, moves));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(moves[0].UserName, "pieter");
+    EXPECT_EQ(moves[1].UserName, "thandi");
 
     TOrmUser u;
     EXPECT_TRUE(pieter->user.GetUser("admin", digestOf(Password), u));

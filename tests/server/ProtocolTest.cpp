@@ -141,10 +141,10 @@ TEST_P(ProtocolTest, TimestampAndServiceListForTheFrameworkClient) {
         "\"JobDocService\",\"1\",1,\"JobItemService\",\"1\",1,\"StockDocService\",\"1\",1,"
         "\"UserLogsService\","
         "\"1\",1,\"ClientService\",\"1\",1,\"SiteService\",\"1\",1,\"SiteDocService\",\"1\",1,"
-        "\"SiteItemService\",\"1\",1,\"UserService\",\"1\",1]");
+        "\"SiteItemService\",\"1\",1,\"UserService\",\"1\",1,\"StockLedgerService\",\"1\",1]");
 }
 
-// The client's own contract check accepts every one of the thirteen services.
+// The client's own contract check accepts every one of the fourteen services.
 TEST_P(ProtocolTest, EveryContractPassesTheClientsCheck) {
     services::forEachContract([&]<class I>() {
         EXPECT_NO_THROW(api->transport->checkContract(services::ContractTraits<I>::name,

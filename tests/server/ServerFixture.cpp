@@ -87,7 +87,7 @@ Remotes::Remotes(int port)
     : transport(std::make_shared<services::HttpTransport>(services::Endpoint{"127.0.0.1", port})),
       stock(transport), bin(transport), supplier(transport), job(transport), jobDoc(transport),
       jobItem(transport), stockDoc(transport), userLogs(transport), client(transport), site(transport),
-      siteDoc(transport), siteItem(transport), user(transport) {}
+      siteDoc(transport), siteItem(transport), user(transport), ledger(transport) {}
 
 server::ServerConfig ServerTest::config() {
     server::ServerConfig c;

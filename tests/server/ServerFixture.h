@@ -34,6 +34,7 @@ struct Remotes {
     services::RemoteSiteDocService siteDoc;
     services::RemoteSiteItemService siteItem;
     services::RemoteUserService user;
+    services::RemoteStockLedgerService ledger;
 };
 
 // The storage engines the server tests run on: SQLite always, PostgreSQL when
