@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 
 #include <bit>
+#include <charconv>
 #include <cstring>
+#include <stdexcept>
 
 namespace vantorly::server {
 
@@ -25,6 +27,34 @@ std::uint64_t getBE(const char* p, int len) {
     for (int i = 0; i < len; ++i)
         v = (v << 8) | std::uint8_t(p[i]);
     return v;
+}
+
+// A signed integer of 1 (BOOLEAN), 2, 4 or 8 bytes in network order.
+std::int64_t getInt(const char* p, int len) {
+    std::uint64_t v = getBE(p, len);
+    // Sign-extend the narrower integer types (INTEGER, SMALLINT; BOOLEAN is 0 or 1).
+    if (len == 4) return std::int32_t(std::uint32_t(v));
+    if (len == 2) return std::int16_t(std::uint16_t(v));
+    return std::int64_t(v);
+}
+
+double getReal(const char* p, int len) {
+    if (len == 4) return double(std::bit_cast<float>(std::uint32_t(getBE(p, 4))));
+    return std::bit_cast<double>(getBE(p, 8));
+}
+
+void appendInt(std::string& out, std::int64_t v) {
+    char buf[24];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, r.ptr);
+}
+
+// The first bytes of a binary COPY stream: signature, flags, header extension length.
+constexpr char CopySignature[] = "PGCOPY\n\377\r\n";
+constexpr int CopyHeaderBytes = 11 + 4 + 4;
+
+[[noreturn]] void malformedRow(const std::string& sql) {
+    throw StorageError("malformed row in the answer to " + sql);
 }
 
 } // namespace
@@ -67,7 +97,17 @@ void PgConnection::fail(PGresult* result, std::string_view what) {
     throw PgError(std::string(what) + ": " + msg, state);
 }
 
+void PgConnection::checkNotStreaming(const PgStatement* self) const {
+    if (streaming_ && streaming_ != self)
+        throw std::logic_error("a statement ran while another statement's rows were being streamed");
+}
+
+void PgConnection::dropStream() noexcept {
+    if (streaming_) streaming_->endStream();
+}
+
 void PgConnection::exec(const std::string& sql) {
+    checkNotStreaming(nullptr);
     PGresult* r = PQexec(conn_, sql.c_str());
     ExecStatusType st = PQresultStatus(r);
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) fail(r, sql);
@@ -90,7 +130,11 @@ PgStatement& PgConnection::prepare(const std::string& sql) {
 PgStatement::PgStatement(PgConnection& db, std::string name, std::string sql)
     : db_(db), name_(std::move(name)), sql_(std::move(sql)) {}
 
-PgStatement::~PgStatement() { PQclear(result_); }
+PgStatement::~PgStatement() {
+    // An open stream is not read to its end: the connection is going.
+    PQfreemem(rowData_);
+    PQclear(result_);
+}
 
 PgStatement::Param& PgStatement::param(int index) {
     if (std::size_t(index) > params_.size()) params_.resize(std::size_t(index));
@@ -143,6 +187,7 @@ void PgStatement::bindIds(int index, std::span<const TID> ids) {
 }
 
 void PgStatement::execute() {
+    db_.checkNotStreaming(this);
     PGconn* conn = db_.handle();
     const int n = int(params_.size());
     if (!prepared_) {
@@ -222,13 +267,178 @@ PGresult* PgStatement::executeAfterBegin(int n, const char* const* values, const
 }
 
 bool PgStatement::step() {
-    if (!result_) execute();
+    if (streaming_) return nextStreamedRow();
+    if (streamEnded_) return false;
+    if (!result_) {
+        if (std::exchange(streamWanted_, false)) {
+            std::string copy;
+            // Inside a transaction block (a writing call) the rows come as
+            // one result as before: the call's other statements follow them.
+            if (!db_.beginPending_ && copyText(copy) &&
+                PQtransactionStatus(db_.handle()) == PQTRANS_IDLE) {
+                startStream(copy);
+                return nextStreamedRow();
+            }
+        }
+        execute();
+    }
     return ++row_ < rows_;
 }
 
 void PgStatement::run() { execute(); }
 
+// The statement's text with $n replaced by the bound value as a literal of
+// its type. Only values we encoded ourselves from numbers go in (integers,
+// lists of IDs, NULL), so no text that came from a request ever becomes
+// part of the SQL. Quoted literals and names in the text are copied as
+// they are.
+bool PgStatement::copyText(std::string& out) const {
+    out = "COPY (";
+    out.reserve(sql_.size() + 64);
+    for (std::size_t i = 0; i < sql_.size();) {
+        const char c = sql_[i];
+        if (c == '\'' || c == '"') {
+            const std::size_t close = sql_.find(c, i + 1);
+            if (close == std::string::npos) return false;
+            out.append(sql_, i, close + 1 - i); // a doubled quote is two quoted spans in a row
+            i = close + 1;
+            continue;
+        }
+        if (c != '$' || i + 1 >= sql_.size() || sql_[i + 1] < '0' || sql_[i + 1] > '9') {
+            out += c;
+            ++i;
+            continue;
+        }
+        std::size_t index = 0;
+        ++i;
+        while (i < sql_.size() && sql_[i] >= '0' && sql_[i] <= '9')
+            index = index * 10 + std::size_t(sql_[i++] - '0');
+        if (index == 0 || index > params_.size()) return false;
+        const Param& p = params_[index - 1];
+        if (p.null) {
+            out += "NULL";
+        } else if (p.type == Int8Oid && p.bytes.size() == 8) {
+            out += '\'';
+            appendInt(out, std::int64_t(getBE(p.bytes.data(), 8)));
+            out += "'::BIGINT";
+        } else if (p.type == Int8ArrayOid && p.bytes.size() >= 12) {
+            // The binary array form that bindIds wrote.
+            const char* b = p.bytes.data();
+            const std::size_t count = getBE(b, 4) == 0 ? 0 : getBE(b + 12, 4);
+            if (p.bytes.size() != (count ? 20 + count * 12 : 12)) return false;
+            out += "'{";
+            for (std::size_t k = 0; k < count; ++k) {
+                if (k) out += ',';
+                appendInt(out, std::int64_t(getBE(b + 20 + k * 12 + 4, 8)));
+            }
+            out += "}'::BIGINT[]";
+        } else {
+            return false;
+        }
+    }
+    out += ") TO STDOUT (FORMAT binary)";
+    return true;
+}
+
+void PgStatement::startStream(const std::string& copy) {
+    PGresult* r = PQexec(db_.handle(), copy.c_str());
+    if (PQresultStatus(r) != PGRES_COPY_OUT) db_.fail(r, sql_);
+    PQclear(r);
+    streaming_ = true;
+    streamHeader_ = false;
+    db_.streaming_ = this;
+}
+
+// One row of the stream into columns_; false after the last one. The
+// server sends each row as one message, the stream's header in front of
+// the first and the end mark as a message of its own.
+bool PgStatement::nextStreamedRow() {
+    PGconn* conn = db_.handle();
+    for (;;) {
+        PQfreemem(rowData_);
+        rowData_ = nullptr;
+        const int length = PQgetCopyData(conn, &rowData_, 0);
+        if (length == -1) {
+            // The COPY's own result: its success, or the error that ended it.
+            streaming_ = false;
+            streamEnded_ = true;
+            db_.streaming_ = nullptr;
+            PGresult* r = PQgetResult(conn);
+            const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            if (!ok) {
+                while (PGresult* more = PQgetResult(conn))
+                    PQclear(more);
+                db_.fail(r, sql_);
+            }
+            PQclear(r);
+            while (PGresult* more = PQgetResult(conn))
+                PQclear(more);
+            return false;
+        }
+        if (length < 0) {
+            streaming_ = false;
+            db_.streaming_ = nullptr;
+            db_.fail(PQgetResult(conn), sql_);
+        }
+        const char* p = rowData_;
+        const char* end = p + length;
+        if (!streamHeader_) {
+            if (end - p < CopyHeaderBytes || std::memcmp(p, CopySignature, 11) != 0) malformedRow(sql_);
+            const std::uint64_t extension = getBE(p + 15, 4);
+            p += CopyHeaderBytes;
+            if (std::uint64_t(end - p) < extension) malformedRow(sql_);
+            p += extension;
+            streamHeader_ = true;
+        }
+        if (p == end) continue;
+        if (end - p < 2) malformedRow(sql_);
+        const int fields = int(std::int16_t(std::uint16_t(getBE(p, 2))));
+        p += 2;
+        if (fields == -1) continue; // the end mark; the end of the data follows
+        if (fields < 0) malformedRow(sql_);
+        columns_.resize(std::size_t(fields));
+        for (Column& c : columns_) {
+            if (end - p < 4) malformedRow(sql_);
+            const int n = int(std::int32_t(std::uint32_t(getBE(p, 4))));
+            p += 4;
+            if (n == -1) {
+                c = Column{};
+                continue;
+            }
+            if (n < 0 || end - p < n) malformedRow(sql_);
+            c = Column{p, n};
+            p += n;
+        }
+        if (p != end) malformedRow(sql_);
+        return true;
+    }
+}
+
+void PgStatement::endStream() noexcept {
+    PGconn* conn = db_.handle();
+    if (streaming_) {
+        streaming_ = false;
+        db_.streaming_ = nullptr;
+        char* data = nullptr;
+        for (;;) {
+            PQfreemem(rowData_);
+            rowData_ = nullptr;
+            if (PQgetCopyData(conn, &data, 0) < 0) break;
+            PQfreemem(data);
+            data = nullptr;
+        }
+        while (PGresult* r = PQgetResult(conn))
+            PQclear(r);
+    }
+    PQfreemem(rowData_);
+    rowData_ = nullptr;
+    columns_.clear();
+}
+
 void PgStatement::reset() {
+    endStream();
+    streamWanted_ = false;
+    streamEnded_ = false;
     PQclear(result_);
     result_ = nullptr;
     row_ = -1;
@@ -244,30 +454,36 @@ int PgStatement::changes() const {
     return *n ? std::atoi(n) : 0;
 }
 
+// A numeric column's NULL has no bytes, so it reads as 0 without asking.
 std::int64_t PgStatement::int64(int column) const {
-    if (PQgetisnull(result_, row_, column)) return 0;
-    const char* p = PQgetvalue(result_, row_, column);
-    int len = PQgetlength(result_, row_, column);
-    std::uint64_t v = getBE(p, len);
-    // Sign-extend the narrower integer types (INTEGER, SMALLINT; BOOLEAN is 0 or 1).
-    if (len == 4) return std::int32_t(std::uint32_t(v));
-    if (len == 2) return std::int16_t(std::uint16_t(v));
-    return std::int64_t(v);
+    if (streaming_) {
+        const Column& c = columns_.at(std::size_t(column));
+        return c.data ? getInt(c.data, c.length) : 0;
+    }
+    return getInt(PQgetvalue(result_, row_, column), PQgetlength(result_, row_, column));
 }
 
 double PgStatement::real(int column) const {
-    if (PQgetisnull(result_, row_, column)) return 0;
-    const char* p = PQgetvalue(result_, row_, column);
-    int len = PQgetlength(result_, row_, column);
-    if (len == 4) return double(std::bit_cast<float>(std::uint32_t(getBE(p, 4))));
-    return std::bit_cast<double>(getBE(p, 8));
+    if (streaming_) {
+        const Column& c = columns_.at(std::size_t(column));
+        return c.data ? getReal(c.data, c.length) : 0;
+    }
+    const int len = PQgetlength(result_, row_, column);
+    return len ? getReal(PQgetvalue(result_, row_, column), len) : 0;
 }
 
 std::string_view PgStatement::text(int column) const {
+    if (streaming_) {
+        const Column& c = columns_.at(std::size_t(column));
+        return c.data ? std::string_view(c.data, std::size_t(c.length)) : std::string_view();
+    }
     return std::string_view(PQgetvalue(result_, row_, column),
                             std::size_t(PQgetlength(result_, row_, column)));
 }
 
-bool PgStatement::isNull(int column) const { return PQgetisnull(result_, row_, column) != 0; }
+bool PgStatement::isNull(int column) const {
+    if (streaming_) return columns_.at(std::size_t(column)).data == nullptr;
+    return PQgetisnull(result_, row_, column) != 0;
+}
 
 } // namespace vantorly::server

@@ -1,8 +1,9 @@
 #pragma once
 // A thin RAII layer over libpq: a connection, prepared statements with bound
 // parameters (binary, so numbers and bytes go through unchanged) and results
-// read in binary. Every failure throws PgError with the server's text and its
-// SQLSTATE.
+// read in binary. Long lists can instead be streamed (streamRows): read row
+// by row as the server sends them. Every failure throws PgError with the
+// server's text and its SQLSTATE.
 #include "Store.h"
 
 #include <cstdint>
@@ -49,6 +50,16 @@ public:
     // A BIGINT[] (for = ANY(...)).
     void bindIds(int index, std::span<const TID> ids);
 
+    // The rows of the next step() come as a stream (COPY ... TO STDOUT in
+    // binary) instead of one result: each row is read as it arrives, while
+    // the server is still sending the next ones, and never copied into a
+    // libpq result (which costs more than the rows' use). For a read
+    // outside a transaction block whose parameters are all integers, ID
+    // lists or NULL (they go into the COPY's text as literals, since COPY
+    // takes no parameters); any other statement runs as before. Until the
+    // last row is read the connection runs nothing else.
+    void streamRows() { streamWanted_ = true; }
+
     // Runs the statement at the first call; true while there is a row.
     bool step();
     // Runs a statement and drops its rows.
@@ -65,6 +76,7 @@ public:
     bool isNull(int column) const;
 
 private:
+    friend class PgConnection;
     struct Param {
         std::string bytes;
         unsigned type = 0; // Oid; 0 for NULL (the server infers it)
@@ -72,6 +84,18 @@ private:
     };
     Param& param(int index);
     void execute();
+    // The COPY of the statement with its parameters as literals; false when
+    // a parameter cannot be written as one.
+    bool copyText(std::string& out) const;
+    void startStream(const std::string& copy);
+    bool nextStreamedRow();
+    // Reads what is left of an open stream, so the connection can be used again.
+    void endStream() noexcept;
+    // A column of the streamed row: its bytes, or a null data pointer for NULL.
+    struct Column {
+        const char* data = nullptr;
+        int length = 0;
+    };
     pg_result* executeAfterBegin(int n, const char* const* values, const int* lengths, const int* formats);
 
     PgConnection& db_;
@@ -80,6 +104,12 @@ private:
     std::vector<Param> params_;
     pg_result* result_ = nullptr;
     int row_ = -1, rows_ = 0;
+    bool streamWanted_ = false;
+    bool streaming_ = false;   // a COPY of this statement is being read
+    bool streamEnded_ = false; // its last row was read
+    bool streamHeader_ = false; // the stream's header has been read
+    char* rowData_ = nullptr;  // the streamed row (libpq's buffer)
+    std::vector<Column> columns_;
 };
 
 class PgConnection {
@@ -105,16 +135,24 @@ public:
     // True once, for the statement that has to send the pending BEGIN.
     bool takePendingBegin() { return std::exchange(beginPending_, false); }
     pg_conn* handle() const { return conn_; }
+    // Reads and drops what is left of rows being streamed (a call that
+    // stopped early, by an error), so the connection can serve the next one.
+    void dropStream() noexcept;
 
     // Throws PgError for a failed result (and frees it).
     [[noreturn]] void fail(pg_result* result, std::string_view what);
 
 private:
+    friend class PgStatement;
     void finish(const char* sql) {
         if (takePendingBegin()) return;
         exec(sql);
     }
+    // Nothing may run while another statement's rows are being streamed.
+    void checkNotStreaming(const PgStatement* self) const;
     pg_conn* conn_ = nullptr;
+    // The statement whose rows are being streamed, if any.
+    PgStatement* streaming_ = nullptr;
     bool beginPending_ = false;
     std::map<std::string, std::unique_ptr<PgStatement>, std::less<>> statements_;
 };

@@ -186,6 +186,8 @@ private:
         }
     }
     void release(std::unique_ptr<PgConnection> db) {
+        // Rows a failed call left unread are read and dropped first.
+        if (db) db->dropStream();
         std::lock_guard lock(poolMutex_);
         if (db && db->ok())
             idle_.push_back(std::move(db));

@@ -209,6 +209,14 @@ protected:
     void writeNewestRecords(const RecordType& t, std::int64_t limit, wire::JsonWriter& w) override {
         writeRows(newestStatement(t, limit), t, w);
     }
+    void listNewestOwnedRecords(const RecordType& t, const FieldInfo& owner, TID id, void* out) override {
+        t.clear(out);
+        visitRows(newestOwnedStatement(t, owner, id), t, [&] { return t.append(out); });
+    }
+    void writeNewestOwnedRecords(const RecordType& t, const FieldInfo& owner, TID id,
+                                 wire::JsonWriter& w) override {
+        writeRows(newestOwnedStatement(t, owner, id), t, w);
+    }
     void distinctTextValues(const RecordType& t, const FieldInfo& f, bool activeOnly,
                             TRawUtf8DynArray& out) override {
         const std::string c = quoted(f.name);
@@ -419,6 +427,12 @@ private:
                                d_.inList((scan ? "+" : "") + quoted(owner.name), 1) + " ORDER BY \"ID\"");
         st.bindIds(1, ids);
         return streamed(st);
+    }
+    auto& newestOwnedStatement(const RecordType& t, const FieldInfo& owner, TID id) {
+        auto& st = db_.prepare(sql(t).select() + "WHERE " + quoted(owner.name) + "=" + d_.param(1) +
+                               " ORDER BY \"ID\" DESC");
+        st.bind(1, std::int64_t(id));
+        return st;
     }
     auto& newestStatement(const RecordType& t, std::int64_t limit) {
         auto& st = db_.prepare(sql(t).select() + "ORDER BY \"ID\" DESC" +

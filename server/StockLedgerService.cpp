@@ -8,13 +8,15 @@
 namespace vantorly::server {
 
 // Newest first: the reverse of the order the moves were made in (their IDs),
-// which is also the order a running level is counted in.
+// which is also the order a running level is counted in (the index by item
+// and ID gives them in that order).
 bool StockLedgerServiceImpl::ListStockMoves(std::int64_t StockID, TOrmStockMoveObjArray& Data) {
     Data.clear();
     if (StockID <= 0) return true;
-    const TIDDynArray ids{StockID};
-    listByOwners(store_, "StockID", ids, Data);
-    std::reverse(Data.begin(), Data.end());
+    store_.read([&](Tx& tx) {
+        tx.listNewestOwned("StockID", StockID, Data);
+        return true;
+    });
     return true;
 }
 

@@ -146,6 +146,16 @@ public:
     template <class R> void writeNewest(std::int64_t limit, wire::JsonWriter& w) {
         writeNewestRecords(recordType<R>(), limit, w);
     }
+    // The records whose owner column holds `owner`, newest (highest ID)
+    // first: as records, and as listNewest's rows into `w`.
+    template <class R> void listNewestOwned(std::string_view ownerColumn, TID owner, std::vector<R>& out) {
+        const RecordType& t = recordType<R>();
+        listNewestOwnedRecords(t, t.field(ownerColumn), owner, &out);
+    }
+    template <class R> void writeNewestOwned(std::string_view ownerColumn, TID owner, wire::JsonWriter& w) {
+        const RecordType& t = recordType<R>();
+        writeNewestOwnedRecords(t, t.field(ownerColumn), owner, w);
+    }
     // The newest first; limit <= 0: all.
     template <class R> void listNewest(std::int64_t limit, std::vector<R>& out) {
         listNewestRecords(recordType<R>(), limit, &out);
@@ -275,6 +285,9 @@ protected:
     virtual void writeOwned(const RecordType& t, const FieldInfo& owner, std::span<const TID> ids,
                             wire::JsonWriter& w) = 0;
     virtual void writeNewestRecords(const RecordType& t, std::int64_t limit, wire::JsonWriter& w) = 0;
+    virtual void listNewestOwnedRecords(const RecordType& t, const FieldInfo& owner, TID id, void* out) = 0;
+    virtual void writeNewestOwnedRecords(const RecordType& t, const FieldInfo& owner, TID id,
+                                         wire::JsonWriter& w) = 0;
     virtual void distinctTextValues(const RecordType& t, const FieldInfo& f, bool activeOnly,
                                     TRawUtf8DynArray& out) = 0;
     virtual void distinctNumberValues(const RecordType& t, const FieldInfo& f,

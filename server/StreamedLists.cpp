@@ -144,9 +144,10 @@ const std::vector<FastPath>& fastPaths() {
         // Each user's password hash is cleared from the answer: the rows as
         // stored are not it.
         recordsPath<&IUserService::ListUsers>(),
-        // The moves come newest first (the rows in reverse); the low stock is
-        // the active items filtered by their levels.
-        recordsPath<&IStockLedgerService::ListStockMoves>(),
+        fastPath<&IStockLedgerService::ListStockMoves>([](Tx& tx, wire::JsonWriter& w, std::int64_t stock) {
+            if (stock > 0) tx.writeNewestOwned<TOrmStockMove>("StockID", stock, w);
+        }),
+        // The low stock is the active items filtered by their levels.
         recordsPath<&IStockLedgerService::ListLowStock>(),
     };
     return table;

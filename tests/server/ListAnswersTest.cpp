@@ -141,6 +141,19 @@ TEST_P(ListAnswersTest, StreamedListsMatchTheServiceMethods) {
                  s.userLogs.ListUserLogs(limit, d);
                  return d;
              })});
+    // The bulk items have their opening moves; one gets more.
+    TOrmJobItem booked;
+    booked.JobID = jobIds[0];
+    booked.StockID = stockIds[5];
+    booked.Quantity = 2;
+    ASSERT_TRUE(s.jobItem.CreateJobItem(booked));
+    for (TID stockId : {stockIds[5], stockIds[7], TID(999999), TID(0)})
+        cases.push_back({"StockLedgerService.ListStockMoves", "[" + std::to_string(stockId) + "]",
+                         viaMethod([&s, stockId] {
+                             TOrmStockMoveObjArray d;
+                             s.stockLedger.ListStockMoves(stockId, d);
+                             return d;
+                         })});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path + " " + c.body.substr(0, 60));
