@@ -18,7 +18,8 @@ template <> struct LineOwner<TOrmJobItem> {
     static constexpr std::string_view column = "JobID";
     static std::int64_t of(const TOrmJobItem& i) { return i.JobID; }
     static StockMoveSource move(const TOrmJobItem& i, bool booked) {
-        return {booked ? StockMoveReason::BookedOnJob : StockMoveReason::ReturnedFromJob, i.JobID, 0, i.LineNo};
+        return {booked ? StockMoveReason::BookedOnJob : StockMoveReason::ReturnedFromJob, i.JobID, 0,
+                i.LineNo};
     }
 };
 template <> struct LineOwner<TOrmSiteItem> {
@@ -26,7 +27,8 @@ template <> struct LineOwner<TOrmSiteItem> {
     static constexpr std::string_view column = "SiteID";
     static std::int64_t of(const TOrmSiteItem& i) { return i.SiteID; }
     static StockMoveSource move(const TOrmSiteItem& i, bool booked) {
-        return {booked ? StockMoveReason::BookedOnSite : StockMoveReason::ReturnedFromSite, 0, i.SiteID, i.LineNo};
+        return {booked ? StockMoveReason::BookedOnSite : StockMoveReason::ReturnedFromSite, 0, i.SiteID,
+                i.LineNo};
     }
 };
 
