@@ -255,6 +255,80 @@ TEST_P(ProcessTest, KilledDuringWritesLosesNoCommittedCall) {
     EXPECT_LE(stored, acknowledged.load() + 4);
 }
 
+// 32 clients book and return lines of the same items while the server is
+// killed: after a restart every item's moves still add up to its level (the
+// level and its move are committed together or not at all).
+TEST_P(ProcessTest, KilledWhileBookingAndReturningEveryHistoryStillAddsUp) {
+    auto p = spawn({"--db", db, "--port", "0"});
+    int port = portOf(p->readLine());
+    ASSERT_GT(port, 0);
+    std::vector<TID> items;
+    TID site = 0;
+    {
+        Remotes api(port);
+        ASSERT_TRUE(api.transport->authenticate("admin", digestOf("demo-pw")));
+        for (double level : {1000.0, 500.0, 20.0}) {
+            TOrmStock st;
+            st.LevelCurr = level;
+            items.push_back(api.stock.CreateStock(st));
+            ASSERT_GT(items.back(), 0);
+        }
+        TOrmSite s;
+        s.Name = "Yard";
+        site = api.site.CreateSite(s);
+        ASSERT_GT(site, 0);
+    }
+    std::atomic<std::int64_t> acknowledged{0};
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 32; ++c) {
+        clients.emplace_back([&, c] {
+            Remotes api(port);
+            try {
+                if (!api.transport->authenticate("admin", digestOf("demo-pw"))) return;
+                for (int i = 0; !stop; ++i) {
+                    TOrmSiteItem line;
+                    line.SiteID = site;
+                    line.StockID = items[std::size_t(c + i) % items.size()];
+                    line.Quantity = 1 + (c + i) % 3;
+                    line.ID = api.siteItem.CreateSiteItem(line);
+                    if (line.ID > 0) ++acknowledged;
+                    if (line.ID > 0 && i % 2 == 0 && api.siteItem.ReturnSiteItem(line)) ++acknowledged;
+                }
+            } catch (const std::exception&) {
+                // the server is gone
+            }
+        });
+    }
+    while (acknowledged < 400)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(p->pid, SIGKILL);
+    p->wait(5000);
+    stop = true;
+    for (auto& t : clients)
+        t.join();
+
+    auto again = spawn({"--db", db, "--port", "0"}, "");
+    port = portOf(again->readLine());
+    ASSERT_GT(port, 0);
+    Remotes api(port);
+    ASSERT_TRUE(api.transport->authenticate("admin", digestOf("demo-pw")));
+    for (TID id : items) {
+        TOrmStock st;
+        ASSERT_TRUE(api.stock.ReadStock(id, st));
+        TOrmStockMoveObjArray moves;
+        ASSERT_TRUE(api.ledger.ListStockMoves(id, moves));
+        double sum = 0;
+        for (const TOrmStockMove& m : moves)
+            sum += m.Change;
+        EXPECT_GT(moves.size(), 1u) << id;
+        EXPECT_EQ(sum, st.LevelCurr) << "item " << id;
+        EXPECT_EQ(moves.front().LevelAfter, st.LevelCurr) << "item " << id;
+    }
+    ::kill(again->pid, SIGTERM);
+    EXPECT_EQ(again->wait(10000), 0);
+}
+
 TEST_P(StartUpTest, StartUpErrorsAreClearAndNonZero) {
     auto first = spawn({"--db", db, "--port", "0"});
     int port = portOf(first->readLine());
