@@ -165,7 +165,7 @@ TEST(Session, ConnectChecksEveryContractThenFillsTheHandles) {
     const std::vector<std::string> order{
         "JobService",     "JobDocService",   "JobItemService", "StockDocService", "UserService",
         "BinService",     "SupplierService", "StockService",   "ClientService",   "SiteService",
-        "SiteDocService", "SiteItemService", "UserLogsService"};
+        "SiteDocService", "SiteItemService", "UserLogsService", "StockLedgerService"};
     EXPECT_EQ(server.contractChecks(), order);
     ASSERT_TRUE(session.CurrentUser);
     EXPECT_EQ(session.CurrentUser->ID, 0);
@@ -173,7 +173,7 @@ TEST(Session, ConnectChecksEveryContractThenFillsTheHandles) {
                 session.StockDocService && session.UserService && session.BinService &&
                 session.SupplierService && session.StockService && session.ClientService &&
                 session.SiteService && session.SiteDocService && session.SiteItemService &&
-                session.UserLogsService);
+                session.UserLogsService && session.StockLedgerService);
     auto docs = session.Resolve<IJobDocService>();
     EXPECT_TRUE(docs);
     EXPECT_FALSE(session.ResolveByGuid("{00000000-0000-0000-0000-000000000000}"));
@@ -181,7 +181,8 @@ TEST(Session, ConnectChecksEveryContractThenFillsTheHandles) {
     session.Disconnect();
     EXPECT_FALSE(session.CurrentUser);
     EXPECT_FALSE(session.ServerConnection);
-    EXPECT_FALSE(session.JobService || session.UserLogsService || session.StockService);
+    EXPECT_FALSE(session.JobService || session.UserLogsService || session.StockService ||
+                 session.StockLedgerService);
     EXPECT_FALSE(session.ResolveByGuid(ContractTraits<IJobService>::guid));
     session.Disconnect(); // twice is harmless
 }
