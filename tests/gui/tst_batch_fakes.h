@@ -37,22 +37,6 @@ struct BatchStockService : FakeStockService {
     }
 };
 
-struct NamedBinService : FakeBinService {
-    TRawUtf8DynArray names;
-    bool FetchBinNames(TRawUtf8DynArray& data) override {
-        data = names;
-        return true;
-    }
-};
-
-struct NamedSupplierService : FakeSupplierService {
-    TRawUtf8DynArray names;
-    bool FetchSupplierNames(TRawUtf8DynArray& data) override {
-        data = names;
-        return true;
-    }
-};
-
 struct BookingJobItemService : FakeJobItemService {
     bool createOk = true;
     std::vector<TOrmJobItem> created;
@@ -65,16 +49,13 @@ struct BookingJobItemService : FakeJobItemService {
 // The stock session of the view tests with the batch and booking fakes added.
 struct BatchSession : FakeStockSession {
     std::shared_ptr<BatchStockService> batch = std::make_shared<BatchStockService>();
-    std::shared_ptr<NamedBinService> bins = std::make_shared<NamedBinService>();
-    std::shared_ptr<NamedSupplierService> suppliers = std::make_shared<NamedSupplierService>();
     std::shared_ptr<FakeJobService> jobs = std::make_shared<FakeJobService>();
     std::shared_ptr<BookingJobItemService> lines = std::make_shared<BookingJobItemService>();
 
     BatchSession() {
         stock = batch; // the view lists from the same fake
         session.StockService = batch;
-        session.BinService = bins;
-        session.SupplierService = suppliers;
+        bins->fetchOk = suppliers->fetchOk = true; // the pick lists get the names
         session.JobService = jobs;
         session.JobItemService = lines;
     }

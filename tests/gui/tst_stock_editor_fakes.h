@@ -2,6 +2,7 @@
 // In-memory stock, bin and supplier services for the stock editor tests that
 // must force a failure or see exactly what was sent; one call log across the
 // three services shows the order of the calls.
+#include "FakeNamedServices.h"
 #include "Session.h"
 
 #include <memory>
@@ -10,7 +11,9 @@
 
 namespace vantorly::stockfakes {
 
-using CallLog = std::vector<std::string>;
+using fakes::CallLog;
+using fakes::FakeBinService;
+using fakes::FakeSupplierService;
 
 struct FakeStockService : IStockService {
     explicit FakeStockService(std::shared_ptr<CallLog> log) : calls(std::move(log)) {}
@@ -94,42 +97,6 @@ struct FakeStockService : IStockService {
     bool UpdateField(const TIDDynArray&, const std::string&, const std::string&,
                      const std::string&) override {
         return refuse("UpdateField");
-    }
-};
-
-struct FakeBinService : IBinService {
-    explicit FakeBinService(std::shared_ptr<CallLog> log) : calls(std::move(log)) {}
-    std::shared_ptr<CallLog> calls;
-    TRawUtf8DynArray names;
-    bool fetchOk = true;
-    bool ListBins(bool, TOrmBinObjArray&) override { return false; }
-    std::int64_t CreateBin(const TOrmBin&) override { return 0; }
-    bool ReadBin(std::int64_t, TOrmBin&) override { return false; }
-    bool UpdateBin(const std::string&, const TOrmBin&) override { return false; }
-    bool DeleteBin(const TOrmBin&) override { return false; }
-    bool FetchBinNames(TRawUtf8DynArray& data) override {
-        calls->push_back("FetchBinNames");
-        if (!fetchOk) return false;
-        data = names;
-        return true;
-    }
-};
-
-struct FakeSupplierService : ISupplierService {
-    explicit FakeSupplierService(std::shared_ptr<CallLog> log) : calls(std::move(log)) {}
-    std::shared_ptr<CallLog> calls;
-    TRawUtf8DynArray names;
-    bool fetchOk = true;
-    bool ListSuppliers(bool, TOrmSupplierObjArray&) override { return false; }
-    std::int64_t CreateSupplier(const TOrmSupplier&) override { return 0; }
-    bool ReadSupplier(std::int64_t, TOrmSupplier&) override { return false; }
-    bool UpdateSupplier(const std::string&, const TOrmSupplier&) override { return false; }
-    bool DeleteSupplier(const TOrmSupplier&) override { return false; }
-    bool FetchSupplierNames(TRawUtf8DynArray& data) override {
-        calls->push_back("FetchSupplierNames");
-        if (!fetchOk) return false;
-        data = names;
-        return true;
     }
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // In-memory stock and stock document services for the stock view tests that
 // must force a failure or count the calls.
+#include "FakeNamedServices.h"
 #include "Session.h"
 #include "tst_refusing_stock.h"
 
@@ -64,36 +65,21 @@ struct FakeStockDocService : IStockDocService {
     bool FetchDocTypes(TRawUtf8DynArray&) override { return false; }
 };
 
-// The stock dialogs fill their pick lists from these; the lists stay empty.
-struct FakeBinService : IBinService {
-    bool ListBins(bool, TOrmBinObjArray&) override { return false; }
-    std::int64_t CreateBin(const TOrmBin&) override { return 0; }
-    bool ReadBin(std::int64_t, TOrmBin&) override { return false; }
-    bool UpdateBin(const std::string&, const TOrmBin&) override { return false; }
-    bool DeleteBin(const TOrmBin&) override { return false; }
-    bool FetchBinNames(TRawUtf8DynArray&) override { return false; }
-};
-
-struct FakeSupplierService : ISupplierService {
-    bool ListSuppliers(bool, TOrmSupplierObjArray&) override { return false; }
-    std::int64_t CreateSupplier(const TOrmSupplier&) override { return 0; }
-    bool ReadSupplier(std::int64_t, TOrmSupplier&) override { return false; }
-    bool UpdateSupplier(const std::string&, const TOrmSupplier&) override { return false; }
-    bool DeleteSupplier(const TOrmSupplier&) override { return false; }
-    bool FetchSupplierNames(TRawUtf8DynArray&) override { return false; }
-};
-
 // A session whose stock, stock document, bin and supplier handles are the fakes.
 struct FakeStockSession {
     services::Session session;
     std::shared_ptr<FakeStockService> stock = std::make_shared<FakeStockService>();
     std::shared_ptr<FakeStockDocService> docs = std::make_shared<FakeStockDocService>();
+    std::shared_ptr<FakeBinService> bins = std::make_shared<FakeBinService>();
+    std::shared_ptr<FakeSupplierService> suppliers = std::make_shared<FakeSupplierService>();
 
     FakeStockSession() {
         session.StockService = stock;
         session.StockDocService = docs;
-        session.BinService = std::make_shared<FakeBinService>();
-        session.SupplierService = std::make_shared<FakeSupplierService>();
+        // The stock dialogs fill their pick lists from these; the lists stay empty.
+        bins->listOk = suppliers->listOk = bins->fetchOk = suppliers->fetchOk = false;
+        session.BinService = bins;
+        session.SupplierService = suppliers;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
     }
