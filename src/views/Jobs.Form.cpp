@@ -5,6 +5,7 @@
 
 #include "Doc.AddEditDelete.h"
 #include "Jobs.AddEditDelete.h"
+#include "Jobs.MoveSeveral.h"
 #include "uDocumentActions.h"
 #include "uActions.h"
 #include "uApplication.h"
@@ -161,6 +162,8 @@ void TJobsForm::buildActions() {
     act_JobInvoice = MakeAction(this, "act_JobInvoice", "Job Invoiced", &TJobsForm::act_JobInvoiceExecute);
     act_JobFinalise =
         MakeAction(this, "act_JobFinalise", "Job Finalised", &TJobsForm::act_JobFinaliseExecute);
+    act_JobMoveSeveral =
+        MakeAction(this, "act_JobMoveSeveral", "Move Several Jobs...", &TJobsForm::act_JobMoveSeveralExecute);
     act_JobCardPrint =
         MakeAction(this, "act_JobCardPrint", "Print Job Card", &TJobsForm::act_JobCardPrintExecute);
     act_JobCardPrint->setEnabled(false);
@@ -172,7 +175,7 @@ void TJobsForm::buildActions() {
     pum_Jobs->setObjectName(QStringLiteral("pum_Jobs"));
     pum_Jobs->addActions({act_JobAdd, act_JobEdit, act_JobDelete});
     pum_Jobs->addSeparator();
-    pum_Jobs->addActions({act_JobStart, act_JobDone, act_JobInvoice, act_JobFinalise});
+    pum_Jobs->addActions({act_JobStart, act_JobDone, act_JobInvoice, act_JobFinalise, act_JobMoveSeveral});
     pum_Jobs->addSeparator();
     pum_Jobs->addAction(act_JobCardPrint);
     pum_Docs = new QMenu(this);
@@ -299,6 +302,18 @@ void TJobsForm::act_JobStartExecute() { runWorkflowStep(&IJobService::StartJob);
 void TJobsForm::act_JobDoneExecute() { runWorkflowStep(&IJobService::FinishJob); }
 void TJobsForm::act_JobInvoiceExecute() { runWorkflowStep(&IJobService::InvoiceJob); }
 void TJobsForm::act_JobFinaliseExecute() { runWorkflowStep(&IJobService::FinaliseJob); }
+
+// One step for several of the listed jobs: one reload after all the calls,
+// then the summary of what could not move. An ended session goes on to the
+// error handler, which reloads once the user has logged in again.
+void TJobsForm::act_JobMoveSeveralExecute() {
+    const TMoveOutcome outcome =
+        TJobs_MoveSeveral::Execute(jobs_.RecordArray(), itemsLoaded_ ? &items_.RecordArray() : nullptr,
+                                   docsLoaded_ ? &docs_.RecordArray() : nullptr, this, session_);
+    if (outcome.tried > 0 && !outcome.error) Reload();
+    if (!outcome.summary.isEmpty()) ShowMessage(outcome.summary, this);
+    if (outcome.error) std::rethrow_exception(outcome.error);
+}
 
 // The card of the selected job, from the job, items and documents the view
 // holds; what the last reload did not get is fetched for this job.

@@ -72,6 +72,7 @@ public:
     void act_JobDoneExecute();
     void act_JobInvoiceExecute();
     void act_JobFinaliseExecute();
+    void act_JobMoveSeveralExecute();
     void act_JobCardPrintExecute();
     void act_Item_ReturnExecute();
     void act_DocAddExecute();
@@ -96,6 +97,7 @@ public:
     QAction* act_JobDone = nullptr;
     QAction* act_JobInvoice = nullptr;
     QAction* act_JobFinalise = nullptr;
+    QAction* act_JobMoveSeveral = nullptr;
     QAction* act_JobCardPrint = nullptr;
     QAction* act_DocAdd = nullptr;
     QAction* act_DocDelete = nullptr;

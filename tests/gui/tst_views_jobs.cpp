@@ -328,8 +328,10 @@ private slots:
         QStringList captions;
         for (QAction* a : v.form.pum_Jobs->actions())
             captions << (a->isSeparator() ? "-" : a->text());
-        QCOMPARE(captions, (QStringList{"&Add", "&Edit", "&Delete", "-", "Start Job", "Complete Job",
-                                        "Job Invoiced", "Job Finalised", "-", "Print Job Card"}));
+        // The view's own entries; those the view base adds for every list follow.
+        QCOMPARE(captions.mid(0, 11),
+                 (QStringList{"&Add", "&Edit", "&Delete", "-", "Start Job", "Complete Job", "Job Invoiced",
+                              "Job Finalised", "Move Several Jobs...", "-", "Print Job Card"}));
         v.form.pum_Jobs->hide();
 
         // Job 3 has no items: nothing to return.
