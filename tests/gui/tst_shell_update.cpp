@@ -146,6 +146,33 @@ std::vector<QByteArray> acceptWaiting(int listener) {
     return sent;
 }
 
+// The first connection to a listening socket, taken, and the first bytes it
+// sends; waits up to the deadline for each (empty when nothing came). The
+// connection is left open, unanswered, in *taken for the caller to close.
+QByteArray firstBytes(int listener, int deadlineMs, int* taken) {
+    QElapsedTimer since;
+    since.start();
+    int c = -1;
+    while (c < 0 && since.elapsed() < deadlineMs) {
+        c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (c < 0) QTest::qSleep(5);
+    }
+    *taken = c;
+    if (c < 0) return {};
+    QByteArray bytes;
+    char buffer[512];
+    while (bytes.isEmpty() && since.elapsed() < deadlineMs) {
+        const ssize_t n = ::read(c, buffer, sizeof buffer);
+        if (n > 0)
+            bytes.append(buffer, qsizetype(n));
+        else if (n == 0)
+            break;
+        else
+            QTest::qSleep(5);
+    }
+    return bytes;
+}
+
 } // namespace
 
 class tst_shell_update : public QObject {
@@ -657,13 +684,24 @@ void tst_shell_update::cancelKeepsTheProgramRunning() {
     client.start(QStringLiteral(VANTORLY_UPDATE_CANCEL_CLIENT),
                  {stage, QString::fromStdString(config_->UpdateHost), server_->caFile()});
     QVERIFY(client.waitForStarted(5000));
+    std::vector<QByteArray> reached;
+    int taken = -1;
+    if (stage == QLatin1String("handshake")) {
+        // Cancel once the client's first handshake bytes are here, however
+        // long the redirect and the connection take on a loaded machine.
+        reached.push_back(firstBytes(stall, 15000, &taken));
+        client.write("\n");
+        client.waitForBytesWritten(5000);
+    }
     const bool finished = client.waitForFinished(20000);
     if (!finished) client.kill(), client.waitForFinished(5000);
     const QStringList lines =
         QString::fromUtf8(client.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QByteArray errors = client.readAllStandardError();
-    std::vector<QByteArray> reached;
-    if (stall >= 0) reached = acceptWaiting(stall);
+    if (stall >= 0)
+        for (QByteArray& bytes : acceptWaiting(stall))
+            reached.push_back(std::move(bytes));
+    if (taken >= 0) ::close(taken);
     if (filler >= 0) ::close(filler);
     if (stall >= 0) ::close(stall);
 

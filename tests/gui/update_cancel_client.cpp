@@ -7,8 +7,10 @@
 // program's, or the signal that ended it.
 //
 // Arguments: <stage> <update host> <CA file>. Stage "transfer" waits for
-// the first block to be shown; any other waits 400 ms after the dialog
-// showed (the server holds the connection where the stage says).
+// the first block to be shown; "handshake" for a line on stdin, which the
+// test writes once the client's handshake record reached the silent server;
+// "connect" waits 400 ms after the dialog showed (the server holds the
+// connection where the stage says).
 #include "HttpDownloader.h"
 #include "Users.Login.h"
 #include "uConfig.h"
@@ -23,6 +25,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <poll.h>
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 
@@ -38,6 +42,14 @@ void say(const QString& line) {
     std::fflush(stdout);
 }
 
+// A line from the test on stdin (or its end): the stage is reached.
+bool toldToGoOn() {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&in, 1, 0) <= 0) return false;
+    char c = 0;
+    return ::read(STDIN_FILENO, &c, 1) <= 0 || c == '\n' || toldToGoOn();
+}
+
 void poll() {
     static QElapsedTimer downloaderSince;
     static bool cancelled = false;
@@ -46,9 +58,9 @@ void poll() {
         if (!downloaderSince.isValid()) downloaderSince.start();
         auto* label = d->findChild<QLabel*>(QStringLiteral("pnl_Text"));
         auto* cancel = d->findChild<QPushButton*>(QStringLiteral("btn_Cancel"));
-        const bool reached = g_stage == "transfer"
-                                 ? label && label->text().startsWith(QLatin1String("Download @"))
-                                 : downloaderSince.elapsed() >= 400;
+        const bool reached = g_stage == "transfer"    ? label && label->text().startsWith(QLatin1String("Download @"))
+                             : g_stage == "handshake" ? toldToGoOn()
+                                                      : downloaderSince.elapsed() >= 400;
         if (cancel && reached) {
             cancelled = true;
             say(QStringLiteral("cancel at: ") + (label ? label->text() : QString()));
