@@ -44,7 +44,8 @@ stop_server() {
 }
 trap 'stop_server; rm -f "$log"' EXIT
 
-build/release/server/vantorly-server --db "$db" --listen 127.0.0.1 --port "$port" --demo >"$log" 2>&1 &
+# One process and no load balancer: nothing to drain at the stop.
+build/release/server/vantorly-server --db "$db" --listen 127.0.0.1 --port "$port" --demo --drain-seconds 0 >"$log" 2>&1 &
 server=$!
 listening=false
 for _ in $(seq 1 300); do

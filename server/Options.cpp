@@ -25,6 +25,7 @@ std::string usageText() {
            "                       [--allow-origin ORIGIN]... [--host-name NAME]...\n"
            "                       [--tls-cert FILE --tls-key FILE]\n"
            "                       [--no-auth] [--session-idle SECONDS] [--password-memory-mib N]\n"
+           "                       [--drain-seconds N]\n"
            "       vantorly-server --copy-from FILE.db --db postgresql://USER@HOST[:PORT]/DBNAME\n"
            "       vantorly-server --db FILE --set-password USER      (the password on standard input)\n"
            "       vantorly-server --db FILE --backup FILE|FOLDER [--backup-keep N]\n"
@@ -61,6 +62,8 @@ std::string usageText() {
            "  --password-memory-mib N\n"
            "                        memory for the password checks running at once, 64 MiB\n"
            "                        each (default 512; at most one check per processor core)\n"
+           "  --drain-seconds N     on SIGTERM, answer the health check with 503 and serve on\n"
+           "                        for N seconds before stopping (default 5; 0: stop at once)\n"
            "  --set-password USER   set the password of USER (on a new database: of the first\n"
            "                        administrator, \"admin\") from the first line of standard input\n"
            "  --backup FILE         copy the SQLite database while it is in use, check the copy\n"
@@ -115,6 +118,8 @@ void applyOptions(Options& o, const std::vector<std::string>& args) {
             o.server.auth.required = false;
         } else if (a == "--session-idle") {
             o.server.auth.idle = std::chrono::seconds(number(a, value(), 1, 366LL * 24 * 3600));
+        } else if (a == "--drain-seconds") {
+            o.server.drain = std::chrono::seconds(number(a, value(), 0, 3600));
         } else if (a == "--password-memory-mib") {
             o.server.passwordCheckBytes = std::size_t(number(a, value(), 64, 1 << 20)) << 20;
         } else if (a == "--help" || a == "-h") {

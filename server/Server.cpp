@@ -18,6 +18,7 @@ Server::Server(ServerConfig config) : config_(std::move(config)) {
     checks.queueLength = std::max<std::size_t>(1, config_.workers / 2);
     limitPasswordChecks(checks);
     dispatcher_ = std::make_unique<Dispatcher>(*services_, config_.auth);
+    health_ = std::make_unique<HealthCheck>(*store_);
 }
 
 Server::~Server() { stop(); }
@@ -44,12 +45,15 @@ int Server::start() {
     h.tlsCertFile = config_.tlsCertFile;
     h.tlsKeyFile = config_.tlsKeyFile;
     http_ = std::make_unique<HttpFront>(std::move(h), [this](HttpRequest& req, HttpWorker&) {
+        if (req.path == HealthPath) return health_->answer(req.method);
         const CallContext context{req.authorization, req.peerAddress, req.tls};
         return dispatcher_->handle(req.method, req.path, req.body, context);
     });
     port_ = http_->start();
     return port_;
 }
+
+void Server::drain() { health_->drain(); }
 
 void Server::stop() {
     if (!http_ || stopped_.exchange(true)) return;

@@ -3,6 +3,7 @@
 // the HTTP front (HttpFront.h; see README.md, "HTTP front"). Usable
 // in-process: start() on port 0 picks a free port.
 #include "Dispatcher.h"
+#include "Health.h"
 #include "HttpFront.h"
 #include "Services.h"
 #include "Store.h"
@@ -52,6 +53,10 @@ struct ServerConfig {
     // The password checks running at once hold at most this much memory
     // (64 MiB each; see Passwords.h).
     std::size_t passwordCheckBytes = std::size_t(512) << 20;
+    // On SIGTERM the health check says 503 at once and the process serves
+    // on for this long before it stops (ServerMain.cpp), so a load balancer
+    // moves its clients away without a failed call.
+    std::chrono::seconds drain{5};
 
     // The largest request body: a document at the limit in base64 plus its record.
     std::size_t maxBodyBytes() const { return maxDocumentBytes / 3 * 4 + 8 + (std::size_t(1) << 20); }
@@ -74,6 +79,8 @@ public:
     // Stops accepting, lets the calls in flight finish and answer, closes
     // idle connections and joins every thread. Safe to call twice.
     void stop();
+    // The health check answers 503 from now on; everything else is served as before.
+    void drain();
 
     Store& store() { return *store_; }
     ServiceSet& services() { return *services_; }
@@ -83,6 +90,7 @@ private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<ServiceSet> services_;
     std::unique_ptr<Dispatcher> dispatcher_;
+    std::unique_ptr<HealthCheck> health_;
     std::unique_ptr<HttpFront> http_;
     int port_ = 0;
     std::atomic<bool> stopped_{false};

@@ -8,6 +8,8 @@
 #include "Readiness.h"
 #include "StoreCopy.h"
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -186,11 +188,42 @@ int runServer(int argc, char** argv) {
 
         // SIGHUP stops nothing: the log is standard error and every file the
         // server reads is read at start, so there is nothing to reopen.
-        int sig = 0;
-        while (sigwait(&stopSignals, &sig) == 0 && sig == SIGHUP)
-            std::cerr << "vantorly-server: SIGHUP: nothing to reopen, carrying on" << std::endl;
-        std::cerr << "vantorly-server: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
+        // The next stop signal, or -1 when `limit` (null: none) ran out first.
+        auto nextSignal = [&](const timespec* limit) {
+            for (;;) {
+                siginfo_t info{};
+                const int got = limit ? sigtimedwait(&stopSignals, &info, limit) : sigwaitinfo(&stopSignals, &info);
+                if (got < 0 && errno == EINTR) continue;
+                if (got == SIGHUP) {
+                    std::cerr << "vantorly-server: SIGHUP: nothing to reopen, carrying on" << std::endl;
+                    continue;
+                }
+                return got; // -1: the time is up
+            }
+        };
+        const int sig = nextSignal(nullptr);
         notifyStopping();
+        if (sig == SIGTERM && o.server.drain.count() > 0) {
+            // The balancer's health checks see 503 and send the calls
+            // elsewhere; those that still come here are served meanwhile.
+            std::cerr << "vantorly-server: SIGTERM, draining for " << o.server.drain.count()
+                      << " s (the health check answers 503), then stopping" << std::endl;
+            server.drain();
+            const auto until = std::chrono::steady_clock::now() + o.server.drain;
+            while (std::chrono::steady_clock::now() < until) {
+                const auto left = until - std::chrono::steady_clock::now();
+                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+                const timespec wait{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+                if (int again = nextSignal(&wait); again > 0) {
+                    std::cerr << "vantorly-server: " << (again == SIGINT ? "SIGINT" : "SIGTERM")
+                              << " during the drain, stopping at once\n";
+                    break;
+                }
+            }
+            std::cerr << "vantorly-server: stopping\n";
+        } else {
+            std::cerr << "vantorly-server: " << (sig == SIGINT ? "SIGINT" : "SIGTERM") << ", stopping\n";
+        }
         server.stop();
         return 0;
     } catch (const StorageError& e) {

@@ -121,4 +121,14 @@ Session& TheSession() {
     return session;
 }
 
+bool MayWrite(const Session& session) {
+    const TOrmUser* user = session.CurrentUser.get();
+    return user && (user->Role == "Administrator" || user->Role == "User");
+}
+
+bool MayAdministerUsers(const Session& session) {
+    const TOrmUser* user = session.CurrentUser.get();
+    return user && user->Role == "Administrator";
+}
+
 } // namespace vantorly::services

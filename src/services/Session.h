@@ -76,6 +76,16 @@ private:
     Endpoint endpoint_;
 };
 
+// What the logged-in user's role lets the client offer. The server checks
+// every call itself; these only keep a user from starting what it would
+// refuse. Administrator: everything; User: everything but user
+// administration; Reader and any other role: reads only.
+bool MayWrite(const Session& session);
+bool MayAdministerUsers(const Session& session);
+// The tooltips of the actions a role keeps disabled.
+inline constexpr const char* ReadOnlyRoleText = "Your role (Reader) lets you view records but not change them";
+inline constexpr const char* NotAdministratorText = "Only an Administrator can change users";
+
 // The program-wide session of the client.
 Session& TheSession();
 

@@ -280,11 +280,11 @@ void TMainForm::createMenus() {
     database->setObjectName(QStringLiteral("mnu_Database"));
     database->addActions({act_OpenBins, act_OpenSites, act_OpenSuppliers, act_OpenUsers, act_OpenUserLogins});
 
-    QMenu* filter = menuBar()->addMenu(QStringLiteral("Filter"));
+    QMenu* filter = menuBar()->addMenu(QStringLiteral("F&ilter"));
     filter->setObjectName(QStringLiteral("mnu_Filter"));
     filter->addActions({act_Jobs_ShowHidden, act_Stock_ShowHidden, act_Clients_ShowHidden});
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnu_Help"));
     help->addAction(act_About);
 }

@@ -7,11 +7,15 @@
 #include "Jobs.Form.h"
 #include "SerStock.Form.h"
 #include "Sites.Form.h"
+#include "uViewBase.h"
+
+#include "Session.h"
 
 namespace vantorly {
 
-TViewForm* CreateTabView(TTabView view, QWidget* page) {
-    (void)page;
+namespace {
+
+TViewForm* createView(TTabView view, QWidget* page) {
     switch (view) {
     case TTabView::Jobs:
         return new TJobsForm(page);
@@ -25,6 +29,16 @@ TViewForm* CreateTabView(TTabView view, QWidget* page) {
         return new TSitesForm(page);
     }
     return nullptr;
+}
+
+} // namespace
+
+// A user whose role only reads gets the views' write actions disabled from
+// the start.
+TViewForm* CreateTabView(TTabView view, QWidget* page) {
+    TViewForm* form = createView(view, page);
+    if (auto* base = dynamic_cast<TViewBase*>(form)) base->ApplyRole(services::TheSession());
+    return form;
 }
 
 } // namespace vantorly

@@ -1,5 +1,7 @@
 #include "uEditorBase.h"
 
+#include "uFontScale.h"
+
 #include "uApplication.h"
 #include "uResources.h"
 
@@ -73,9 +75,15 @@ void TEditorBase::BuildFrame(QLayout* form, QSize size, int stripHeight) {
     layout->addLayout(form, 1);
     layout->addWidget(strip);
 
-    setFixedSize(size);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    // The designed size grows with the font and is the least the dialog
+    // takes, except on a screen too small for it (a large scale factor):
+    // there it takes the screen and the window can still be moved whole.
+    QSize wanted = FontScaled(this, size);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen) wanted = wanted.boundedTo(screen->availableGeometry().size());
+    setMinimumSize(wanted);
+    resize(wanted);
+    if (screen) move(screen->availableGeometry().center() - rect().center());
 }
 
 // ---- form pieces ---------------------------------------------------------------------

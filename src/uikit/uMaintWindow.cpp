@@ -40,8 +40,31 @@ TMaintWindow::TMaintWindow(const QString& caption, QWidget* parent) : QDialog(pa
 
 TMaintWindow::~TMaintWindow() = default;
 
+namespace {
+
+// The letter after '&' in a menu title, upper-cased; null without one.
+QChar mnemonicOf(const QString& title) {
+    const int at = title.indexOf(QLatin1Char('&'));
+    return at >= 0 && at + 1 < title.size() ? title.at(at + 1).toUpper() : QChar();
+}
+
+} // namespace
+
 QMenu* TMaintWindow::AddMenu(const QString& title, const char* objectName, const QList<QAction*>& actions) {
-    QMenu* menu = MainMenu1->addMenu(title);
+    // A title without a mnemonic gets its first letter that no other menu of
+    // the bar uses, so that Alt and a letter open every menu.
+    QString shown = title;
+    if (mnemonicOf(title).isNull()) {
+        QList<QChar> used;
+        for (const QAction* a : MainMenu1->actions())
+            if (const QChar c = mnemonicOf(a->text()); !c.isNull()) used.push_back(c);
+        for (int i = 0; i < title.size(); ++i)
+            if (title.at(i).isLetter() && !used.contains(title.at(i).toUpper())) {
+                shown.insert(i, QLatin1Char('&'));
+                break;
+            }
+    }
+    QMenu* menu = MainMenu1->addMenu(shown);
     menu->setObjectName(QString::fromLatin1(objectName));
     for (QAction* a : actions) {
         if (a)

@@ -2,9 +2,15 @@
 
 #include "uApplication.h"
 #include "uFilterStrip.h"
+#include "uFontScale.h"
 #include "uListPane.h"
 
+#include "Session.h"
+
 #include <QAction>
+#include <QApplication>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -33,6 +39,20 @@ void TViewBase::BuildFrame(QWidget* content, const QList<int>& panelWidths, bool
     }
     layout->addWidget(content, 1);
 
+    auto* reload = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    reload->setObjectName(QStringLiteral("key_Reload"));
+    reload->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(reload, &QShortcut::activated, this, [this] { Guarded([this] { Reload(); }); });
+    if (pnl_Filter)
+        for (const QKeySequence& key : {QKeySequence(QKeySequence::Find), QKeySequence(Qt::Key_F3)}) {
+            auto* find = new QShortcut(key, this);
+            find->setContext(Qt::WidgetWithChildrenShortcut);
+            connect(find, &QShortcut::activated, this, [this] {
+                pnl_Filter->edt_Filter->setFocus(Qt::ShortcutFocusReason);
+                pnl_Filter->edt_Filter->selectAll();
+            });
+        }
+
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
@@ -43,7 +63,7 @@ void TViewBase::BuildFrame(QWidget* content, const QList<int>& panelWidths, bool
         if (panelWidths.isEmpty())
             StatusBar1->addWidget(panel, 1);
         else {
-            panel->setFixedWidth(panelWidths[i]);
+            panel->setMinimumWidth(FontScaled(panel, panelWidths[i]));
             StatusBar1->addWidget(panel);
         }
         panels_.push_back(panel);
@@ -111,8 +131,34 @@ QWidget* TViewBase::AddListTab(QTabWidget* tabs, const char* objectName, const Q
 void TViewBase::SetPopup(TListPaneBase& list, TListPopup popup) {
     QMenu* menu = popup.menu;
     const bool shared = popup.sharedActions;
+    const TRecordActions actions = popup.actions;
+    const bool insertAdds = popup.insertAdds;
     popups_.push_back({&list, std::move(popup), {}});
     list.onPopup = [this, &list](const QPoint& pos) { ShowPopup(list, pos); };
+
+    QWidget* tree = list.Tree();
+    const auto key = [this, tree](const QKeySequence& sequence, const char* name, std::function<void()> run) {
+        auto* shortcut = new QShortcut(sequence, tree);
+        shortcut->setObjectName(QString::fromLatin1(name));
+        shortcut->setContext(Qt::WidgetShortcut);
+        connect(shortcut, &QShortcut::activated, this, [run = std::move(run)] { Guarded(run); });
+    };
+    for (const QKeySequence& enter : {QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)})
+        key(enter, "key_Open", [this, &list, edit = actions.edit] {
+            if (list.onDoubleClick) {
+                if (list.SelectedCount() != 1) return;
+                const int node = list.Tree()->FirstSelectedNode();
+                if (node >= 0) list.onDoubleClick(node);
+            } else
+                runKey(list, edit);
+        });
+    if (actions.remove)
+        key(QKeySequence(Qt::Key_Delete), "key_Delete", [this, &list, a = actions.remove] { runKey(list, a); });
+    if (actions.add) {
+        key(QKeySequence(QKeySequence::New), "key_Add", [this, &list, a = actions.add] { runKey(list, a); });
+        if (insertAdds)
+            key(QKeySequence(Qt::Key_Insert), "key_Insert", [this, &list, a = actions.add] { runKey(list, a); });
+    }
     if (shared)
         connect(menu, &QMenu::aboutToHide, this, [this, menu] {
             for (Popup& p : popups_)
@@ -121,7 +167,62 @@ void TViewBase::SetPopup(TListPaneBase& list, TListPopup popup) {
                         if (a) a->setEnabled(true);
                     p.disabled.clear();
                 }
+            relock();
         });
+}
+
+void TViewBase::runKey(const TListPaneBase& list, QAction* action) {
+    if (!action || IsLocked(action)) return;
+    const TListPopup* popup = nullptr;
+    for (const Popup& p : popups_)
+        if (p.list == &list) popup = &p.popup;
+    if (!popup) return;
+    // The record rule of the popup, without touching what a menu bar shows.
+    if (action != popup->actions.add && list.SelectedCount() != 1) return;
+    action->setEnabled(true);
+    action->trigger();
+}
+
+void TViewBase::LockActions(const std::vector<QAction*>& actions, const QString& why) {
+    for (QAction* a : actions) {
+        if (!a) continue;
+        a->setToolTip(why);
+        a->setStatusTip(why);
+        if (!IsLocked(a)) locked_.emplace_back(a);
+    }
+    relock();
+}
+
+bool TViewBase::IsLocked(const QAction* action) const {
+    for (const QPointer<QAction>& a : locked_)
+        if (a == action) return true;
+    return false;
+}
+
+std::vector<QAction*> TViewBase::PopupWriteActions() const {
+    std::vector<QAction*> writes;
+    for (const Popup& p : popups_)
+        for (QAction* a : {p.popup.actions.add, p.popup.actions.remove})
+            if (a) writes.push_back(a);
+    return writes;
+}
+
+void TViewBase::ApplyRole(const services::Session& session) {
+    if (!services::MayWrite(session))
+        LockActions(PopupWriteActions(), QString::fromLatin1(services::ReadOnlyRoleText));
+}
+
+void TViewBase::relock() {
+    for (const QPointer<QAction>& a : locked_)
+        if (a) a->setEnabled(false);
+}
+
+void TViewBase::showEvent(QShowEvent* event) {
+    TViewForm::showEvent(event);
+    TListPaneBase* list = mainList_ ? mainList_ : (lists_.empty() ? nullptr : lists_.front());
+    if (!list) return;
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) list->Tree()->setFocus(Qt::OtherFocusReason);
 }
 
 void TViewBase::ShowPopup(const TListPaneBase& list, const QPoint& globalPos) {
@@ -133,6 +234,7 @@ void TViewBase::ShowPopup(const TListPaneBase& list, const QPoint& globalPos) {
             if (a->isEnabled()) enabledBefore.push_back(a);
         EnableRecordActions(p.popup.actions, list.SelectedCount());
         if (p.popup.prepare) p.popup.prepare();
+        relock();
         if (p.popup.sharedActions)
             for (QAction* a : enabledBefore)
                 if (!a->isEnabled()) p.disabled.emplace_back(a);

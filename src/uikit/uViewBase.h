@@ -23,6 +23,10 @@ class QTabWidget;
 
 namespace vantorly {
 
+namespace services {
+class Session;
+}
+
 class TFilterStrip;
 class TListPaneBase;
 
@@ -38,6 +42,8 @@ struct TListPopup {
     // disabled is enabled again when the menu closes, so that those keep
     // offering it (and say what is missing when it runs).
     bool sharedActions = false;
+    // Insert runs this action too (a list of item lines), besides Ctrl+N.
+    bool insertAdds = false;
 };
 
 class TViewBase : public TViewForm {
@@ -67,8 +73,23 @@ public:
     // and actions for the list of its view): a right click on the list, or
     // ShowPopup, applies the rules and opens the menu there. The menu is
     // complete when it is given.
+    // The list's keys come with it, while the list has the focus: Enter runs
+    // the double click on the selected row (edit, or open a document), Delete
+    // the delete action, Ctrl+N (and Insert with insertAdds) the add action,
+    // each under the same rules as in the popup.
     void SetPopup(TListPaneBase& list, TListPopup popup);
     void ShowPopup(const TListPaneBase& list, const QPoint& globalPos);
+
+    // The write actions of a user who may not run them: disabled from now on,
+    // whatever the popup rules say, with `why` as their tooltip. The add and
+    // delete actions of every popup, and the view's other writes.
+    void LockActions(const std::vector<QAction*>& actions, const QString& why);
+    bool IsLocked(const QAction* action) const;
+    // Every add and delete action given to SetPopup so far.
+    std::vector<QAction*> PopupWriteActions() const;
+    // Locks the popups' add and delete actions when the session's user may
+    // not change records.
+    void ApplyRole(const services::Session& session);
 
     TFilterStrip* pnl_Filter = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -82,8 +103,13 @@ protected:
     // Rows, filter, selection and whatever follows the selection.
     virtual void ShowFetched() = 0;
 
+    // The focus goes to the main list when the view is shown without it.
+    void showEvent(QShowEvent* event) override;
+
     // Lays the view out: filter strip (unless withFilter is false), content,
-    // status bar with panels of these widths (none: one text filling it).
+    // status bar with panels of at least these widths at the standard font
+    // (wider with a larger font or scale; none: one text filling it). F5
+    // reloads the view, Ctrl+F and F3 go to the filter box.
     void BuildFrame(QWidget* content, const QList<int>& panelWidths, bool withFilter = true);
     // A list of the view, in creation order; its layout is loaded now. The
     // main list is the one the filter strip filters.
@@ -106,6 +132,10 @@ private:
     TListPaneBase* mainList_ = nullptr;
     std::vector<QLabel*> panels_;
     std::vector<Popup> popups_;
+    std::vector<QPointer<QAction>> locked_;
+
+    void runKey(const TListPaneBase& list, QAction* action);
+    void relock();
 };
 
 } // namespace vantorly

@@ -19,10 +19,12 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace vantorly;
@@ -529,7 +531,11 @@ private slots:
     void dialogLayout() {
         FakeSession fake;
         TJob_AddEditDelete d(TJob_AddEditDelete::TMode::Add, fake.session);
-        QCOMPARE(d.size(), QSize(853, 575));
+        // The designed size, as the least it takes, within the screen.
+        const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+        QCOMPARE(d.size(), QSize(853, 575).boundedTo(screen));
+        QCOMPARE(d.minimumSize(), QSize(853, 575).boundedTo(screen));
+        QVERIFY(d.maximumWidth() > d.minimumWidth());
         QCOMPARE(d.btn_Ok->size(), QSize(90, 30));
         // Tab order as the form lists the controls.
         const QList<QWidget*> expected = {

@@ -517,7 +517,7 @@ class tst_maint_bins : public QObject {
                 names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
             items << names;
         }
-        QCOMPARE(menus, (QStringList{"File/mnu_File", C::caption + "/" + C::menuName}));
+        QCOMPARE(menus, (QStringList{"&File/mnu_File", "&" + C::caption + "/" + C::menuName}));
         QCOMPARE(items.value(0), QStringList{"act_Close"});
         QCOMPARE(items.value(1),
                  (QStringList{"act_Add", "act_Edit", "act_Delete", "-", "act_ShowActiveOnly"}));

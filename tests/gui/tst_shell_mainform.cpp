@@ -279,7 +279,7 @@ void tst_shell_mainform::menusAndActions() {
             names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
         items << names;
     }
-    QCOMPARE(menus, QStringList({"&File", "&Database", "Filter", "Help"}));
+    QCOMPARE(menus, QStringList({"&File", "&Database", "F&ilter", "&Help"}));
     QCOMPARE(items[0], QStringList({"act_Users_ChangePassword", "-", "act_Exit"}));
     QCOMPARE(items[1], QStringList({"act_OpenBins", "act_OpenSites", "act_OpenSuppliers", "act_OpenUsers",
                                     "act_OpenUserLogins"}));

@@ -69,7 +69,7 @@ protected:
     }
     // The server on `db` with the demo data; its port.
     int startServer() {
-        server = ServerProgram::start({"--db", db, "--port", "0", "--demo"},
+        server = ServerProgram::start({"--db", db, "--port", "0", "--demo", "--drain-seconds", "0"},
                                       {{"VANTORLY_ADMIN_PASSWORD", Password}});
         return server->waitUntilListening();
     }

@@ -753,7 +753,8 @@ protected:
     int startServer(rlim_t soft, rlim_t hard) {
         const std::string db = (dir / "server.db").string();
         std::vector<std::string> args = {bin,         "--db",      db,  "--port",       "0",
-                                         "--no-auth", "--workers", "4", "--io-threads", "2"};
+                                         "--no-auth", "--workers", "4", "--io-threads", "2",
+                                         "--drain-seconds", "0"};
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
+#include <algorithm>
 #include <set>
 #include <netinet/in.h>
 #include <poll.h>
@@ -106,6 +107,12 @@ std::unique_ptr<Process> spawn(const std::vector<std::string>& args,
         std::vector<char*> argv{const_cast<char*>(bin)};
         for (const auto& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
+        // These stops are not about the drain before a stop (ServiceModeTest
+        // and BalancerTest are): a server stops at once on SIGTERM here.
+        if (std::find(args.begin(), args.end(), "--port") != args.end()) {
+            argv.push_back(const_cast<char*>("--drain-seconds"));
+            argv.push_back(const_cast<char*>("0"));
+        }
         argv.push_back(nullptr);
         ::execv(bin, argv.data());
         ::_exit(127);

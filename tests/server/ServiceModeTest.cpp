@@ -1,18 +1,24 @@
 // vantorly-server as a system service runs it: readiness told to the service
 // manager once the port is bound and the stop told when it begins, SIGHUP
-// survived, the first password set beforehand with --set-password (a start
-// with no password and no terminal fails saying how), settings from --config.
+// survived, the drain on SIGTERM (the health check says 503 while calls are
+// still served), the first password set beforehand with --set-password (a
+// start with no password and no terminal fails saying how), settings from
+// --config.
 #include "ServerFixture.h"
 #include "ServerProgram.h"
+
+#include <httplib.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace vantorly;
@@ -119,7 +125,8 @@ TEST_F(ServiceModeTest, TheFirstPasswordIsSetBeforeTheFirstStart) {
     EXPECT_EQ(set.out.find("First-Pass-1"), std::string::npos) << "the password is never printed";
     EXPECT_EQ(set.err.find("First-Pass-1"), std::string::npos);
 
-    auto p = ServerProgram::start({"--db", db, "--port", "0"}, {{"VANTORLY_ADMIN_PASSWORD", ""}});
+    auto p = ServerProgram::start({"--db", db, "--port", "0", "--drain-seconds", "0"},
+                                  {{"VANTORLY_ADMIN_PASSWORD", ""}});
     const int port = p->waitUntilListening();
     ASSERT_GT(port, 0) << p->err;
     EXPECT_TRUE(logsIn(port, "First-Pass-1"));
@@ -139,7 +146,7 @@ TEST_F(ServiceModeTest, TheFirstPasswordIsSetBeforeTheFirstStart) {
 
 TEST_F(ServiceModeTest, SettingsComeFromTheConfigFileAndTheCommandLineWins) {
     const fs::path conf = dir / "server.conf";
-    std::ofstream(conf) << "db = " << db << "\nport = 1\nlisten = 127.0.0.1\nsession-idle = 60\n";
+    std::ofstream(conf) << "db = " << db << "\nport = 1\nlisten = 127.0.0.1\nsession-idle = 60\ndrain-seconds = 0\n";
     auto p = ServerProgram::start({"--config", conf.string(), "--port", "0", "--demo"},
                                   {{"VANTORLY_ADMIN_PASSWORD", "pw-2"}});
     const int port = p->waitUntilListening();
@@ -155,4 +162,77 @@ TEST_F(ServiceModeTest, SettingsComeFromTheConfigFileAndTheCommandLineWins) {
     EXPECT_NE(bad.err.find(conf.string() + ":3: unknown key \"verbose\""), std::string::npos) << bad.err;
     // One line in the journal, not the whole option list.
     EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 1) << bad.err;
+}
+
+namespace {
+// GET /vantorly/health: the status, -1 when nothing answered.
+int healthOf(int port) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_connection_timeout(2);
+    c.set_read_timeout(5);
+    auto r = c.Get("/vantorly/health");
+    return r ? r->status : -1;
+}
+} // namespace
+
+// SIGTERM: the health check answers 503 at once, while every call, on a
+// connection kept from before or a new one, is still served until the drain
+// time is over; then the process stops. A second SIGTERM, or SIGINT, stops
+// at once.
+TEST_F(ServiceModeTest, SigtermDrainsBeforeTheStop) {
+    NotifySocket manager(dir / "notify");
+    ASSERT_TRUE(manager.bound());
+    auto p = ServerProgram::start(
+        {"--db", db, "--port", "0", "--demo", "--drain-seconds", "3"},
+        {{"VANTORLY_ADMIN_PASSWORD", "pw-3"}, {"NOTIFY_SOCKET", (dir / "notify").string()}});
+    const int port = p->waitUntilListening();
+    ASSERT_GT(port, 0) << p->err;
+    EXPECT_NE(manager.next().find("READY=1"), std::string::npos);
+    EXPECT_EQ(healthOf(port), 200);
+    Remotes kept(port);
+    ASSERT_TRUE(kept.transport->authenticate("admin", digestOf("pw-3")));
+    TOrmJobObjArray jobs;
+    kept.job.ListJobsByStatus(TJobStatusSet::all(), jobs);
+    ASSERT_FALSE(jobs.empty());
+
+    const auto sent = std::chrono::steady_clock::now();
+    p->signal(SIGTERM);
+    EXPECT_EQ(manager.next(), "STOPPING=1");
+    EXPECT_TRUE(p->waitForError("draining")) << p->err;
+    EXPECT_EQ(healthOf(port), 503);
+    // Served through the drain: the kept connection and a new one.
+    int served = 0;
+    while (std::chrono::steady_clock::now() - sent < std::chrono::milliseconds(2200)) {
+        TOrmJobObjArray again;
+        kept.job.ListJobsByStatus(TJobStatusSet::all(), again);
+        EXPECT_EQ(again.size(), jobs.size());
+        ++served;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GE(served, 10);
+    Remotes fresh(port);
+    EXPECT_TRUE(fresh.transport->authenticate("thandi", digestOf("pw-3")));
+    EXPECT_TRUE(p->running()) << "stopped before the drain time";
+    EXPECT_EQ(p->wait(std::chrono::seconds(10)), 0) << p->err;
+    const auto took = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(took, std::chrono::milliseconds(2900));
+    EXPECT_LT(took, std::chrono::seconds(8));
+
+    // A second SIGTERM ends the drain; SIGINT has none.
+    for (const bool twice : {true, false}) {
+        SCOPED_TRACE(twice ? "SIGTERM twice" : "SIGINT");
+        auto q = ServerProgram::start({"--db", db, "--port", "0", "--drain-seconds", "30"},
+                                      {{"VANTORLY_ADMIN_PASSWORD", "pw-3"}});
+        ASSERT_GT(q->waitUntilListening(), 0) << q->err;
+        const auto t0 = std::chrono::steady_clock::now();
+        if (twice) {
+            q->signal(SIGTERM);
+            ASSERT_TRUE(q->waitForError("draining")) << q->err;
+            q->signal(SIGTERM);
+        } else {
+            q->signal(SIGINT);
+        }
+        EXPECT_EQ(q->wait(std::chrono::seconds(10)), 0) << q->err;
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+    }
 }

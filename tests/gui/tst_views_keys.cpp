@@ -1,0 +1,234 @@
+// The keys every list view answers, shown on the jobs view with real key
+// presses in an active window: F5 reloads, Ctrl+F and F3 go to the filter
+// box, Enter edits the selected row, Delete asks before deleting, Ctrl+N
+// adds; the focus starts in the main list; a Reader's add and delete stay
+// disabled, with the reason as their tooltip; the status bar's panels grow
+// with the font.
+#include "GuiTest.h"
+#include "TestSession.h"
+#include "tst_views_fakes.h"
+
+#include "Jobs.Form.h"
+#include "uConfig.h"
+#include "uFilterStrip.h"
+#include "uVirtualList.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QTest>
+
+#include <memory>
+
+using namespace vantorly;
+using namespace vantorly::fakes;
+using vantorly::testing::UseSettingsIn;
+
+namespace {
+
+struct Shown {
+    FakeSession fake;
+    TJobsForm form;
+    explicit Shown(const std::string& role = "Administrator") : form((setRole(fake, role), nullptr), fake.session) {
+        fake.jobs->jobs = {job(1, jsActive, "one"), job(2, jsCompleted, "two")};
+        form.resize(900, 600);
+        form.Reload();
+    }
+    static int setRole(FakeSession& f, const std::string& role) {
+        f.session.CurrentUser->Role = role;
+        return 0;
+    }
+    bool show() {
+        form.show();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+};
+
+// What a key opened: the dialog's class and its title or question.
+struct Opened {
+    QString className;
+    QString text;
+};
+
+std::shared_ptr<Opened> recordNextDialog(int timeoutMs = 10000) {
+    auto seen = std::make_shared<Opened>();
+    vantorly::testing::whenModal<QDialog>(
+        [seen](QDialog* d) {
+            seen->className = QString::fromLatin1(d->metaObject()->className());
+            if (auto* box = qobject_cast<QMessageBox*>(d))
+                seen->text = box->text();
+            else
+                seen->text = d->windowTitle();
+        },
+        timeoutMs);
+    return seen;
+}
+
+} // namespace
+
+class tst_views_keys : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TConfig> config_;
+
+private slots:
+    void initTestCase() {
+        config_ = UseSettingsIn(vantorly::testing::guiEnvironment()->scratch() + "/settings");
+    }
+    void cleanupTestCase() { SetConfig(nullptr); }
+
+    void recordKeysOnTheSelectedRow_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Enter edits") << int(Qt::Key_Return) << 0 << "vantorly::TJob_AddEditDelete" << "Edit Job (2)";
+        QTest::newRow("keypad Enter edits") << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                                            << "vantorly::TJob_AddEditDelete" << "Edit Job (2)";
+        QTest::newRow("Delete asks") << int(Qt::Key_Delete) << 0 << "QMessageBox" << "Delete Job - ID=2";
+        QTest::newRow("Ctrl+N adds") << int(Qt::Key_N) << int(Qt::ControlModifier) << "vantorly::TJob_AddEditDelete"
+                                     << "Add Job";
+    }
+    void recordKeysOnTheSelectedRow() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, dialog);
+        QFETCH(QString, text);
+        Shown v;
+        QVERIFY(v.show());
+        v.form.vstJobs->SelectNode(v.form.JobList().FindNode(2));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.form.vstJobs));
+        auto seen = recordNextDialog();
+        QTest::keyClick(v.form.vstJobs, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(seen->className, dialog);
+        QVERIFY2(seen->text.startsWith(text), qPrintable(seen->text));
+        // The question was not answered: nothing was deleted.
+        QCOMPARE(v.fake.jobs->jobs.size(), std::size_t(2));
+    }
+
+    // Without a selected row Enter and Delete open nothing.
+    void rowKeysWithoutASelectionDoNothing() {
+        Shown v;
+        QVERIFY(v.show());
+        v.form.vstJobs->ClearSelectionNodes();
+        auto seen = recordNextDialog(300);
+        QTest::keyClick(v.form.vstJobs, Qt::Key_Return);
+        QTest::keyClick(v.form.vstJobs, Qt::Key_Delete);
+        QTest::qWait(400);
+        QCOMPARE(seen->className, QString());
+    }
+
+    void f5ReloadsFromAnywhereInTheView() {
+        Shown v;
+        QVERIFY(v.show());
+        QCOMPARE(v.form.vstJobs->VisibleCount(), 2);
+        v.fake.jobs->jobs.push_back(job(3, jsActive, "three"));
+        QTest::keyClick(v.form.vstJobs, Qt::Key_F5);
+        QCOMPARE(v.form.vstJobs->VisibleCount(), 3);
+        v.fake.jobs->jobs.push_back(job(4, jsActive, "four"));
+        v.form.pnl_Filter->edt_Filter->setFocus();
+        QTest::keyClick(v.form.pnl_Filter->edt_Filter, Qt::Key_F5);
+        QCOMPARE(v.form.vstJobs->VisibleCount(), 4);
+    }
+
+    void findKeysGoToTheFilterBox_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Ctrl+F") << int(Qt::Key_F) << int(Qt::ControlModifier);
+        QTest::newRow("F3") << int(Qt::Key_F3) << 0;
+    }
+    void findKeysGoToTheFilterBox() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Shown v;
+        QVERIFY(v.show());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.form.vstJobs));
+        v.form.pnl_Filter->edt_Filter->setText("two");
+        v.form.vstJobs->setFocus();
+        QTest::keyClick(v.form.vstJobs, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.form.pnl_Filter->edt_Filter));
+        // The old text is selected, so typing replaces it.
+        QCOMPARE(v.form.pnl_Filter->edt_Filter->selectedText(), QString("two"));
+    }
+
+    void aReaderCannotAddOrDelete() {
+        Shown v("Reader");
+        v.form.ApplyRole(v.fake.session);
+        QVERIFY(v.show());
+        for (QAction* a : {v.form.act_JobAdd, v.form.act_JobDelete, v.form.act_DocAdd, v.form.act_DocDelete}) {
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+            QVERIFY(a->toolTip().contains("Reader"));
+        }
+        QVERIFY(v.form.act_JobEdit->isEnabled() || v.form.act_JobEdit->toolTip().isEmpty());
+        // The popup's record rule does not enable them again.
+        v.form.vstJobs->SelectNode(v.form.JobList().FindNode(2));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(20, 20), v.form.vstJobs->viewport()->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(v.form.vstJobs->viewport(), &menuKey);
+        QVERIFY(v.form.pum_Jobs->isVisible());
+        QVERIFY(!v.form.act_JobAdd->isEnabled());
+        QVERIFY(!v.form.act_JobDelete->isEnabled());
+        QVERIFY(v.form.act_JobEdit->isEnabled());
+        v.form.pum_Jobs->close();
+        // Nor do their keys run them; Enter still opens the job to read it.
+        v.form.vstJobs->setFocus();
+        auto none = recordNextDialog(300);
+        QTest::keyClick(v.form.vstJobs, Qt::Key_N, Qt::ControlModifier);
+        QTest::keyClick(v.form.vstJobs, Qt::Key_Delete);
+        QTest::qWait(400);
+        QCOMPARE(none->className, QString());
+    }
+
+    void roleRulesOfTheClient_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("users");
+        QTest::newRow("Administrator") << "Administrator" << true << true;
+        QTest::newRow("User") << "User" << true << false;
+        QTest::newRow("Reader") << "Reader" << false << false;
+        QTest::newRow("typed by hand") << "Manager" << false << false;
+        QTest::newRow("lower case") << "administrator" << false << false;
+    }
+    void roleRulesOfTheClient() {
+        QFETCH(QString, role);
+        QFETCH(bool, write);
+        QFETCH(bool, users);
+        FakeSession f;
+        f.session.CurrentUser->Role = role.toStdString();
+        QCOMPARE(services::MayWrite(f.session), write);
+        QCOMPARE(services::MayAdministerUsers(f.session), users);
+    }
+
+    void focusStartsInTheMainList() {
+        Shown v;
+        QVERIFY(v.show());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.form.vstJobs));
+    }
+
+    // Panels laid out for the standard font are minimums: with a font of
+    // twice the line height they are twice as wide, and never cut to a fixed
+    // width.
+    void statusPanelsGrowWithTheFont() {
+        const QFont before = QApplication::font();
+        QFont big = before;
+        big.setPixelSize(28);
+        QApplication::setFont(big);
+        const double scale = std::max(1.0, QFontMetricsF(big).height() / 16.0);
+        {
+            Shown v;
+            auto* panel = v.form.StatusBar1->findChild<QLabel*>("StatusBar1_Panel0");
+            QVERIFY(panel);
+            QCOMPARE(panel->minimumWidth(), int(std::lround(200 * scale)));
+            QVERIFY(panel->minimumWidth() > 300);
+            QVERIFY(panel->maximumWidth() > panel->minimumWidth());
+        }
+        QApplication::setFont(before);
+    }
+};
+
+VANTORLY_GUI_TEST_MAIN(tst_views_keys)
+#include "tst_views_keys.moc"
