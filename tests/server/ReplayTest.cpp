@@ -97,6 +97,12 @@ TEST_P(ReplayTest, FullRunOfAFrameworkClientAgainstTheDemoServer) {
             EXPECT_FALSE(res->body.empty());
             continue;
         }
+        if (rq.path() == "/root/stat/soa") {
+            // The list names the stock ledger's service after the thirteen of the capture.
+            const std::string ledger = ",\"StockLedgerService\",\"1\",1]";
+            ASSERT_TRUE(res->body.ends_with(ledger)) << res->body;
+            res->body.replace(res->body.size() - ledger.size(), ledger.size(), "]");
+        }
         std::vector<std::string> ours = resultKinds(res->body);
         std::vector<std::string> theirs;
         if (x.response.status() == 200) {
