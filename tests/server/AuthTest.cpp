@@ -13,7 +13,6 @@
 
 #include <functional>
 #include <optional>
-#include <thread>
 
 using namespace vantorly;
 using namespace vantorly::testing;
@@ -168,25 +167,39 @@ TEST_F(AuthTest, EveryMethodNeedsASession) {
     EXPECT_EQ(post("auth", "[]")->status, 401);
 }
 
-// A session ends after its idle time, counted from its last use, and at logout.
+// A session ends after its idle time, counted from its last use (on a
+// clock the test moves), and at logout.
 TEST_F(AuthTest, IdleExpiryAndLogout) {
-    idle = std::chrono::seconds(1);
-    // A stop of the current front right after its start can miss the
-    // listening thread; one answer first makes sure it runs.
-    ASSERT_TRUE(http->Get("/root/timestamp"));
-    restart();
-    const std::string token = tokenOf("thandi");
-    auto ok = [&](const std::string& t) { return callWith(t, "JobService.ListFaults", "[]")->status == 200; };
-    EXPECT_TRUE(ok(token));
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_TRUE(ok(token)) << "used within the idle time";
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    EXPECT_TRUE(ok(token)) << "the idle time counts from the last use, not from the login";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    auto expired = callWith(token, "JobService.ListFaults", "[]");
-    EXPECT_EQ(expired->status, 401);
-    EXPECT_NE(expired->body.find("expired"), std::string::npos) << expired->body;
+    using namespace std::chrono_literals;
+    {
+        server::SteadyClock::time_point now = server::SteadyClock::now();
+        server::AuthSettings auth = config().auth;
+        auth.idle = 1s;
+        server::Dispatcher d(srv->services(), auth, [&] { return now; });
+        std::string body = "{\"UserName\":\"thandi\",\"UserPass\":\"" + digestOf(Password) + "\"}";
+        const server::Answer in =
+            d.handle("POST", "/vantorly/login", body, server::CallContext{"", "127.0.0.1", false});
+        ASSERT_EQ(in.status, 200) << in.body;
+        const auto at = in.body.find("\"Token\":\"");
+        ASSERT_NE(at, std::string::npos) << in.body;
+        const std::string header = "Bearer " + in.body.substr(at + 9, 64);
+        auto call = [&] {
+            std::string none = "[]";
+            return d.handle("POST", "/root/JobService.ListFaults", none,
+                            server::CallContext{header, "127.0.0.1", false});
+        };
+        EXPECT_EQ(call().status, 200);
+        now += 600ms;
+        EXPECT_EQ(call().status, 200) << "used within the idle time";
+        now += 600ms;
+        EXPECT_EQ(call().status, 200) << "the idle time counts from the last use, not from the login";
+        now += 1100ms;
+        const server::Answer expired = call();
+        EXPECT_EQ(expired.status, 401);
+        EXPECT_NE(expired.body.find("expired"), std::string::npos) << expired.body;
+    }
 
+    auto ok = [&](const std::string& t) { return callWith(t, "JobService.ListFaults", "[]")->status == 200; };
     const std::string other = tokenOf("thandi");
     EXPECT_TRUE(ok(other));
     httplib::Headers h{{"Authorization", "Bearer " + other}};
