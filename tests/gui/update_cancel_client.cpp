@@ -58,7 +58,8 @@ void poll() {
         if (!downloaderSince.isValid()) downloaderSince.start();
         auto* label = d->findChild<QLabel*>(QStringLiteral("pnl_Text"));
         auto* cancel = d->findChild<QPushButton*>(QStringLiteral("btn_Cancel"));
-        const bool reached = g_stage == "transfer"    ? label && label->text().startsWith(QLatin1String("Download @"))
+        const bool reached = g_stage == "transfer"
+                                 ? label && label->text().startsWith(QLatin1String("Download @"))
                              : g_stage == "handshake" ? toldToGoOn()
                                                       : downloaderSince.elapsed() >= 400;
         if (cancel && reached) {
