@@ -13,6 +13,7 @@
 #include "uMessages.h"
 #include "uModalResult.h"
 #include "uProgramState.h"
+#include "uScanInput.h"
 #include "uServiceAccess.h"
 #include "uTotalsPanel.h"
 #include "uVirtualList.h"
@@ -126,10 +127,16 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
     jobs_.onChange = [this](int node) { vstJobsChange(node); };
     jobs_.EditOnDoubleClick([this](TOrmJob& job) { editJob(job); });
     docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
+    // A scanned job card: its ID, then Enter, opens the job.
+    ConnectScanInput(
+        pnl_Filter, jobs_.List(),
+        TScanInput<TOrmJob>{[](const TOrmJob& job) { return std::vector{std::to_string(job.ID)}; },
+                            [this](TOrmJob& job) { editJob(job); }},
+        this);
     SetPopup(jobs_, {pum_Jobs, {act_JobAdd, act_JobEdit, act_JobDelete}});
     SetPopup(items_, {.menu = pum_Items,
                       .prepare = [this] { act_Item_Return->setEnabled(items_.SelectedCount() == 1); }});
-    SetPopup(docs_, {pum_Docs, {act_DocAdd, nullptr, act_DocDelete}});
+    SetPopup(docs_, {pum_Docs, {act_DocAdd, act_DocOpen, act_DocDelete}});
 
     SetMaster(
         jobs_, [this](auto& a) { return Need(session_.JobService).ListJobsByStatus(statusSet_, a); },
@@ -169,6 +176,7 @@ void TJobsForm::buildActions() {
     act_JobCardPrint->setEnabled(false);
     act_DocAdd = MakeAction(this, "act_DocAdd", "Add Doc", &TJobsForm::act_DocAddExecute);
     act_DocDelete = MakeAction(this, "act_DocDelete", "Delete Doc", &TJobsForm::act_DocDeleteExecute);
+    act_DocOpen = MakeAction(this, "act_DocOpen", "&Open Doc", &TJobsForm::vstDocsNodeDblClick);
     act_Item_Return = MakeAction(this, "act_Item_Return", "Return Item", &TJobsForm::act_Item_ReturnExecute);
 
     pum_Jobs = new QMenu(this);
@@ -180,7 +188,7 @@ void TJobsForm::buildActions() {
     pum_Jobs->addAction(act_JobCardPrint);
     pum_Docs = new QMenu(this);
     pum_Docs->setObjectName(QStringLiteral("pum_Docs"));
-    pum_Docs->addActions({act_DocAdd, act_DocDelete});
+    pum_Docs->addActions({act_DocOpen, act_DocAdd, act_DocDelete});
     pum_Items = new QMenu(this);
     pum_Items->setObjectName(QStringLiteral("pum_Items"));
     AddRunner(pum_Items, act_Item_Return, "pum_ReturnItem");

@@ -307,6 +307,58 @@ private slots:
         QCOMPARE(visibleIDs(v.form.vstJobs), (std::vector<TID>{1, 2, 3}));
     }
 
+    // What a counter scanner sends: the digits, then Enter.
+    void scannedJobIDOpensTheJob_data() {
+        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QString>("opened"); // the dialog's caption, empty: none
+        QTest::addColumn<QString>("filterAfter");
+        QTest::addColumn<std::vector<TID>>("shown");
+        QTest::addColumn<TID>("selected");
+        QTest::newRow("exact ID") << "3"
+                                  << "Edit Job (3)"
+                                  << "" << std::vector<TID>{1, 2, 3} << TID(3);
+        // The ID is no text of the filter: typed alone it hides every row.
+        QTest::newRow("leading zeros are another number") << "03"
+                                                          << ""
+                                                          << "03" << std::vector<TID>{} << TID(1);
+        QTest::newRow("no such job") << "5"
+                                     << ""
+                                     << "5" << std::vector<TID>{} << TID(1);
+        // A job's text that the filter finds is still no ID.
+        QTest::newRow("text, not an ID") << "noisy"
+                                         << ""
+                                         << "noisy" << std::vector<TID>{3} << TID(1);
+    }
+    void scannedJobIDOpensTheJob() {
+        QFETCH(QString, scan);
+        QFETCH(QString, opened);
+        QFETCH(QString, filterAfter);
+        QFETCH(std::vector<TID>, shown);
+        QFETCH(TID, selected);
+        View v;
+        seed(v.fake);
+        v.form.Reload();
+        QLineEdit* filter = v.form.pnl_Filter->edt_Filter;
+        filter->setFocus();
+        QTest::keyClicks(filter, scan);
+        QString caption;
+        whenModal<TJob_AddEditDelete>(
+            [&](TJob_AddEditDelete* d) {
+                caption = d->windowTitle();
+                d->btn_Cancel->click();
+            },
+            opened.isEmpty() ? 300 : 10000);
+        QTest::keyClick(filter, Qt::Key_Return);
+        QCOMPARE(caption, opened);
+        QCOMPARE(filter->text(), filterAfter);
+        QCOMPARE(visibleIDs(v.form.vstJobs), shown);
+        QCOMPARE(v.form.JobList().SelectedID(), selected);
+        if (!opened.isEmpty()) {
+            QCOMPARE(v.form.CurrentJobID(), selected); // the lower lists follow
+            QCOMPARE(v.form.PanelText(3), QString("Job ID = %1").arg(selected));
+        }
+    }
+
     void popupMenus() {
         View v;
         v.form.Reload();
