@@ -11,7 +11,10 @@
 # source's compile time is spent in those headers.
 function(vantorly_use_widget_pch target)
   if(NOT TARGET vantorly_widget_pch)
-    file(WRITE ${PROJECT_BINARY_DIR}/vantorly_widget_pch.cpp "// carries the widget layers' precompiled header\n")
+    # Written only when its text changes: a new time stamp at every configure
+    # would rebuild the precompiled header and everything that uses it.
+    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/vantorly_widget_pch.cpp
+      CONTENT "// carries the widget layers' precompiled header\n")
     add_library(vantorly_widget_pch STATIC ${PROJECT_BINARY_DIR}/vantorly_widget_pch.cpp)
     target_link_libraries(vantorly_widget_pch PUBLIC Qt6::Widgets Qt6::Gui)
     target_precompile_headers(vantorly_widget_pch PRIVATE

@@ -2,6 +2,7 @@
 
 #include "Call.h"
 #include "Endpoints.h"
+#include "Compression.h"
 #include "HttpText.h"
 #include "Json.h"
 #include "Passwords.h"
@@ -268,7 +269,7 @@ Answer Dispatcher::handle(std::string_view httpMethod, std::string_view path, st
     if (m == methods_.end()) return invalidUri();
     if (caller && !roleMay(caller->role, accessOf(m->second.contract->name, m->second.method->name)))
         return refused(403, "Not allowed for the role \"" + caller->role + "\"");
-    return call(m->second, body, caller ? &*caller : nullptr, token);
+    return call(m->second, body, caller ? &*caller : nullptr, token, context.stream);
 }
 
 Answer Dispatcher::sessionEnded(std::string_view token) const {
@@ -434,7 +435,7 @@ void Dispatcher::refreshSessions(std::string_view method, TID userId) const {
 }
 
 Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* caller,
-                        std::string_view token) const {
+                        std::string_view token, wire::JsonSink* stream) const {
     std::string name = std::string(e.contract->interfaceName) + "." + std::string(e.method->name);
     try {
         wire::ArgsReader in(body);
@@ -466,6 +467,9 @@ Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* ca
                 sessions_->passwordChanged(changed.id, token);
             return {200, "application/json", std::move(answer)};
         }
+        // A list answer goes out in pieces as its rows are read; what the
+        // answer holds then is its last piece.
+        if (stream) out.writer().streamTo(stream, wire::StreamPieceBytes);
         e.method->invoke(*e.impl, in, out, hook);
         return {200, "application/json", out.finishResult()};
     } catch (const NotAllowed& x) {

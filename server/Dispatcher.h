@@ -28,6 +28,9 @@ struct CallContext {
     std::string_view authorization; // the Authorization header, empty when absent
     std::string_view peerAddress;   // the peer's IP address as text
     bool tls = false;               // the request came over TLS
+    // Where a list answer goes while it is written, when the caller takes
+    // it that way (the HTTP front); null: the answer is returned whole.
+    wire::JsonSink* stream = nullptr;
 };
 
 class Dispatcher {
@@ -48,7 +51,8 @@ private:
         const services::ServerMethod* method;
         IInvokable* impl;
     };
-    Answer call(const Entry& e, std::string& body, const SessionUser* caller, std::string_view token) const;
+    Answer call(const Entry& e, std::string& body, const SessionUser* caller, std::string_view token,
+                wire::JsonSink* stream) const;
     Answer login(std::string& body, const CallContext& context) const;
     Answer logout(const CallContext& context) const;
     Answer confirm(std::string& body, const CallContext& context) const;

@@ -1,12 +1,9 @@
 #pragma once
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace vantorly::server {
 
-// gzip of a whole answer (fast level); nothing if zlib fails.
-std::optional<std::string> gzipCompress(std::string_view data);
+// The compression itself (libdeflate) is in wire/Compression.h, shared with the client.
 
 // True when an Accept-Encoding header lists gzip (with a q-value above 0).
 bool acceptsGzip(std::string_view acceptEncoding);

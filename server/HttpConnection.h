@@ -2,9 +2,13 @@
 // One connection of the HTTP front, plain or TLS: reads a request on its
 // lane, checks its header, has it run (on the lane or a worker), writes the
 // answer and waits for the next, or closes.
+#include "BufferPool.h"
+#include "Compression.h"
+#include "Endpoints.h"
 #include "Gzip.h"
 #include "HttpFrontImpl.h"
 #include "HttpText.h"
+#include "Json.h"
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -16,6 +20,8 @@
 #include <poll.h>
 
 #include <array>
+#include <cstdio>
+#include <stdexcept>
 #include <type_traits>
 
 namespace vantorly::server {
@@ -106,6 +112,13 @@ private:
                 headerDone_ = true;
                 bodyStart_ = Clock::now();
                 if (!checkHeader()) return;
+                // A large body (a document's) goes into a warm buffer of the pool.
+                if (const auto length = parser_->content_length(); length && *length >= process::PooledBufferMin) {
+                    std::string warm = process::TakeBuffer(std::size_t(*length));
+                    std::string& body = parser_->get().body();
+                    warm.append(body);
+                    body.swap(warm);
+                }
             }
             if (parser_->is_done()) return dispatch();
             if (used == 0) break;
@@ -227,6 +240,77 @@ private:
         return worker;
     }
 
+    // An answer sent while the call still writes it (a list, to a client
+    // that asks for that): chunked, each piece a gzip member of its own when
+    // gzip was asked for, written from the thread that runs the call (a
+    // worker, or the lane's own thread when the connection is alone on it),
+    // where the answer waits for a slow reader at most the write time.
+    class StreamedAnswer final : public wire::JsonSink {
+    public:
+        StreamedAnswer(HttpConnection& c, bool gzip, bool close) : c_(c), gzip_(gzip), close_(close) {}
+        void write(std::string_view bytes) override {
+            if (bytes.empty()) return;
+            if (!started_) {
+                started_ = true;
+                std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: application/json";
+                if (gzip_) head += "\r\nContent-Encoding: gzip";
+                if (close_) head += "\r\nConnection: close";
+                head += "\r\n\r\n";
+                send(head);
+            }
+            send(chunk(bytes));
+        }
+        bool started() const { return started_; }
+        bool close() const { return close_; }
+        // The chunk of `bytes` (compressed when asked for) as it goes on the wire.
+        std::string chunk(std::string_view bytes) {
+            std::string_view data = bytes;
+            if (gzip_) {
+                piece_.clear();
+                wire::appendGzipMembers(piece_, bytes);
+                data = piece_;
+            }
+            char size[20];
+            const int n = std::snprintf(size, sizeof size, "%zx\r\n", data.size());
+            std::string out;
+            out.reserve(std::size_t(n) + data.size() + 2);
+            out.append(size, std::size_t(n)).append(data).append("\r\n");
+            return out;
+        }
+
+    private:
+        void send(std::string_view bytes) {
+            if (!c_.writeDirect(bytes, Clock::now() + c_.cfg().writeTime))
+                throw std::runtime_error("the answer could not be sent: the connection failed");
+        }
+        HttpConnection& c_;
+        bool gzip_;
+        bool close_;
+        bool started_ = false;
+        std::string piece_;
+    };
+
+    // Writes all of `bytes` from the thread running the call (plain
+    // connections only); false when the socket failed or the time ran out.
+    bool writeDirect(std::string_view bytes, Clock::time_point until) {
+        beast::error_code ec;
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const std::size_t n =
+                lowest().socket().write_some(net::buffer(bytes.data() + written, bytes.size() - written), ec);
+            if (ec == net::error::would_block || ec == net::error::try_again) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+                if (left.count() <= 0) return false;
+                pollfd p{lowest().socket().native_handle(), POLLOUT, 0};
+                if (::poll(&p, 1, int(std::min<std::int64_t>(left.count(), 1000))) < 0) return false;
+                continue;
+            }
+            if (ec) return false;
+            written += n;
+        }
+        return true;
+    }
+
     void runOnWorker(HttpWorker& worker, bool onLane) {
         auto& req = request_;
         const std::string path = decodePath(std::string_view(req.target().data(), req.target().size()));
@@ -243,21 +327,47 @@ private:
         r.acceptEncoding = view(http::field::accept_encoding);
         r.peerAddress = peer_;
         r.tls = IsTls;
+        const bool gzipAsked = acceptsGzip(r.acceptEncoding);
+        // Our own client takes an answer as it is written; TLS answers and
+        // those of HTTP/1.0 (no chunks) and HEAD requests go whole.
+        const bool takesStream = !IsTls && !http10_ && !head_ && req.find(wire::StreamHeader) != req.end();
+        std::optional<StreamedAnswer> streamed;
+        if (takesStream) {
+            streamed.emplace(*this, gzipAsked, !keepAlive_ || front_.stopping);
+            r.stream = &*streamed;
+        }
         Answer answer;
         bool gzip = false;
         try {
             answer = front_.handler(r, worker);
-            if (answer.body.size() >= cfg().gzipMinBytes && acceptsGzip(r.acceptEncoding)) {
-                if (auto z = gzipCompress(answer.body)) {
-                    answer.body = std::move(*z);
-                    gzip = true;
-                }
-            }
+            if (!(streamed && streamed->started()) && gzipAsked && answer.body.size() >= cfg().gzipMinBytes)
+                gzip = compress(answer.body, takesStream);
         } catch (...) {
             answer = {500, "application/json", Dispatcher::errorBody(500, "Internal Server Error")};
         }
-        gzip_ = gzip;
-        prepare(std::move(answer));
+        // The request's body (parsed in place) is done with.
+        process::GiveBuffer(std::move(r.body));
+        if (streamed && streamed->started()) {
+            // The status line went out with the first piece: a failure after
+            // it can only cut the answer short, which the client sees.
+            if (answer.status != 200) {
+                if (onLane) return closeNow();
+                return net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->closeNow(); });
+            }
+            try {
+                answer.body = streamed->chunk(answer.body) + "0\r\n\r\n";
+            } catch (...) {
+                if (onLane) return closeNow();
+                return net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->closeNow(); });
+            }
+            answer_ = std::move(answer);
+            request_ = {};
+            out_.clear();
+            closeAfter_ = streamed->close();
+        } else {
+            gzip_ = gzip;
+            prepare(std::move(answer));
+        }
         // Nothing else touches the socket while a call runs: the worker
         // writes what the socket takes at once, and the connection's lane
         // sends the rest (of a long answer to a slow reader) and goes on.
@@ -284,6 +394,24 @@ private:
         if (onLane) return sendRest(written);
         net::post(stream_.get_executor(),
                   [self = this->shared_from_this(), written] { self->sendRest(written); });
+    }
+
+    // gzip of a whole answer when it pays (sized members for our own
+    // client, one plain member for the others); false when left as it is.
+    static bool compress(std::string& body, bool members) {
+        if (!wire::worthCompressing(body)) return false;
+        std::string z = process::TakeBuffer(body.size() / 4);
+        if (members)
+            wire::appendGzipMembers(z, body);
+        else
+            wire::appendGzip(z, body);
+        if (z.size() >= body.size()) {
+            process::GiveBuffer(std::move(z));
+            return false;
+        }
+        process::GiveBuffer(std::move(body));
+        body = std::move(z);
+        return true;
     }
 
     bool refuse(int status) {
@@ -351,7 +479,7 @@ private:
     }
 
     void afterWrite(beast::error_code ec) {
-        answer_.body = {};
+        process::GiveBuffer(std::move(answer_.body));
         if (ec) return closeNow();
         if (front_.stopping) return closeNow();
         if (closeAfter_) return closeGracefully();

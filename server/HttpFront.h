@@ -61,6 +61,9 @@ struct HttpRequest {
     std::string_view acceptEncoding;
     std::string_view peerAddress;
     bool tls = false;
+    // Where a list answer goes while it is written, when the caller asked
+    // for it so (wire::StreamHeader); null: the answer is returned whole.
+    wire::JsonSink* stream = nullptr;
 };
 
 // What lives with one worker thread across the requests it runs (a place for
@@ -70,9 +73,12 @@ struct HttpWorker {
     std::string scratch;
 };
 
-// Runs on a worker thread; the answer's body is moved to the connection and
-// sent from there without a copy (gzip-compressed first, on the worker, when
-// it is long enough and the request asks for it). An exception becomes a 500.
+// Runs on a worker thread (or on the I/O thread of a connection alone on its
+// lane); the answer's body is moved to the connection and sent from there
+// without a copy (gzip-compressed first, on the same thread, when it is long
+// enough, worth it and the request asks for it). An exception becomes a 500.
+// What the handler wrote to the request's stream went out before the
+// answer, which is then the stream's last piece.
 using HttpHandler = std::function<Answer(HttpRequest&, HttpWorker&)>;
 
 class HttpFront {

@@ -46,7 +46,7 @@ int Server::start() {
     h.tlsKeyFile = config_.tlsKeyFile;
     http_ = std::make_unique<HttpFront>(std::move(h), [this](HttpRequest& req, HttpWorker&) {
         if (req.path == HealthPath) return health_->answer(req.method);
-        const CallContext context{req.authorization, req.peerAddress, req.tls};
+        const CallContext context{req.authorization, req.peerAddress, req.tls, req.stream};
         return dispatcher_->handle(req.method, req.path, req.body, context);
     });
     port_ = http_->start();

@@ -68,7 +68,10 @@ template <auto Fn, class F> Invoke streamed(Store& store, const services::Server
                 args);
         wire::JsonWriter& w = out.writer();
         const std::size_t last = hint->load(std::memory_order_relaxed);
-        w.reserve(last + last / 32 + (std::size_t(64) << 10));
+        // An answer sent as it is written needs room for one piece (and the
+        // record that ends it) only.
+        const std::size_t whole = w.streaming() ? std::min(last, w.flushBytes() + w.flushBytes() / 4) : last;
+        w.reserve(whole + whole / 32 + (std::size_t(64) << 10));
         w.startArray();
         store.read([&](Tx& tx) {
             std::apply([&](const auto&... a) { rows(tx, w, a...); }, args);
@@ -76,7 +79,7 @@ template <auto Fn, class F> Invoke streamed(Store& store, const services::Server
         });
         w.endArray();
         out.add(true);
-        hint->store(w.view().size(), std::memory_order_relaxed);
+        if (!w.streaming()) hint->store(w.view().size(), std::memory_order_relaxed);
     };
 }
 

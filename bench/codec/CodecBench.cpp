@@ -48,8 +48,8 @@ void BM_EncodeListStock(benchmark::State& state) {
 BENCHMARK(BM_EncodeListStock)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 } // namespace
 
-// Measured as the programs run: with huge pages for large buffers
-// (VANTORLY_NO_HUGEPAGES=1 measures without).
+// Measured as the programs run: without huge pages unless asked for
+// (VANTORLY_HUGEPAGES=1 measures with them).
 int main(int argc, char** argv) {
     process::UseHugePagesForLargeBuffers(argv);
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,8 @@
 // Timing of documents end to end with the client's own code against the
 // reference server (a child process on a loopback port):
-//   documents_bench [MiB=64] [rounds=7]
+//   documents_bench [MiB=64] [rounds=7] [pause_ms=0]
+// With pause_ms, every SaveDoc and GetDoc round waits that long first (calls
+// after idle, as a user makes them), else they run back to back.
 // - SaveDoc of a MiB-sized document (record + content, base64 on the wire),
 // - GetDoc of it, and GetDoc with the checksum check a download gets,
 // - base64 encode and decode of the content, portable code and AVX2,
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
     process::KeepLargeBuffersOutOfTheHeap();
     const std::size_t mib = argc > 1 ? std::size_t(std::atoi(argv[1])) : 64;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+    const int pauseMs = argc > 3 ? std::atoi(argv[3]) : 0;
     testing::TestEnvironment environment;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("VANTORLY_SERVER_BIN"))
@@ -154,10 +157,14 @@ int main(int argc, char** argv) {
     doc.FileSize = std::int64_t(content.size());
     doc.CheckSum = CheckSumOf(content).toStdString();
     const RawBlob blob{content};
-    std::printf("%zu MiB document:\n", mib);
-    report("SaveDoc", run(rounds, [&] {
-               if (!session.StockDocService->SaveDoc(doc, blob)) std::exit(1);
-           }));
+    std::printf("%zu MiB document, %s:\n", mib,
+                pauseMs > 0 ? qPrintable(QStringLiteral("%1 ms before each call").arg(pauseMs)) : "back to back");
+    report("SaveDoc", run(
+                          rounds,
+                          [&] {
+                              if (!session.StockDocService->SaveDoc(doc, blob)) std::exit(1);
+                          },
+                          pauseMs));
     // As a user saves documents: one at a time, the server's checkpoint of
     // the last one done in the meantime (back to back, above, every few
     // saves wait for the checkpoints to catch up).
@@ -190,17 +197,25 @@ int main(int argc, char** argv) {
     TOrmStockDocObjArray docs;
     session.StockDocService->ListDocs({doc.StockID}, docs);
     const TID id = docs.back().ID;
-    report("GetDoc", run(rounds, [&] {
-               RawBlob back;
-               if (!session.StockDocService->GetDoc(id, back) || back.bytes.size() != content.size())
-                   std::exit(1);
-           }));
-    report("GetDoc + checksum check", run(rounds, [&] {
-               RawBlob back;
-               if (!session.StockDocService->GetDoc(id, back) ||
-                   !SameCheckSum(CheckSumOf(back.bytes), QString::fromStdString(doc.CheckSum)))
-                   std::exit(1);
-           }));
+    report("GetDoc", run(
+                         rounds,
+                         [&] {
+                             RawBlob back;
+                             if (!session.StockDocService->GetDoc(id, back) ||
+                                 back.bytes.size() != content.size())
+                                 std::exit(1);
+                         },
+                         pauseMs));
+    report("GetDoc + checksum check", run(
+                                          rounds,
+                                          [&] {
+                                              RawBlob back;
+                                              if (!session.StockDocService->GetDoc(id, back) ||
+                                                  !SameCheckSum(CheckSumOf(back.bytes),
+                                                                QString::fromStdString(doc.CheckSum)))
+                                                  std::exit(1);
+                                          },
+                                          pauseMs));
     // Where a GetDoc's time goes: the answer over the wire (server and
     // transport), then the client's decoding of it.
     const std::string request = "[" + std::to_string(id) + "]";

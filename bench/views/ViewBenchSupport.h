@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace vantorly::bench {
@@ -56,6 +57,14 @@ inline bool resetPeak() {
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
 }
 
+// The address the bench's server said it listens on (127.0.0.1 unless the
+// server program given by VANTORLY_SERVER_BIN listens elsewhere, as through
+// bench/server/link-100mbit.sh).
+inline std::string& ServerHost() {
+    static std::string host = "127.0.0.1";
+    return host;
+}
+
 // Starts the reference server on a free port with the demo data and n bulk
 // records in a new database at dbPath; returns its port (0: it did not start,
 // said on stderr) and the seconds the seeding took.
@@ -70,8 +79,11 @@ inline int startBulkServer(QProcess& server, const QString& dbPath, int n, doubl
     seeding.start();
     while (port == 0 && server.waitForReadyRead(600000)) {
         const auto m =
-            QRegularExpression("listening on [^:]+:(\\d+)").match(QString::fromUtf8(server.readAll()));
-        if (m.hasMatch()) port = m.captured(1).toInt();
+            QRegularExpression("listening on ([^:\\s]+):(\\d+)").match(QString::fromUtf8(server.readAll()));
+        if (m.hasMatch()) {
+            ServerHost() = m.captured(1).toStdString();
+            port = m.captured(2).toInt();
+        }
     }
     seedingSeconds = double(seeding.elapsed()) / 1000;
     if (port == 0)

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
 
     int rc = 0;
     {
-        services::Session session(services::Endpoint{"127.0.0.1", port});
+        services::Session session(services::Endpoint{ServerHost(), port});
         if (!logInAsAdmin(session)) return 1;
         const long rssBefore = peakRssMiB();
         TJobsForm form(nullptr, session);

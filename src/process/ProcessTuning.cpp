@@ -8,7 +8,8 @@
 namespace vantorly::process {
 
 void UseHugePagesForLargeBuffers(char** argv) {
-    if (std::getenv("VANTORLY_NO_HUGEPAGES")) return;
+    const char* wanted = std::getenv("VANTORLY_HUGEPAGES");
+    if (!wanted || std::string(wanted) != "1" || std::getenv("VANTORLY_NO_HUGEPAGES")) return;
     const char* current = std::getenv("GLIBC_TUNABLES");
     const std::string before = current ? current : "";
     if (before.find("glibc.malloc.hugetlb") != std::string::npos) return;

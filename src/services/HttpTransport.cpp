@@ -1,14 +1,19 @@
 #include "HttpTransport.h"
 
 #include "Endpoints.h"
+#include "BufferPool.h"
+#include "Compression.h"
 #include "Json.h"
 
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <exception>
 #include <mutex>
+#include <optional>
 
 namespace vantorly::services {
 
@@ -54,9 +59,12 @@ HttpTransport::HttpTransport(Endpoint endpoint, std::chrono::milliseconds timeou
     c.set_connection_timeout(timeout);
     c.set_read_timeout(timeout);
     c.set_write_timeout(timeout);
-    // Large list answers are not worth compressing on a workshop LAN.
+    // Answers come gzip-compressed (lists shrink to a tenth) and, from our
+    // own server, as they are written; both are undone here, as the bytes
+    // arrive, not by the HTTP library after the whole body.
     c.set_decompress(false);
-    c.set_default_headers({{"User-Agent", "Vantorly/1.1.94"}});
+    c.set_default_headers(
+        {{"User-Agent", "Vantorly/1.1.94"}, {"Accept-Encoding", "gzip"}, {std::string(wire::StreamHeader), "1"}});
     if (endpoint_.tls) {
         c.enable_server_certificate_verification(true);
         // The system's store is added at the first connection; the extra
@@ -108,7 +116,7 @@ std::string errorTextOf(const std::string& body) {
 
 // The request body is handed out in blocks, so that its sending can be
 // reported; the answer's reading is reported by the client's own progress.
-void HttpTransport::reportProgress(httplib::Request& req) const {
+std::shared_ptr<std::string> HttpTransport::reportProgress(httplib::Request& req) const {
     auto body = std::make_shared<std::string>(std::move(req.body));
     req.body.clear();
     req.content_length_ = body->size();
@@ -125,9 +133,19 @@ void HttpTransport::reportProgress(httplib::Request& req) const {
         progress(false, done, total);
         return true;
     };
+    return body;
 }
 
-std::string HttpTransport::post(std::string_view path, std::string body, std::string_view what) {
+namespace {
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+} // namespace
+
+std::string HttpTransport::post(std::string_view path, std::string body, std::string_view what,
+                                IAnswerReceiver* receiver) {
     std::lock_guard lock(d->mutex);
     httplib::Request req;
     req.method = "POST";
@@ -135,24 +153,70 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
     req.body = std::move(body);
     req.set_header("Content-Type", "application/json");
     if (!token_.empty()) req.set_header("Authorization", "Bearer " + token_);
-    // The answer goes into one buffer sized from its Content-Length, not into
-    // a string that doubles as a large list or document arrives.
+    // The body of a 200 answer goes to the receiver when there is one; any
+    // other body (an error's text) into `received`. A whole answer goes into
+    // one buffer sized from its Content-Length, not into a string that
+    // doubles as a large document arrives.
     std::string received;
-    req.response_handler = [&received](const httplib::Response& r) {
-        if (r.has_header("Content-Length")) {
+    IAnswerReceiver* to = nullptr;
+    std::optional<wire::GzipReader> gunzip;
+    std::string unknownEncoding;
+    bool answering = false; // a 200 answer's body is coming
+    std::exception_ptr failure;
+    auto take = [&](std::string_view piece) {
+        if (to)
+            to->data(piece);
+        else
+            received.append(piece);
+    };
+    req.response_handler = [&](const httplib::Response& r) {
+        answering = r.status == 200;
+        to = answering ? receiver : nullptr;
+        const std::string encoding = r.get_header_value("Content-Encoding");
+        if (!encoding.empty() && !equalsNoCase(encoding, "identity")) {
+            if (!equalsNoCase(encoding, "gzip") && !equalsNoCase(encoding, "x-gzip")) {
+                unknownEncoding = encoding;
+                return false;
+            }
+            gunzip.emplace(take);
+            return true;
+        }
+        if (!to && r.has_header("Content-Length")) {
             const std::string& text = r.get_header_value("Content-Length");
             std::uint64_t n = 0;
             auto parsed = std::from_chars(text.data(), text.data() + text.size(), n);
-            if (parsed.ec == std::errc() && n <= (std::uint64_t(1) << 32)) received.reserve(std::size_t(n));
+            if (parsed.ec == std::errc() && n <= (std::uint64_t(1) << 32))
+                received = process::TakeBuffer(std::size_t(n));
         }
         return true;
     };
-    req.content_receiver = [&received](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
-        received.append(data, length);
+    req.content_receiver = [&](const char* data, std::size_t length, std::uint64_t, std::uint64_t) {
+        try {
+            if (gunzip)
+                gunzip->feed(std::string_view(data, length));
+            else
+                take(std::string_view(data, length));
+        } catch (...) {
+            // Out of the library's reading loop first; thrown again below.
+            failure = std::current_exception();
+            return false;
+        }
         return true;
     };
-    if (progress_) reportProgress(req);
+    std::shared_ptr<std::string> sent;
+    if (progress_) sent = reportProgress(req);
     auto res = d->client.send(req);
+    // The request's buffer is kept warm for the next large one.
+    process::GiveBuffer(std::move(sent ? *sent : req.body));
+    if (failure) std::rethrow_exception(failure);
+    if (!unknownEncoding.empty())
+        throw CallError(std::string(what) + ": the answer comes in an encoding not asked for (" +
+                        unknownEncoding + ")");
+    if (!res && answering) {
+        std::fprintf(stderr, "%.*s: the answer was cut short (%s)\n", int(what.size()), what.data(),
+                     httplib::to_string(res.error()).c_str());
+        throw CallError(std::string(what) + ": the server's answer was cut short");
+    }
     if (!res) {
         if (res.error() == httplib::Error::SSLServerVerification) {
             const long code = d->client.get_openssl_verify_result();
@@ -164,6 +228,14 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
         std::fprintf(stderr, "%.*s: server not reachable at %s (%s)\n", int(what.size()), what.data(),
                      endpoint_.text().c_str(), httplib::to_string(res.error()).c_str());
         throw UnreachableError("Server not reachable at " + endpoint_.text());
+    }
+    if (gunzip) {
+        try {
+            gunzip->finish();
+        } catch (const wire::WireError& e) {
+            if (res->status == 200 && receiver) throw;
+            throw CallError(std::string(what) + ": " + e.what());
+        }
     }
     if (res->status != 200) {
         std::string text = errorTextOf(received);
@@ -184,8 +256,6 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
         throw CallError(std::string(what) + " failed: HTTP " + std::to_string(res->status) +
                         (text.empty() ? std::string() : ": " + text));
     }
-    if (res->has_header("Content-Encoding") && res->get_header_value("Content-Encoding") != "identity")
-        throw CallError(std::string(what) + ": the answer is compressed although none was asked for");
     return received;
 }
 
@@ -194,7 +264,20 @@ std::string HttpTransport::call(std::string_view service, std::string_view metho
     name.append(service).append(".").append(method);
     std::string path;
     path.append("/").append(wire::ModelRoot).append("/").append(name);
-    return post(path, std::move(body), name);
+    try {
+        return post(path, std::move(body), name);
+    } catch (const wire::WireError& e) {
+        throw CallError(name + ": " + e.what()); // the compressed answer was damaged
+    }
+}
+
+void HttpTransport::callInto(std::string_view service, std::string_view method, std::string body,
+                             IAnswerReceiver& receiver) {
+    std::string name;
+    name.append(service).append(".").append(method);
+    std::string path;
+    path.append("/").append(wire::ModelRoot).append("/").append(name);
+    post(path, std::move(body), name, &receiver);
 }
 
 bool HttpTransport::authenticate(const std::string& userName, const std::string& passwordDigest) {

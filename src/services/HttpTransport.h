@@ -110,6 +110,10 @@ public:
     ~HttpTransport() override;
 
     std::string call(std::string_view service, std::string_view method, std::string body) override;
+    // The answer is asked for gzip-compressed and as it is written; it is
+    // inflated and handed to the receiver piece by piece as it arrives.
+    void callInto(std::string_view service, std::string_view method, std::string body,
+                  IAnswerReceiver& receiver) override;
 
     // POST /root/<Service>._contract_ and compare the contract text; throws
     // when the service is missing or its contract differs, and an
@@ -137,8 +141,12 @@ public:
     void setProgress(Progress progress) { progress_ = std::move(progress); }
 
 private:
-    std::string post(std::string_view path, std::string body, std::string_view what);
-    void reportProgress(httplib::Request& req) const;
+    // The body of the 200 answer: returned, or handed to `receiver` as it
+    // comes (then the returned string is empty).
+    std::string post(std::string_view path, std::string body, std::string_view what,
+                     IAnswerReceiver* receiver = nullptr);
+    // Returns the body it hands out.
+    std::shared_ptr<std::string> reportProgress(httplib::Request& req) const;
 
     struct Impl;
     std::unique_ptr<Impl> d;

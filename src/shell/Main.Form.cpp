@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vantorly {
 
@@ -150,8 +151,28 @@ TMainForm::TMainForm(TViewFactory factory, QWidget* parent) : QMainWindow(parent
     closeForLogin_->setInterval(20);
     connect(closeForLogin_, &QTimer::timeout, this, [this] { closeForLogin(); });
     SetSessionEndedHandler([this](const services::SessionExpiredError& e) { sessionEnded(e); });
+    setWindowIcon(Resources().il_App_128x128.icon(0));
+    // The first tab loads once the window is on screen (showEvent).
+}
 
-    Guarded([this] { Refresh(); });
+void TMainForm::fillFirstTab(int attempt) {
+    if (!firstFillPending_ || closed_) return;
+    // Painted only once the window system shows the window; a moment's
+    // wait for that at most.
+    if (QWindow* w = windowHandle(); w && !w->isExposed() && attempt < 50) {
+        QTimer::singleShot(10, this, [this, attempt] { fillFirstTab(attempt + 1); });
+        return;
+    }
+    const int index = PageControl1->currentIndex();
+    const QString caption = index >= 0 && index < TabViewCount ? QLatin1String(TabPages[index].caption) : QString();
+    TWaitCursor wait;
+    StatusBar1->showMessage(QStringLiteral("Loading %1\u2026").arg(caption.toLower()));
+    repaint();
+    struct ClearStatus {
+        QStatusBar* bar;
+        ~ClearStatus() { bar->clearMessage(); }
+    } clear{StatusBar1};
+    Refresh();
 }
 
 void TMainForm::sessionEnded(const services::SessionExpiredError& error) {
@@ -310,6 +331,7 @@ void TMainForm::createPages(const TViewFactory& factory) {
 }
 
 void TMainForm::Refresh() {
+    firstFillPending_ = false;
     const int index = PageControl1->currentIndex();
     if (index < 0 || index >= TabViewCount) return;
     if (TViewForm* view = viewRef(TTabView(index))) view->Reload();
@@ -325,6 +347,8 @@ void TMainForm::TabShow(int index) {
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     Guarded([this] { FormShow(); });
+    if (firstFillPending_)
+        QTimer::singleShot(0, this, [this] { Guarded([this] { fillFirstTab(0); }); });
 }
 
 void TMainForm::FormShow() {

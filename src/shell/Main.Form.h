@@ -88,6 +88,10 @@ private:
     void sessionEnded(const services::SessionExpiredError& error);
     void reloadWhenNoDialog();
     void closeForLogin();
+    // The window is on screen before its first tab loads: once it is shown
+    // (and exposed), the wait cursor and "Loading jobs…" in the status bar,
+    // then the load; nothing when a reload came first (a tab switch).
+    void fillFirstTab(int attempt);
 
     QWidget* pnl_ToolBar;
     QToolButton* sbtn_Refresh;
@@ -112,6 +116,7 @@ private:
 
     bool closed_ = false;
     bool loginAgain_ = false;
+    bool firstFillPending_ = true;
 };
 
 } // namespace vantorly

@@ -60,6 +60,8 @@ int RunProgram(int argc, char** argv) {
     // Before the application object takes its own options out of argv.
     SetProgramArguments(argc, argv);
     TApplication app(argc, argv);
+    // Every window's icon (the login, the main window, the dialogs).
+    QApplication::setWindowIcon(Resources().il_App_128x128.icon(0));
     services::TheSession().setEndpoint(services::resolveEndpoint(argc, argv));
     std::unique_ptr<TMainForm> mainForm;
     Guarded([&] { mainForm = StartUp(); });

@@ -3,6 +3,7 @@
 // parameters; the answer is {"result":[outputs..., function result]}.
 #include "Codec.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,6 +106,46 @@ public:
 
 private:
     JsonReader reader_;
+};
+
+// Reads an answer whose first result element is a list, {"result":[[...],
+// ...]}, as its bytes come in: the elements of the list that are whole are
+// handed to `batch` as "[e1,e2,...]" in a buffer it may parse in place (at
+// least every 256 KiB of them, and once more at the end), so that a list
+// answer is decoded while it arrives and never held whole. An answer of
+// another shape (an object whose first key is not "result", a first element
+// that is no array) is kept whole instead, for the ResultReader.
+class ResultListStream {
+public:
+    using Batch = std::function<void(std::string& elements)>;
+    explicit ResultListStream(Batch batch) : batch_(std::move(batch)) {}
+
+    void data(std::string_view bytes);
+    // After the last byte. When the list was taken (listTaken()), the answer
+    // without it, {"result":[elements after the list]...}, for a
+    // ResultReader to read the other outputs from; otherwise the whole body.
+    // Throws WireError when the answer ends inside the list.
+    std::string finish();
+    bool listTaken() const { return mode_ != Mode::Prefix && mode_ != Mode::Whole; }
+
+private:
+    enum class Mode { Prefix, List, Rest, Whole };
+    void findList();
+    void scan();
+    void handOver();
+
+    Batch batch_;
+    Mode mode_ = Mode::Prefix;
+    // Prefix, Whole: the body so far. List: "[" and the list's bytes not yet
+    // handed over, scanned up to scan_; the elements up to done_ are whole.
+    std::string buffer_;
+    std::string rest_; // Rest: what follows the list
+    std::size_t scan_ = 0;
+    std::size_t done_ = 1;
+    int depth_ = 0;         // inside an element: open objects and arrays
+    bool inString_ = false; // inside a string of an element
+    bool inScalar_ = false; // inside a number or literal at the list's level
+    bool inElement_ = false;
 };
 
 // Reads the input parameters of a request body in order.

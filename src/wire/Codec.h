@@ -135,6 +135,7 @@ void writeRecordFrom(JsonWriter& w, TID id, std::span<const FieldInfo> fields, S
     }
     *p++ = '}';
     w.rawEnd(p);
+    w.recordDone();
 }
 template <OrmRecord R> void write(JsonWriter& w, const R& record) {
     writeRecord(w, record.ID, &record, fieldsOf<R>());
@@ -209,6 +210,18 @@ template <OrmRecord R> void read(JsonReader& r, std::vector<R>& records) {
         read(r, records.emplace_back());
     }
     r.next();
+}
+
+// Appends the records of a list's piece "[...]" (ResultListStream) to
+// records; `batch` is parsed in place. Keys may be bare, as in the answers
+// of a framework server.
+template <OrmRecord R> void readMore(std::string& batch, std::vector<R>& records) {
+    JsonReader r(batch, JsonKeys::QuotedOrIdentifier);
+    r.expect(JsonToken::StartArray, "list");
+    while (r.peek() != JsonToken::EndArray)
+        read(r, records.emplace_back());
+    r.next();
+    r.expectEnd("list");
 }
 
 // ---- names used in error texts -------------------------------------------

@@ -1,5 +1,7 @@
 #include "Json.h"
 
+#include "BufferPool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <charconv>
@@ -65,7 +67,19 @@ void JsonWriter::grow(std::size_t n) {
     // few bytes closing the answer do not double a buffer of hundreds of MB.
     const std::size_t need = pos_ + n;
     const std::size_t want = need > out_.size() * 2 ? need + need / 64 + 4096 : out_.size() * 2;
-    out_.resize(std::max<std::size_t>(want, 256));
+    resizeTo(std::max<std::size_t>(want, 256));
+}
+
+void JsonWriter::resizeTo(std::size_t bytes) {
+    if (bytes < process::PooledBufferMin || bytes <= out_.capacity()) {
+        out_.resize(bytes);
+        return;
+    }
+    std::string next = process::TakeBuffer(bytes);
+    next.resize(bytes);
+    std::memcpy(next.data(), out_.data(), pos_);
+    process::GiveBuffer(std::move(out_));
+    out_ = std::move(next);
 }
 
 namespace {

@@ -12,13 +12,37 @@
 
 namespace vantorly::wire {
 
+// Where a long answer's bytes go while it is still being written (the HTTP
+// front's connection): the writer hands its buffer over at the end of a
+// record once it holds flushBytes, and goes on from an empty buffer.
+class JsonSink {
+public:
+    virtual void write(std::string_view bytes) = 0;
+
+protected:
+    ~JsonSink() = default;
+};
+
 // Writes compact JSON exactly as the framework does: raw UTF-8, the escapes
 // \" \\ \b \f \n \r \t, other control bytes as \u00XX (upper-case hex), '/'
 // left alone. Commas are placed by the writer.
 class JsonWriter {
 public:
     void reserve(std::size_t bytes) {
-        if (bytes > out_.size()) out_.resize(bytes);
+        if (bytes > out_.size()) resizeTo(bytes);
+    }
+    // From now on the bytes written go to sink in pieces of about
+    // flushBytes, at the end of records (recordDone); take() gives the rest.
+    void streamTo(JsonSink* sink, std::size_t flushBytes) {
+        sink_ = sink;
+        flushBytes_ = flushBytes;
+    }
+    bool streaming() const { return sink_ != nullptr; }
+    std::size_t flushBytes() const { return flushBytes_; }
+    // The end of a record of a list: the place where a streaming writer hands
+    // its bytes on.
+    void recordDone() {
+        if (sink_ && pos_ >= flushBytes_) flush();
     }
     void startObject() { open('{'); }
     void endObject() { close('}'); }
@@ -83,6 +107,8 @@ private:
         if (pos_ + n > out_.size()) grow(n);
     }
     void grow(std::size_t n);
+    // A large buffer comes from the pool of warm buffers (process/BufferPool.h).
+    void resizeTo(std::size_t bytes);
     // Needs one byte of room.
     void separateUnchecked() {
         if (afterKey_)
@@ -105,7 +131,13 @@ private:
         needComma_ >>= 1;
     }
     void appendEscaped(std::string_view text);
+    void flush() {
+        sink_->write(std::string_view(out_.data(), pos_));
+        pos_ = 0;
+    }
 
+    JsonSink* sink_ = nullptr;
+    std::size_t flushBytes_ = 0;
     std::string out_; // sized ahead; bytes beyond pos_ are scratch
     std::size_t pos_ = 0;
     int depth_ = 0;

@@ -14,10 +14,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -38,7 +40,12 @@ public:
     QList<bool> inactive;
     QList<int> docWidths;
 
-    void Reload() override { ++reloads; }
+    // Runs inside each reload, for a test to look at the window then.
+    std::function<void()> duringReload;
+    void Reload() override {
+        ++reloads;
+        if (duringReload) duringReload();
+    }
     void SetJobStatusSet(TJobStatusSet s) override { jobSets << s.bits(); }
     void SetStockStatusSet(TStockStatusSet s) override { stockSets << s.bits(); }
     void SetShowInactive(bool on) override { inactive << on; }
@@ -121,6 +128,7 @@ class tst_shell_mainform : public QObject {
 private slots:
     void imageListsKeepTheirIndexes();
     void pagesAndInitialRefresh();
+    void firstTabLoadsOnceTheWindowIsOnScreen();
     void tabSwitchRefreshesShownPage();
     void refreshButtonAndMissingViews();
     void menusAndActions();
@@ -189,15 +197,66 @@ void tst_shell_mainform::pagesAndInitialRefresh() {
     }
     QCOMPARE(pc->currentIndex(), 0);
     QCOMPARE(f.tabsWithImage(), QList<int>{0});
+    // Nothing loads before the window is shown; then only the first tab.
+    QCOMPARE(f.reloads(), (QList<int>{0, 0, 0, 0, 0}));
+    f.form->show();
+    QTRY_COMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 0}));
+    QTest::qWait(50);
     QCOMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 0}));
     QVERIFY(!GenStockResetLayout && !SerStockResetLayout);
     QCOMPARE(JobsForm, f.view(TTabView::Jobs));
     QCOMPARE(SitesForm, f.view(TTabView::Sites));
 }
 
+// The window is on screen, with its icon, the wait cursor and "Loading
+// jobs…" while the first tab loads, and without them once it has; a tab
+// chosen before the first load came takes its place.
+void tst_shell_mainform::firstTabLoadsOnceTheWindowIsOnScreen() {
+    {
+        Fixture f;
+        QVERIFY(!f.form->windowIcon().isNull());
+        bool visible = false, exposed = false, waitCursor = false;
+        QString status;
+        f.view(TTabView::Jobs)->duringReload = [&] {
+            visible = f.form->isVisible();
+            exposed = f.form->windowHandle() && f.form->windowHandle()->isExposed();
+            waitCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            status = f.form->statusBar()->currentMessage();
+        };
+        f.form->show();
+        QCOMPARE(f.view(TTabView::Jobs)->reloads, 0); // not inside show()
+        QTRY_COMPARE(f.view(TTabView::Jobs)->reloads, 1);
+        QVERIFY(visible);
+        QVERIFY(exposed);
+        QVERIFY(waitCursor);
+        QCOMPARE(status, QStringLiteral("Loading jobs\u2026"));
+        QCOMPARE(f.form->statusBar()->currentMessage(), QString());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+    {
+        Fixture f;
+        f.form->show();
+        f.pages()->setCurrentIndex(int(TTabView::Clients));
+        QTest::qWait(100);
+        QCOMPARE(f.reloads(), (QList<int>{0, 0, 0, 1, 0}));
+    }
+    {
+        // A failed first load leaves neither the text nor the cursor behind.
+        Fixture f;
+        MessageRecorder messages;
+        f.view(TTabView::Jobs)->duringReload = [] { throw std::runtime_error("server gone"); };
+        f.form->show();
+        QTRY_COMPARE(f.view(TTabView::Jobs)->reloads, 1);
+        QTRY_COMPARE(messages.texts, QStringList{"server gone"});
+        QCOMPARE(f.form->statusBar()->currentMessage(), QString());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+}
+
 void tst_shell_mainform::tabSwitchRefreshesShownPage() {
     Fixture f;
     f.form->show();
+    QTRY_COMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 0}));
     QTabWidget* pc = f.pages();
     QTest::mouseClick(pc->tabBar(), Qt::LeftButton, {}, pc->tabBar()->tabRect(3).center());
     QCOMPARE(pc->currentIndex(), 3);
@@ -214,6 +273,7 @@ void tst_shell_mainform::refreshButtonAndMissingViews() {
     // Only the jobs and clients views exist.
     Fixture f(QStringLiteral("User"), (1u << 0) | (1u << 3));
     f.form->show();
+    QTRY_COMPARE(f.view(TTabView::Jobs)->reloads, 1);
     auto* button = f.form->findChild<QToolButton*>("sbtn_Refresh");
     QVERIFY(button);
     QCOMPARE(button->toolTip(), QStringLiteral("Refresh Data"));

@@ -103,7 +103,8 @@ private slots:
             return view;
         });
         QVERIFY(view);
-        QCOMPARE(view->loaded, 1);
+        form.show(); // the first tab loads once the window is on screen
+        QTRY_COMPARE(view->loaded, 1);
         QTest::qWait(1300); // past the server's idle time of 1 s
 
         MessageRecorder messages;

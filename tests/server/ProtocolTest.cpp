@@ -3,6 +3,8 @@
 // server serving on after each of them.
 #include "ServerFixture.h"
 
+#include "Compression.h"
+#include "Endpoints.h"
 #include "Gzip.h"
 
 #include <zlib.h>
@@ -192,6 +194,91 @@ TEST_P(ProtocolTest, CompressesOnlyWithGzipAndOnlyWhenAsked) {
     auto refused = post("JobService.ListJobsByStatus", "[15]", {{"Accept-Encoding", "gzip;q=0, identity"}});
     ASSERT_TRUE(refused);
     EXPECT_FALSE(refused->has_header("Content-Encoding"));
+}
+
+// A list answer goes as it is written (chunked, in sized gzip members) only
+// to a client that asks for that; every other client gets it whole, with
+// its length, and gzip as one member, exactly as before. Content that does
+// not shrink (a document of random bytes) goes uncompressed either way.
+TEST_P(ProtocolTest, ListsGoAsTheyAreWrittenOnlyToAClientThatAsks) {
+    for (int i = 0; i < 4000; ++i) {
+        TOrmJob j;
+        j.FaultDescr = "Screen flickers after warm-up, number " + std::to_string(i);
+        j.Notes = std::string(std::size_t(i % 500), 'n');
+        ASSERT_GT(api->job.CreateJob(j), 0);
+    }
+    const std::string stream(wire::StreamHeader);
+    auto whole = post("JobService.ListJobsByStatus", "[15]");
+    ASSERT_TRUE(whole);
+    ASSERT_GT(whole->body.size(), 2 * wire::StreamPieceBytes);
+    EXPECT_TRUE(whole->has_header("Content-Length"));
+
+    auto chunks = post("JobService.ListJobsByStatus", "[15]", {{stream, "1"}});
+    ASSERT_TRUE(chunks);
+    EXPECT_EQ(chunks->get_header_value("Transfer-Encoding"), "chunked");
+    EXPECT_FALSE(chunks->has_header("Content-Length"));
+    EXPECT_FALSE(chunks->has_header("Content-Encoding"));
+    EXPECT_TRUE(chunks->body == whole->body);
+
+    auto members = post("JobService.ListJobsByStatus", "[15]", {{stream, "1"}, {"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(members);
+    EXPECT_EQ(members->get_header_value("Transfer-Encoding"), "chunked");
+    EXPECT_EQ(members->get_header_value("Content-Encoding"), "gzip");
+    EXPECT_LT(members->body.size(), whole->body.size() / 4);
+    // Sized members: the extra field names each one's size.
+    ASSERT_GT(members->body.size(), 20u);
+    EXPECT_EQ(members->body[3], 4) << "FEXTRA";
+    EXPECT_EQ(members->body.substr(12, 2), "Vz");
+    std::size_t pieces = 0;
+    auto inflate = [&pieces](const std::string& gz) {
+        std::string inflated;
+        wire::GzipReader reader([&](std::string_view p) {
+            inflated.append(p);
+            ++pieces;
+        });
+        reader.feed(gz);
+        reader.finish();
+        return inflated;
+    };
+    EXPECT_TRUE(inflate(members->body) == whole->body);
+    EXPECT_GE(pieces, 3u) << "one member per piece written";
+
+    // Asked for gzip without the stream: one plain member, as before.
+    auto gz = post("JobService.ListJobsByStatus", "[15]", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(gz);
+    EXPECT_TRUE(gz->has_header("Content-Length"));
+    EXPECT_FALSE(gz->has_header("Transfer-Encoding"));
+    EXPECT_EQ(gz->body[3], 0) << "no extra field";
+    EXPECT_TRUE(inflate(gz->body) == whole->body);
+
+    // Short answers and HTTP/1.0 go whole even to a client that asks.
+    auto small = post("UserService.ListTechs", "[]", {{stream, "1"}});
+    ASSERT_TRUE(small);
+    EXPECT_TRUE(small->has_header("Content-Length"));
+
+    TOrmJobDoc d;
+    d.JobID = 1;
+    std::string random(300000, '\0');
+    std::uint64_t x = 88172645463325252ull;
+    for (char& c : random) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = char(x);
+    }
+    ASSERT_TRUE(api->jobDoc.SaveDoc(d, RawBlob{random}));
+    TOrmJobDocObjArray docs;
+    ASSERT_TRUE(api->jobDoc.ListDocs({1}, docs));
+    ASSERT_FALSE(docs.empty());
+    const std::string id = "[" + std::to_string(docs.back().ID) + "]";
+    for (const httplib::Headers& h :
+         {httplib::Headers{{"Accept-Encoding", "gzip"}}, httplib::Headers{{"Accept-Encoding", "gzip"}, {stream, "1"}}}) {
+        auto doc = post("JobDocService.GetDoc", id, h);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->status, 200);
+        EXPECT_FALSE(doc->has_header("Content-Encoding")) << "not worth compressing";
+        EXPECT_GT(doc->body.size(), 400000u);
+    }
 }
 
 // A failure inside an implementation is a 500 in the framework's form, the

@@ -1,5 +1,7 @@
 // The session against a small scripted HTTP responder: contract checks, the
 // handles, and every way a call can fail.
+#include "Compression.h"
+#include "Endpoints.h"
 #include "RemoteServices.h"
 #include "Session.h"
 
@@ -50,6 +52,7 @@ public:
                              lastPath_ = req.path;
                              lastUserAgent_ = req.get_header_value("User-Agent");
                              lastAcceptEncoding_ = req.get_header_value("Accept-Encoding");
+                             lastStreamHeader_ = req.get_header_value(std::string(wire::StreamHeader));
                              auto it = handlers_.find(req.path);
                              if (it != handlers_.end()) h = it->second;
                          }
@@ -97,6 +100,10 @@ public:
         std::lock_guard lock(mutex_);
         return lastAcceptEncoding_;
     }
+    std::string lastStreamHeader() {
+        std::lock_guard lock(mutex_);
+        return lastStreamHeader_;
+    }
     std::vector<std::string> contractChecks() {
         std::lock_guard lock(mutex_);
         return contractChecks_;
@@ -110,7 +117,7 @@ private:
     std::map<std::string, std::string> contracts_;
     std::map<std::string, Handler> handlers_;
     std::vector<std::string> contractChecks_;
-    std::string lastBody_, lastPath_, lastUserAgent_, lastAcceptEncoding_;
+    std::string lastBody_, lastPath_, lastUserAgent_, lastAcceptEncoding_, lastStreamHeader_;
 };
 
 std::string errorOf(const std::function<void()>& f) {
@@ -236,10 +243,12 @@ TEST(RemoteCall, SendsInputsAndReadsOutputsInOrder) {
         R"(["admin","21232f297a57a5a743894a0e4a801fc3",{"RowID":0,"UserName":"","Name":"","Surname":"","Email":"","Role":"","UserPass":"","Notes":"","CreatedOn":0,"CreatedBy":"","EditedOn":0,"EditedBy":"","IsActive":false}])");
     EXPECT_EQ(user.ID, 3);
     EXPECT_EQ(user.Role, "Administrator");
-    // A User-Agent without the framework's name gets standard JSON back; no compression asked for.
+    // A User-Agent without the framework's name gets standard JSON back;
+    // gzip is asked for, and an answer as it is written.
     EXPECT_EQ(server.lastUserAgent().find("mORMot"), std::string::npos);
     EXPECT_FALSE(server.lastUserAgent().empty());
-    EXPECT_EQ(server.lastAcceptEncoding(), "");
+    EXPECT_EQ(server.lastAcceptEncoding(), "gzip");
+    EXPECT_EQ(server.lastStreamHeader(), "1");
 
     std::int64_t id = 3;
     EXPECT_TRUE(session.ClientService->DeleteClient(id));
@@ -251,6 +260,101 @@ TEST(RemoteCall, SendsInputsAndReadsOutputsInOrder) {
 
     TOrmJobItem item;
     EXPECT_TRUE(session.JobItemService->CreateJobItem(item)); // a Boolean, not an ID
+}
+
+namespace {
+// A list answer of n bins.
+std::string binsAnswer(int n, const std::string& extraKey = {}) {
+    std::string s = R"({"result":[[)";
+    for (int i = 1; i <= n; ++i) {
+        if (i > 1) s += ',';
+        s += R"({"RowID":)" + std::to_string(i) + R"(,"Bin":"bin )" + std::to_string(i) + R"( with ] and \" in it")" +
+             (i == n / 2 ? extraKey : std::string()) + "}";
+    }
+    return s + "],true]}";
+}
+// A content type the responder does not compress on its own (for a client
+// that asks for gzip, it compresses JSON).
+constexpr const char* AsItIs = "application/x-as-it-is";
+// The body in chunks of `piece` bytes as it is written.
+void chunked(httplib::Response& res, std::string body, std::size_t piece, const char* encoding) {
+    if (encoding) res.set_header("Content-Encoding", encoding);
+    auto data = std::make_shared<std::string>(std::move(body));
+    res.set_chunked_content_provider(AsItIs, [data, piece](std::size_t offset, httplib::DataSink& sink) {
+        if (offset >= data->size()) {
+            sink.done();
+            return true;
+        }
+        return sink.write(data->data() + offset, std::min(piece, data->size() - offset));
+    });
+}
+} // namespace
+
+// A list answer is read as it arrives, in every form a server sends it: our
+// server's sized gzip members in chunks, a plain gzip body, identity in
+// chunks; a damaged or cut-off one fails, and the next call still works.
+TEST(RemoteCall, ListAnswersAreInflatedAndDecodedAsTheyArrive) {
+    Responder server;
+    const std::string answer = binsAnswer(20000);
+    std::string members, plain;
+    wire::appendGzipMembers(members, answer);
+    wire::appendGzip(plain, answer);
+    std::string damaged = members;
+    damaged[damaged.size() / 2] ^= 0x5a;
+    const std::string cutOff = members.substr(0, members.size() - 100);
+    std::string form;
+    std::mutex formMutex;
+    server.on("/root/BinService.ListBins", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(formMutex);
+        if (form == "members")
+            chunked(res, members, 70000, "gzip");
+        else if (form == "plain gzip") {
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(plain, AsItIs);
+        } else if (form == "identity chunks")
+            chunked(res, answer, 3000, nullptr);
+        else if (form == "damaged")
+            chunked(res, damaged, 70000, "gzip");
+        else if (form == "cut off")
+            chunked(res, cutOff, 70000, "gzip");
+        else if (form == "unknown key")
+            chunked(res, binsAnswer(20000, R"(,"Colour":"red")"), 5000, nullptr);
+        else
+            res.set_content(answer, "application/json");
+    });
+    server.answer("/root/BinService.FetchBinNames", R"({"result":[["A","B"],true]})");
+    Session session(server.endpoint());
+    session.Connect();
+    const std::pair<const char*, std::string> cases[] = {
+        {"members", ""},
+        {"plain gzip", ""},
+        {"identity chunks", ""},
+        {"whole", ""}, // the responder's own gzip (zlib), as a foreign server's
+        {"damaged", "IBinService.ListBins: undecodable answer: the compressed answer"},
+        {"cut off", "IBinService.ListBins: undecodable answer: the compressed answer ends in the middle"},
+        {"unknown key", "IBinService.ListBins: undecodable answer: failed parsing Data: TOrmBinObjArray (TOrmBin: "
+                        "unknown key \"Colour\""},
+    };
+    for (const auto& [what, error] : cases) {
+        {
+            std::lock_guard lock(formMutex);
+            form = what;
+        }
+        TOrmBinObjArray bins;
+        const std::string e = errorOf([&] { session.BinService->ListBins(true, bins); });
+        if (error.empty()) {
+            EXPECT_EQ(e, "") << what;
+            ASSERT_EQ(bins.size(), 20000u) << what;
+            EXPECT_EQ(bins[19999].ID, 20000);
+            EXPECT_EQ(bins[19999].Bin, "bin 20000 with ] and \" in it") << what;
+        } else {
+            EXPECT_EQ(e.find(error), 0u) << what << ": " << e;
+        }
+        // The connection the failure left behind does not spoil the next call.
+        TRawUtf8DynArray names;
+        EXPECT_EQ(errorOf([&] { session.BinService->FetchBinNames(names); }), "") << "after " << what;
+        EXPECT_EQ(names, (TRawUtf8DynArray{"A", "B"})) << "after " << what;
+    }
 }
 
 TEST(RemoteCall, FailuresRaiseErrorsNamingServiceMethodAndCause) {
