@@ -101,6 +101,7 @@ public:
     QAction* act_JobCardPrint = nullptr;
     QAction* act_DocAdd = nullptr;
     QAction* act_DocDelete = nullptr;
+    QAction* act_DocOpen = nullptr;
     QAction* act_Item_Return = nullptr;
     QMenu* pum_Jobs = nullptr;
     QMenu* pum_Docs = nullptr;

@@ -104,7 +104,7 @@ TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
     sites_.EditOnDoubleClick([this](TOrmSite& site) { editSite(site); });
     docs_.onDoubleClick = [this](int node) { vstDocsNodeDblClick(node); };
     SetPopup(sites_, {pum_Site, {act_Add, act_Edit, act_Delete}});
-    SetPopup(docs_, {pum_Docs, {act_DocAdd, nullptr, act_DocDelete}});
+    SetPopup(docs_, {pum_Docs, {act_DocAdd, act_DocOpen, act_DocDelete}});
 
     SetMaster(
         sites_, [this](auto& a) { return Need(session_.SiteService).ListSites(activeOnly_, a); },
@@ -133,13 +133,15 @@ void TSitesForm::buildActions() {
         MakeAction(this, "act_Delete", "&Delete", ImageIndex::Delete, &TSitesForm::act_DeleteExecute);
     act_DocAdd = MakeAction(this, "act_DocAdd", "Add Doc", &TSitesForm::act_DocAddExecute);
     act_DocDelete = MakeAction(this, "act_DocDelete", "Delete Doc", &TSitesForm::act_DocDeleteExecute);
+    act_DocOpen = MakeAction(this, "act_DocOpen", QStringLiteral("&Open Doc"),
+                             [this] { vstDocsNodeDblClick(docs_.Tree()->FirstSelectedNode()); });
 
     pum_Site = new QMenu(this);
     pum_Site->setObjectName(QStringLiteral("pum_Site"));
     pum_Site->addActions({act_Add, act_Edit, act_Delete});
     pum_Docs = new QMenu(this);
     pum_Docs->setObjectName(QStringLiteral("pum_Docs"));
-    pum_Docs->addActions({act_DocAdd, act_DocDelete});
+    pum_Docs->addActions({act_DocOpen, act_DocAdd, act_DocDelete});
 }
 
 void TSitesForm::buildForm() {

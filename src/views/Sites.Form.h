@@ -87,6 +87,7 @@ public:
     QAction* act_Delete = nullptr;
     QAction* act_DocAdd = nullptr;
     QAction* act_DocDelete = nullptr;
+    QAction* act_DocOpen = nullptr;
     QMenu* pum_Site = nullptr;
     QMenu* pum_Docs = nullptr;
 

@@ -126,7 +126,7 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
     stock_.EditOnDoubleClick([this](TOrmStock& stock) { editStock(stock); });
     docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
     SetPopup(stock_, {pum_Stock, {act_Stock_Add, act_Stock_Edit, act_Stock_Delete}});
-    SetPopup(docs_, {pum_Docs, {act_Doc_Add, nullptr, act_Doc_Delete}});
+    SetPopup(docs_, {pum_Docs, {act_Doc_Add, act_Doc_Open, act_Doc_Delete}});
     connect(vstDocs, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         Guarded([&] { vstDocsNodeClick(index.isValid() ? vstDocs->NodeOfRow(index.row()) : -1); });
     });
@@ -161,6 +161,7 @@ void TStockForm::buildActions() {
         MakeAction(this, "act_Doc_Add", "Add Document", ImageIndex::Add, &TStockForm::act_Doc_AddExecute);
     act_Doc_Delete = MakeAction(this, "act_Doc_Delete", "Delete Document", ImageIndex::Delete,
                                 &TStockForm::act_Doc_DeleteExecute);
+    act_Doc_Open = MakeAction(this, "act_Doc_Open", "&Open Document", &TStockForm::vstDocsNodeDblClick);
     buildBatchActions();
     act_ResetStockColumns = MakeAction(this, "act_ResetStockColumns", "Reset Stock Columns",
                                        &TStockForm::act_ResetStockColumnsExecute);
@@ -190,7 +191,7 @@ void TStockForm::buildActions() {
 
     pum_Docs = new QMenu(this);
     pum_Docs->setObjectName(QStringLiteral("pum_Docs"));
-    pum_Docs->addActions({act_Doc_Add, act_Doc_Delete});
+    pum_Docs->addActions({act_Doc_Open, act_Doc_Add, act_Doc_Delete});
 }
 
 void TStockForm::buildForm() {

@@ -136,6 +136,7 @@ public:
     QAction* act_Stock_Delete = nullptr;
     QAction* act_Doc_Add = nullptr;
     QAction* act_Doc_Delete = nullptr;
+    QAction* act_Doc_Open = nullptr;
     QAction* act_Batch_Bin = nullptr;
     QAction* act_Batch_Category = nullptr;
     QAction* act_Batch_Manufact = nullptr;

@@ -183,6 +183,38 @@ private slots:
         QCOMPARE(none->className, QString());
     }
 
+    // The documents' popup opens the selected document first; a Reader may
+    // open it too.
+    void theDocumentPopupOpens_data() {
+        QTest::addColumn<QString>("role");
+        QTest::newRow("Administrator") << "Administrator";
+        QTest::newRow("Reader") << "Reader";
+    }
+    void theDocumentPopupOpens() {
+        QFETCH(QString, role);
+        Shown v(role.toStdString());
+        v.fake.docs->docs = {doc(201, 2, "two.pdf")};
+        v.form.Reload();
+        v.form.ApplyRole(v.fake.session);
+        QVERIFY(v.show());
+        v.form.vstJobs->SelectNode(v.form.JobList().FindNode(2));
+        QCOMPARE(v.form.vstDocs->SelectedCount(), 1);
+        QCOMPARE(v.form.pum_Docs->actions().value(0), v.form.act_DocOpen);
+        QCOMPARE(v.form.act_DocOpen->text(), QString("&Open Doc"));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(20, 20),
+                                  v.form.vstDocs->viewport()->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(v.form.vstDocs->viewport(), &menuKey);
+        QVERIFY(v.form.pum_Docs->isVisible());
+        QVERIFY(v.form.act_DocOpen->isEnabled());
+        QCOMPARE(v.form.act_DocAdd->isEnabled(), role != "Reader");
+        v.form.pum_Docs->close();
+        // Without a selected document it stands disabled.
+        v.form.vstDocs->ClearSelectionNodes();
+        QApplication::sendEvent(v.form.vstDocs->viewport(), &menuKey);
+        QVERIFY(!v.form.act_DocOpen->isEnabled());
+        v.form.pum_Docs->close();
+    }
+
     void roleRulesOfTheClient_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("write");

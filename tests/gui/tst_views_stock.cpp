@@ -197,7 +197,7 @@ private slots:
         else
             QCOMPARE(menuCaptions(v->pum_Stock), (QStringList{"&Add", "&Edit", "&Delete", "-",
                                                               "Add To Job ...", "-", batch, "-", reset}));
-        QCOMPARE(menuCaptions(v->pum_Docs), (QStringList{"Add Document", "Delete Document"}));
+        QCOMPARE(menuCaptions(v->pum_Docs), (QStringList{"&Open Document", "Add Document", "Delete Document"}));
     }
 
     void reloadAsksOnlyForItsOwnType_data() { addKinds(); }
