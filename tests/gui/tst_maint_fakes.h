@@ -3,10 +3,9 @@
 // suppliers windows and dialogs that must force a failure or see the
 // arguments of a call; everything else runs against the reference server.
 #include "FakeNamedServices.h"
+#include "FakeStockService.h"
 #include "Session.h"
-#include "tst_refusing_stock.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,32 +13,9 @@
 namespace vantorly::maintfakes {
 
 using fakes::FakeBinService;
+using fakes::FakeStockService;
 using fakes::FakeSupplierService;
 using fakes::NamedStore;
-
-// Only the usage counts; every other call answers false.
-struct FakeStockService : fakes::RefusingStockService {
-    std::map<std::string, std::int64_t> binUsage, supplierUsage;
-    bool countOk = true;
-    std::vector<std::string> countedNames;
-
-    bool CountBinUsage(const std::string& name, std::int64_t& count) override {
-        return countIn(binUsage, name, count);
-    }
-    bool CountSupplierUsage(const std::string& name, std::int64_t& count) override {
-        return countIn(supplierUsage, name, count);
-    }
-
-private:
-    bool countIn(const std::map<std::string, std::int64_t>& usage, const std::string& name,
-                 std::int64_t& count) {
-        countedNames.push_back(name);
-        if (!countOk) return false;
-        const auto it = usage.find(name);
-        count = it == usage.end() ? 0 : it->second;
-        return true;
-    }
-};
 
 // Puts the fakes into a session (a fresh one, or the program's own for the
 // main window) and takes them out again when it goes.
@@ -55,7 +31,8 @@ struct FakeMaintServices {
         session.StockService = stock;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
-        bins->fetchOk = suppliers->fetchOk = false; // no pick-list names
+        // Only the usage counts answer.
+        bins->fetchOk = suppliers->fetchOk = stock->fetchOk = stock->listOk = false;
     }
     ~FakeMaintServices() {
         session.BinService.reset();

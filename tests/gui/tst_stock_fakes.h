@@ -2,8 +2,8 @@
 // In-memory stock and stock document services for the stock view tests that
 // must force a failure or count the calls.
 #include "FakeNamedServices.h"
+#include "FakeStockService.h"
 #include "Session.h"
-#include "tst_refusing_stock.h"
 
 #include <algorithm>
 #include <memory>
@@ -11,40 +11,6 @@
 #include <vector>
 
 namespace vantorly::fakes {
-
-struct FakeStockService : RefusingStockService {
-    TOrmStockObjArray stock; // of both types
-    bool listOk = true, updateOk = true, deleteOk = true;
-    std::vector<TOrmStock> updated;
-    std::vector<TID> deleted;
-    struct ListCall {
-        TStockStatusSet set;
-        TStockType type;
-    };
-    std::vector<ListCall> listCalls;
-
-    bool ListStock(TStockStatusSet set, TStockType type, TOrmStockObjArray& data) override {
-        listCalls.push_back({set, type});
-        if (!listOk) return false;
-        data.clear();
-        for (const TOrmStock& s : stock)
-            if (set.contains(s.Status) && (type == stAll || s.StockType == type)) data.push_back(s);
-        return true;
-    }
-    bool UpdateStock(const TOrmStock& data) override {
-        updated.push_back(data);
-        if (!updateOk) return false;
-        for (TOrmStock& s : stock)
-            if (s.ID == data.ID) s = data;
-        return true;
-    }
-    bool DeleteStock(std::int64_t id) override {
-        deleted.push_back(id);
-        if (!deleteOk) return false;
-        std::erase_if(stock, [id](const TOrmStock& s) { return s.ID == id; });
-        return true;
-    }
-};
 
 struct FakeStockDocService : IStockDocService {
     TOrmStockDocObjArray docs;
@@ -78,6 +44,7 @@ struct FakeStockSession {
         session.StockDocService = docs;
         // The stock dialogs fill their pick lists from these; the lists stay empty.
         bins->listOk = suppliers->listOk = bins->fetchOk = suppliers->fetchOk = false;
+        stock->fetchOk = stock->countOk = false;
         session.BinService = bins;
         session.SupplierService = suppliers;
         session.CurrentUser = std::make_unique<TOrmUser>();
