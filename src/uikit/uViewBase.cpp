@@ -9,16 +9,21 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
 
 namespace vantorly {
 
@@ -57,13 +62,18 @@ void TViewBase::BuildFrame(QWidget* content, const QList<int>& panelWidths, bool
     StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
     StatusBar1->setSizeGripEnabled(false);
     const int count = panelWidths.isEmpty() ? 1 : int(panelWidths.size());
+    // No panel asks for more than its share of the screen, so that a window
+    // of these panels still fits a small screen or a large scale factor.
+    int share = std::numeric_limits<int>::max();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        share = std::max(40, (screen->availableGeometry().width() - 40) / count);
     for (int i = 0; i < count; ++i) {
         auto* panel = new QLabel(StatusBar1);
         panel->setObjectName(QStringLiteral("StatusBar1_Panel%1").arg(i));
         if (panelWidths.isEmpty())
             StatusBar1->addWidget(panel, 1);
         else {
-            panel->setMinimumWidth(FontScaled(panel, panelWidths[i]));
+            panel->setMinimumWidth(std::min(FontScaled(panel, panelWidths[i]), share));
             StatusBar1->addWidget(panel);
         }
         panels_.push_back(panel);

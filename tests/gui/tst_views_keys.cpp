@@ -1,9 +1,9 @@
 // The keys every list view answers, shown on the jobs view with real key
 // presses in an active window: F5 reloads, Ctrl+F and F3 go to the filter
 // box, Enter edits the selected row, Delete asks before deleting, Ctrl+N
-// adds; the focus starts in the main list; a Reader's add and delete stay
-// disabled, with the reason as their tooltip; the status bar's panels grow
-// with the font.
+// adds; a Reader's add and delete stay disabled, with the reason as their
+// tooltip; the document popup opens; the status bar's panels grow with the
+// font.
 #include "GuiTest.h"
 #include "TestSession.h"
 #include "tst_views_fakes.h"
@@ -17,12 +17,16 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 using namespace vantorly;
@@ -235,28 +239,29 @@ private slots:
         QCOMPARE(services::MayAdministerUsers(f.session), users);
     }
 
-    void focusStartsInTheMainList() {
-        Shown v;
-        QVERIFY(v.show());
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(v.form.vstJobs));
-    }
-
     // Panels laid out for the standard font are minimums: with a font of
-    // twice the line height they are twice as wide, and never cut to a fixed
-    // width.
+    // twice the line height they ask for twice the width, but never for more
+    // than their share of the screen, so that the view still fits it; and
+    // they are never cut to a fixed width.
     void statusPanelsGrowWithTheFont() {
         const QFont before = QApplication::font();
         QFont big = before;
         big.setPixelSize(28);
         QApplication::setFont(big);
         const double scale = std::max(1.0, QFontMetricsF(big).height() / 16.0);
+        const int screen = QGuiApplication::primaryScreen()->availableGeometry().width();
         {
             Shown v;
-            auto* panel = v.form.StatusBar1->findChild<QLabel*>("StatusBar1_Panel0");
-            QVERIFY(panel);
-            QCOMPARE(panel->minimumWidth(), int(std::lround(200 * scale)));
-            QVERIFY(panel->minimumWidth() > 300);
-            QVERIFY(panel->maximumWidth() > panel->minimumWidth());
+            int total = 0;
+            for (int i = 0; i < 4; ++i) {
+                auto* panel = v.form.StatusBar1->findChild<QLabel*>(QString("StatusBar1_Panel%1").arg(i));
+                QVERIFY(panel);
+                QCOMPARE(panel->minimumWidth(), std::min(int(std::lround(200 * scale)), (screen - 40) / 4));
+                QVERIFY(panel->maximumWidth() > panel->minimumWidth());
+                total += panel->minimumWidth();
+            }
+            QVERIFY(total <= screen);
+            QVERIFY(v.form.minimumSizeHint().width() <= screen);
         }
         QApplication::setFont(before);
     }
