@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -253,6 +254,12 @@ std::size_t HttpFront::connectionCap(std::uint64_t descriptorLimit, std::size_t 
 }
 
 std::size_t HttpFront::maxConnections() const { return impl_->maxConnections; }
+
+std::size_t HttpFront::idleConnections() const {
+    std::lock_guard lock(impl_->connMutex);
+    return std::size_t(std::count_if(impl_->live.begin(), impl_->live.end(),
+                                     [](const auto& entry) { return entry.first->idleSince.load() > 0; }));
+}
 
 void HttpFront::checkTlsFiles(const std::string& certFile, const std::string& keyFile) {
     tlsContext(certFile, keyFile);

@@ -100,6 +100,9 @@ public:
                                      std::size_t ioThreads);
     // The cap in force once started.
     std::size_t maxConnections() const;
+    // Connections waiting for their next request now (none being read or
+    // answered); for tests that must know the front has seen a change.
+    std::size_t idleConnections() const;
 
     // Loads the TLS files, binds and starts the threads; returns the port.
     // Throws std::runtime_error with a message for the operator.

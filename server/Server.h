@@ -81,6 +81,8 @@ public:
     void stop();
     // The health check answers 503 from now on; everything else is served as before.
     void drain();
+    // Connections of the front waiting for their next request (0 before start).
+    std::size_t idleConnections() const { return http_ ? http_->idleConnections() : 0; }
 
     Store& store() { return *store_; }
     ServiceSet& services() { return *services_; }

@@ -643,9 +643,16 @@ TEST_F(FrontTest, AtTheTotalCapTheLongestIdleConnectionMakesRoom) {
         held.push_back(std::make_unique<Raw>(port));
         ASSERT_TRUE(served(*held.back())) << i;
     }
+    // The server has seen what a client did once its count of idle
+    // connections says so.
+    auto idleBecomes = [&](std::size_t n) {
+        for (auto until = Clock::now() + 5s; Clock::now() < until; std::this_thread::sleep_for(1ms))
+            if (srv->idleConnections() == n) return true;
+        return srv->idleConnections() == n;
+    };
     // The first is used again: the second has now waited longest.
     ASSERT_TRUE(served(*held[0]));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(idleBecomes(4)) << "the first waits again";
     Raw fifth(port, "127.0.0.2");
     EXPECT_TRUE(served(fifth)) << "a fifth connection is served";
     EXPECT_TRUE(held[1]->closesWithin(2s)) << "the longest idle one was closed";
@@ -655,7 +662,7 @@ TEST_F(FrontTest, AtTheTotalCapTheLongestIdleConnectionMakesRoom) {
     // Each begins a request and leaves it unfinished: none is idle.
     for (Raw* busy : {held[0].get(), held[2].get(), held[3].get(), &fifth})
         ASSERT_TRUE(busy->send("GET /root/timestamp HTTP/1.1\r\n"));
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(idleBecomes(0)) << "each has begun a request";
     Raw refused(port, "127.0.0.3");
     const Reply r = refused.read(2s);
     EXPECT_EQ(r.status, 503);
