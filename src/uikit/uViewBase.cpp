@@ -4,6 +4,7 @@
 #include "uFilterStrip.h"
 #include "uFontScale.h"
 #include "uListPane.h"
+#include "uVirtualList.h"
 
 #include "Session.h"
 
@@ -83,8 +84,41 @@ void TViewBase::BuildFrame(QWidget* content, const QList<int>& panelWidths, bool
 
 void TViewBase::AddList(TListPaneBase& list, bool mainList) {
     lists_.push_back(&list);
+    // The header's menu from the keyboard: the column chooser and the sort
+    // that clicks on the header give.
+    if (list.Options().columnChooser || list.Options().sortable) {
+        auto* headerKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10), list.Tree());
+        headerKey->setObjectName(QStringLiteral("key_HeaderMenu"));
+        headerKey->setContext(Qt::WidgetShortcut);
+        connect(headerKey, &QShortcut::activated, this, [this, &list] { Guarded([&] { ShowHeaderMenu(list); }); });
+    }
     if (mainList) mainList_ = &list;
     list.LoadLayout();
+}
+
+void TViewBase::ShowHeaderMenu(TListPaneBase& list) {
+    TVirtualList* tree = list.Tree();
+    auto* menu = new QMenu(tree);
+    menu->setObjectName(QStringLiteral("mnu_Header"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    int first = -1;
+    for (int c = 0; c < tree->ColumnCount() && first < 0; ++c)
+        if (tree->IsColumnVisible(c)) first = c;
+    if (first < 0) first = 0;
+    if (list.Options().columnChooser)
+        menu->addAction(QStringLiteral("&Columns..."), this, [&list, first] {
+            Guarded([&] { list.HeaderClick(first, Qt::RightButton, Qt::NoModifier); });
+        });
+    if (list.Options().sortable) {
+        QMenu* sort = menu->addMenu(QStringLiteral("&Sort By"));
+        sort->setObjectName(QStringLiteral("mnu_SortBy"));
+        for (int c = 0; c < tree->ColumnCount(); ++c)
+            if (tree->IsColumnVisible(c))
+                sort->addAction(tree->ColumnText(c), this, [&list, c] {
+                    Guarded([&] { list.HeaderClick(c, Qt::LeftButton, Qt::NoModifier); });
+                });
+    }
+    menu->popup(tree->mapToGlobal(QPoint(0, 0)));
 }
 
 void TViewBase::Reload() {

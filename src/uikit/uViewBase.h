@@ -79,6 +79,10 @@ public:
     // each under the same rules as in the popup.
     void SetPopup(TListPaneBase& list, TListPopup popup);
     void ShowPopup(const TListPaneBase& list, const QPoint& globalPos);
+    // The header's menu of a list (Ctrl+Shift+F10 in the list): "Columns..."
+    // opens the column chooser, "Sort By" sorts as a click on that column's
+    // header does.
+    void ShowHeaderMenu(TListPaneBase& list);
 
     // The write actions of a user who may not run them: disabled from now on,
     // whatever the popup rules say, with `why` as their tooltip. The add and

@@ -219,6 +219,49 @@ private slots:
         v.form.pum_Docs->close();
     }
 
+    // The header's menu from the keyboard: Sort By sorts as a header click
+    // does (a second time the other way), Columns... opens the chooser.
+    void theHeaderMenuFromTheKeyboard() {
+        Shown v;
+        v.fake.jobs->jobs = {job(1, jsActive, "zeta"), job(2, jsActive, "alpha"), job(3, jsActive, "mid")};
+        v.form.Reload();
+        QVERIFY(v.show());
+        // The menu of this press (one closed before may wait to be deleted).
+        const auto headerMenu = [&]() -> QMenu* {
+            for (QMenu* m : v.form.vstJobs->findChildren<QMenu*>("mnu_Header"))
+                if (m->isVisible()) return m;
+            return nullptr;
+        };
+        const auto firstRowID = [&] { return static_cast<const TOrmJob*>(v.form.vstJobs->NodeAt(0).record)->ID; };
+        const auto sortByFault = [&] {
+            QTest::keyClick(v.form.vstJobs, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+            QMenu* menu = headerMenu();
+            QVERIFY(menu);
+            auto* sort = menu->findChild<QMenu*>("mnu_SortBy");
+            QVERIFY(sort);
+            QAction* fault = nullptr;
+            for (QAction* a : sort->actions())
+                if (a->text() == "Fault Description") fault = a;
+            QVERIFY(fault);
+            fault->trigger();
+            menu->close();
+        };
+        sortByFault();
+        const TID once = firstRowID();
+        QVERIFY(once == 2 || once == 1); // alpha first, or zeta first
+        sortByFault();
+        QCOMPARE(firstRowID(), once == 2 ? TID(1) : TID(2));
+
+        QString chooser;
+        vantorly::testing::whenModal<QDialog>(
+            [&](QDialog* d) { chooser = QString::fromLatin1(d->metaObject()->className()); });
+        QTest::keyClick(v.form.vstJobs, Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+        QMenu* menu = headerMenu();
+        QVERIFY(menu);
+        menu->actions().value(0)->trigger();
+        QCOMPARE(chooser, QString("vantorly::TColChooser"));
+    }
+
     void roleRulesOfTheClient_data() {
         QTest::addColumn<QString>("role");
         QTest::addColumn<bool>("write");
