@@ -10,6 +10,7 @@
 
 #include <boost/beast/core/string.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -196,8 +197,13 @@ Dispatcher::~Dispatcher() = default;
 
 Dispatcher::Dispatcher(ServiceSet& services, AuthSettings auth, ClockFn clock)
     : auth_(auth), users_(&dynamic_cast<IUserService&>(services.get<IUserService>())),
-      sessions_(std::make_unique<SessionTable>(auth.idle, clock)),
-      throttle_(std::make_unique<LoginThrottle>(clock)) {
+      // Expired sessions are removed about ten times per idle time, at most
+      // once a second and at least once a minute.
+      sessions_(std::make_unique<SessionTable>(
+          services.store(), auth.idle, clock,
+          std::clamp<std::chrono::milliseconds>(std::chrono::duration_cast<std::chrono::milliseconds>(auth.idle) / 10,
+                                                std::chrono::seconds(1), std::chrono::minutes(1)))),
+      throttle_(std::make_unique<LoginThrottle>(clock, &services.store())) {
     contracts_.reserve(14);
     services::forEachContract([&]<class I>() {
         contracts_.push_back(services::serverContract<I>());

@@ -71,11 +71,16 @@ struct RecordSql {
     std::string columns() const {
         std::string c = "\"ID\"";
         for (const FieldInfo& f : t.fields)
-            c += "," + quoted(f.name);
+            c.append(1, ',').append(quoted(f.name));
         return c;
     }
     // SELECT ID, fields... FROM table (add WHERE/ORDER BY text of our own).
-    std::string select() const { return "SELECT " + columns() + " FROM " + table() + " "; }
+    // (Appends: GCC 12 sees a false overlap in "text" + string here.)
+    std::string select() const {
+        std::string s = "SELECT ";
+        s.append(columns()).append(" FROM ").append(table()).append(" ");
+        return s;
+    }
     std::string insert(bool withId) const {
         std::string names, values;
         int i = 1;

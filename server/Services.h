@@ -250,6 +250,9 @@ struct ServiceSet {
     // straight from the rows (the same bytes as through the methods above).
     void streamLists(services::ServerContract& contract);
 
+    // The store the services keep their data in (the sessions are kept there too).
+    Store& store() { return store_; }
+
     // The implementation of contract I.
     template <class I> IInvokable& get() {
         if constexpr (std::is_same_v<I, IStockService>)

@@ -1,8 +1,11 @@
 #include "Sessions.h"
 
+#include "Store.h"
+
 #include <sodium.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace vantorly::server {
 
@@ -15,8 +18,31 @@ std::string folded(std::string_view s) {
     return out;
 }
 
-// Expired sessions and forgotten throttle entries are swept at most this often.
+// Forgotten throttle entries in memory are swept at most this often.
 constexpr std::chrono::seconds SweepEvery{60};
+
+std::int64_t msOf(SteadyClock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+// What turns the process's steady clock into wall-clock milliseconds, the
+// times every process on the database compares: measured once per process,
+// so every table of the process (and a test's clock) keeps the same.
+std::int64_t wallOffsetMs() {
+    static const std::int64_t offset =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() -
+        msOf(SteadyClock::now());
+    return offset;
+}
+
+constexpr int EndedDeactivated = 1, EndedDeleted = 2;
+
+void logLine(const std::string& text) {
+    const std::string line = "vantorly-server: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -48,108 +74,239 @@ std::string_view bearerToken(std::string_view authorization) {
 
 // ---- sessions ----------------------------------------------------------------
 
-SessionTable::SessionTable(std::chrono::seconds idle, ClockFn clock)
-    : idle_(idle), clock_(std::move(clock)) {}
+SessionTable::SessionTable(Store& store, std::chrono::seconds idle, ClockFn clock,
+                           std::chrono::milliseconds sweepEvery)
+    : store_(store), idle_(idle), clock_(std::move(clock)) {
+    if (sweepEvery.count() > 0) sweeper_ = std::thread([this, sweepEvery] { sweepLoop(sweepEvery); });
+}
+
+SessionTable::~SessionTable() {
+    {
+        std::lock_guard lock(sweepMutex_);
+        stopping_ = true;
+    }
+    sweepWake_.notify_all();
+    if (sweeper_.joinable()) sweeper_.join();
+}
+
+std::int64_t SessionTable::nowMs() const { return msOf(clock_()) + wallOffsetMs(); }
+
+std::chrono::milliseconds SessionTable::writeEvery(std::chrono::seconds idle) {
+    return std::min<std::chrono::milliseconds>(std::chrono::duration_cast<std::chrono::milliseconds>(idle) / 10,
+                                               std::chrono::minutes(1));
+}
+
+std::string SessionTable::hashOf(std::string_view token) {
+    unsigned char bytes[32];
+    std::size_t length = 0;
+    if (token.size() != 64 ||
+        sodium_hex2bin(bytes, sizeof bytes, token.data(), token.size(), nullptr, &length, nullptr) != 0 ||
+        length != sizeof bytes)
+        return {};
+    unsigned char hash[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(hash, bytes, sizeof bytes);
+    sodium_memzero(bytes, sizeof bytes);
+    return std::string(reinterpret_cast<const char*>(hash), sizeof hash);
+}
+
+std::optional<StoredSession> SessionTable::stored(const std::string& hash) const {
+    return store_.read([&](Tx& tx) { return tx.sessionByHash(hash); });
+}
 
 SessionTable::Opened SessionTable::open(SessionUser user) {
     std::string token = newSessionToken();
-    const auto now = clock_();
+    StoredSession s;
+    s.tokenHash = hashOf(token);
+    s.userId = user.id;
+    s.userName = user.userName;
+    s.name = user.name;
+    s.surname = user.surname;
+    s.role = user.role;
+    s.created = s.lastUsed = nowMs();
+    s.idleSeconds = idle_.count();
+    s.expires = s.lastUsed + s.idleSeconds * 1000;
+    store_.write([&](Tx& tx) {
+        tx.putSession(s);
+        return true;
+    });
     std::lock_guard lock(mutex_);
-    dropExpired(now);
-    sessions_[token] = Entry{std::move(user), now, std::nullopt};
+    cache_[s.tokenHash] = Cached{std::move(user), clock_(), s.lastUsed, s.lastUsed, s.idleSeconds * 1000};
     return {std::move(token), idle_};
 }
 
 std::optional<SessionUser> SessionTable::use(std::string_view token) {
-    if (token.empty()) return std::nullopt;
+    const std::string hash = hashOf(token);
+    if (hash.empty()) return std::nullopt;
     const auto now = clock_();
-    std::lock_guard lock(mutex_);
-    dropExpired(now);
-    auto it = sessions_.find(std::string(token));
-    if (it == sessions_.end()) return std::nullopt;
-    if (now - it->second.lastUse >= idle_) {
-        sessions_.erase(it);
+    const std::int64_t ms = msOf(now) + wallOffsetMs();
+    std::int64_t knownUse = 0;
+    {
+        std::unique_lock lock(mutex_);
+        if (auto it = cache_.find(hash); it != cache_.end()) {
+            Cached& c = it->second;
+            knownUse = c.lastUse;
+            if (now - c.fetched < CacheAge && ms - c.lastUse < c.idleMs) {
+                c.lastUse = std::max(c.lastUse, ms);
+                const bool write = ms - c.storedUse >= writeEvery(std::chrono::seconds(c.idleMs / 1000)).count();
+                if (write) c.storedUse = ms;
+                SessionUser user = c.user;
+                lock.unlock();
+                if (write)
+                    store_.write([&](Tx& tx) {
+                        tx.touchSession(hash, ms);
+                        return true;
+                    });
+                return user;
+            }
+            // Too old to trust, or idle by what this process knows: the
+            // table tells (another process may have used it since).
+            cache_.erase(it);
+        }
+    }
+    const std::optional<StoredSession> s = stored(hash);
+    if (!s || s->ended != 0) return std::nullopt;
+    if (!s->userExists || !s->userActive) {
+        // The user went without this process hearing of it: the session
+        // ends for that reason, and stays ended should the user come back.
+        const int reason = s->userExists ? EndedDeactivated : EndedDeleted;
+        store_.write([&](Tx& tx) {
+            tx.endSessionsOf(s->userId, reason, ms);
+            return true;
+        });
         return std::nullopt;
     }
-    it->second.lastUse = now;
-    return it->second.user;
+    const std::int64_t idleMs = s->idleSeconds * 1000;
+    if (ms - std::max(s->lastUsed, knownUse) >= idleMs) return std::nullopt; // the sweep removes it
+    SessionUser user{s->userId, s->currentUserName, s->currentName, s->currentSurname, s->currentRole};
+    const bool write = ms - s->lastUsed >= writeEvery(std::chrono::seconds(s->idleSeconds)).count();
+    if (write)
+        store_.write([&](Tx& tx) {
+            tx.touchSession(hash, ms);
+            return true;
+        });
+    std::lock_guard lock(mutex_);
+    cache_[hash] = Cached{user, now, ms, write ? ms : s->lastUsed, idleMs};
+    return user;
 }
 
 void SessionTable::close(std::string_view token) {
+    const std::string hash = hashOf(token);
+    if (hash.empty()) return;
+    {
+        std::lock_guard lock(mutex_);
+        cache_.erase(hash);
+    }
+    store_.write([&](Tx& tx) {
+        tx.removeSession(hash);
+        return true;
+    });
+}
+
+void SessionTable::forgetCachedOf(TID user, const std::string& keepHash) {
     std::lock_guard lock(mutex_);
-    sessions_.erase(std::string(token));
+    std::erase_if(cache_, [&](const auto& kv) { return kv.second.user.id == user && kv.first != keepHash; });
 }
 
 void SessionTable::userChanged(const TOrmUser& user) {
-    std::lock_guard lock(mutex_);
-    if (!user.IsActive) return endSessionsOf(user.ID, EndReason::Deactivated);
-    for (auto& [token, e] : sessions_) {
-        if (e.user.id != user.ID) continue;
-        e.user.userName = user.UserName;
-        e.user.name = user.Name;
-        e.user.surname = user.Surname;
-        e.user.role = user.Role;
-    }
+    forgetCachedOf(user.ID);
+    const std::int64_t ms = nowMs();
+    store_.write([&](Tx& tx) {
+        if (!user.IsActive)
+            tx.endSessionsOf(user.ID, EndedDeactivated, ms);
+        else
+            tx.renameSessionsOf(user);
+        return true;
+    });
 }
 
 void SessionTable::userDeleted(TID id) {
-    std::lock_guard lock(mutex_);
-    endSessionsOf(id, EndReason::Deleted);
-}
-
-void SessionTable::endSessionsOf(TID id, EndReason reason) {
-    const auto now = clock_();
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (it->second.user.id != id) {
-            ++it;
-            continue;
-        }
-        ended_[it->first] = Ended{reason, now};
-        it = sessions_.erase(it);
-    }
+    forgetCachedOf(id);
+    const std::int64_t ms = nowMs();
+    store_.write([&](Tx& tx) {
+        tx.endSessionsOf(id, EndedDeleted, ms);
+        return true;
+    });
 }
 
 void SessionTable::passwordChanged(TID id, std::string_view keep) {
-    std::lock_guard lock(mutex_);
-    std::erase_if(sessions_, [&](const auto& kv) { return kv.second.user.id == id && kv.first != keep; });
+    const std::string keepHash = hashOf(keep);
+    forgetCachedOf(id, keepHash);
+    store_.write([&](Tx& tx) {
+        tx.removeSessionsOf(id, keepHash);
+        return true;
+    });
 }
 
 SessionTable::EndReason SessionTable::endReason(std::string_view token) const {
-    if (token.empty()) return EndReason::None;
-    std::lock_guard lock(mutex_);
-    auto it = ended_.find(std::string(token));
-    if (it == ended_.end() || clock_() - it->second.at >= idle_) return EndReason::None;
-    return it->second.reason;
+    const std::string hash = hashOf(token);
+    if (hash.empty()) return EndReason::None;
+    const std::optional<StoredSession> s = stored(hash);
+    if (!s || nowMs() >= s->expires) return EndReason::None;
+    const int reason = s->ended != 0 ? s->ended
+                       : !s->userExists ? EndedDeleted
+                       : !s->userActive ? EndedDeactivated
+                                        : 0;
+    return reason == EndedDeactivated ? EndReason::Deactivated
+           : reason == EndedDeleted   ? EndReason::Deleted
+                                      : EndReason::None;
 }
 
 void SessionTable::confirm(std::string_view token) {
-    const auto now = clock_();
-    std::lock_guard lock(mutex_);
-    if (auto it = sessions_.find(std::string(token)); it != sessions_.end()) it->second.confirmed = now;
+    const std::string hash = hashOf(token);
+    if (hash.empty()) return;
+    const std::int64_t ms = nowMs();
+    store_.write([&](Tx& tx) {
+        tx.confirmSession(hash, ms);
+        return true;
+    });
 }
 
 bool SessionTable::confirmedWithin(std::string_view token, std::chrono::seconds span) const {
-    const auto now = clock_();
-    std::lock_guard lock(mutex_);
-    auto it = sessions_.find(std::string(token));
-    return it != sessions_.end() && it->second.confirmed && now - *it->second.confirmed <= span;
+    const std::string hash = hashOf(token);
+    if (hash.empty()) return false;
+    // Read from the table: the confirmation may have been made on another process.
+    const std::optional<StoredSession> s = stored(hash);
+    return s && s->ended == 0 && s->confirmed > 0 && nowMs() - s->confirmed <= span.count() * 1000;
 }
 
 std::size_t SessionTable::size() const {
-    std::lock_guard lock(mutex_);
-    return sessions_.size();
+    return store_.read([](Tx& tx) { return tx.sessionCount(); });
 }
 
-void SessionTable::dropExpired(SteadyClock::time_point now) {
-    if (now - lastSweep_ < SweepEvery) return;
-    lastSweep_ = now;
-    std::erase_if(sessions_, [&](const auto& kv) { return now - kv.second.lastUse >= idle_; });
-    std::erase_if(ended_, [&](const auto& kv) { return now - kv.second.at >= idle_; });
+std::size_t SessionTable::sweep() {
+    const auto now = clock_();
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(cache_, [&](const auto& kv) { return now - kv.second.fetched >= CacheAge; });
+    }
+    const std::int64_t ms = msOf(now) + wallOffsetMs();
+    std::size_t removed = 0;
+    store_.write([&](Tx& tx) {
+        removed = tx.removeExpiredSessions(ms);
+        return true;
+    });
+    return removed;
+}
+
+void SessionTable::sweepLoop(std::chrono::milliseconds every) {
+    std::unique_lock lock(sweepMutex_);
+    while (!sweepWake_.wait_for(lock, every, [&] { return stopping_; })) {
+        lock.unlock();
+        try {
+            sweep();
+        } catch (const std::exception& e) {
+            logLine(std::string("removing expired sessions failed: ") + e.what());
+        }
+        lock.lock();
+    }
 }
 
 // ---- throttle ----------------------------------------------------------------
 
-LoginThrottle::LoginThrottle(ClockFn clock) : clock_(std::move(clock)) {}
+LoginThrottle::LoginThrottle(ClockFn clock, Store* store)
+    : clock_(std::move(clock)), store_(store) {}
+
+std::int64_t LoginThrottle::nowMs() const { return msOf(clock_()) + wallOffsetMs(); }
 
 std::chrono::seconds LoginThrottle::waitAfter(int n) {
     if (n < FreeFailures) return std::chrono::seconds(0);
@@ -164,74 +321,134 @@ std::string LoginThrottle::keyOf(std::string_view userName) {
     return std::string(reinterpret_cast<const char*>(hash), sizeof hash);
 }
 
-std::chrono::milliseconds LoginThrottle::waitFor(std::string_view userName) {
-    const auto now = clock_();
-    const std::string key = keyOf(userName);
+void LoginThrottle::change(const std::string& key, const std::function<Keep(BrakeRow&)>& f) {
+    if (store_) {
+        store_->write([&](Tx& tx) {
+            BrakeRow row = tx.brakeRow(key);
+            switch (f(row)) {
+            case Keep::Unchanged:
+                break;
+            case Keep::Changed:
+                tx.putBrakeRow(row);
+                break;
+            case Keep::Remove:
+                tx.removeBrakeRow(key);
+                break;
+            }
+            return true;
+        });
+        // Names idle for an hour go, at most once a minute, in a step of
+        // their own (not holding this name's row while other rows are taken).
+        const std::int64_t now = nowMs();
+        {
+            std::lock_guard lock(mutex_);
+            if (now - lastSweep_ < std::chrono::milliseconds(SweepEvery).count()) return;
+            lastSweep_ = now;
+        }
+        forgetIdle();
+        return;
+    }
     std::lock_guard lock(mutex_);
-    sweep(now);
-    Entry& e = names_[key];
-    // An hour without an attempt ends the run (an attempt still under way
-    // after an hour was lost without a report).
-    if (now - e.lastAttempt >= Forget) e = Entry{};
-    // Rounded up, so a client that waits exactly this long is let through.
-    if (e.notBefore > now) return std::chrono::ceil<std::chrono::milliseconds>(e.notBefore - now);
-    ++e.underWay;
-    e.lastAttempt = now;
-    // Held for this attempt as if it had failed now: another one at the same
-    // time waits as it would after that failure.
-    e.notBefore = std::max(e.notBefore, now + waitAfter(e.run + e.underWay));
-    return std::chrono::milliseconds(0);
+    const std::int64_t now = nowMs();
+    if (now - lastSweep_ >= std::chrono::milliseconds(SweepEvery).count()) {
+        lastSweep_ = now;
+        const std::int64_t forget = std::chrono::milliseconds(Forget).count();
+        std::erase_if(names_, [&](const auto& kv) {
+            const BrakeRow& e = kv.second;
+            return (e.run == 0 && e.underWay == 0) || now - e.lastAttempt >= forget;
+        });
+    }
+    auto it = names_.find(key);
+    const bool had = it != names_.end();
+    BrakeRow row = had ? it->second : BrakeRow{key};
+    switch (f(row)) {
+    case Keep::Unchanged:
+        break;
+    case Keep::Changed:
+        names_[key] = row;
+        break;
+    case Keep::Remove:
+        if (had) names_.erase(it);
+        break;
+    }
+}
+
+std::chrono::milliseconds LoginThrottle::waitFor(std::string_view userName) {
+    const std::int64_t now = nowMs();
+    std::int64_t wait = 0;
+    change(keyOf(userName), [&](BrakeRow& e) {
+        // An hour without an attempt ends the run (an attempt still under way
+        // after an hour was lost without a report).
+        if (now - e.lastAttempt >= std::chrono::milliseconds(Forget).count()) e = BrakeRow{e.nameKey};
+        // The wait as it stands, so a client that waits exactly this long is let through.
+        if (e.notBefore > now) {
+            wait = e.notBefore - now;
+            return Keep::Unchanged;
+        }
+        ++e.underWay;
+        e.lastAttempt = now;
+        // Held for this attempt as if it had failed now: another one at the same
+        // time waits as it would after that failure.
+        e.notBefore = std::max<std::int64_t>(
+            e.notBefore, now + std::chrono::milliseconds(waitAfter(e.run + e.underWay)).count());
+        return Keep::Changed;
+    });
+    return std::chrono::milliseconds(wait);
 }
 
 int LoginThrottle::failed(std::string_view userName) {
-    const auto now = clock_();
-    const std::string key = keyOf(userName);
-    std::lock_guard lock(mutex_);
-    sweep(now);
-    Entry& e = names_[key];
-    if (e.underWay > 0) --e.underWay;
-    ++e.run;
-    e.lastAttempt = e.lastFailure = now;
-    // The wait runs from the failure (the check itself took a while).
-    e.notBefore = std::max(e.notBefore, now + waitAfter(e.run + e.underWay));
-    return e.run;
+    const std::int64_t now = nowMs();
+    int run = 0;
+    change(keyOf(userName), [&](BrakeRow& e) {
+        if (e.underWay > 0) --e.underWay;
+        ++e.run;
+        e.lastAttempt = e.lastFailure = now;
+        // The wait runs from the failure (the check itself took a while).
+        e.notBefore = std::max<std::int64_t>(
+            e.notBefore, now + std::chrono::milliseconds(waitAfter(e.run + e.underWay)).count());
+        run = e.run;
+        return Keep::Changed;
+    });
+    return run;
 }
 
 void LoginThrottle::succeeded(std::string_view userName) {
-    const std::string key = keyOf(userName);
-    std::lock_guard lock(mutex_);
-    names_.erase(key);
+    change(keyOf(userName), [](BrakeRow&) { return Keep::Remove; });
 }
 
 void LoginThrottle::abandoned(std::string_view userName) {
-    const std::string key = keyOf(userName);
-    std::lock_guard lock(mutex_);
-    auto it = names_.find(key);
-    if (it == names_.end()) return;
-    Entry& e = it->second;
-    if (e.underWay > 0) --e.underWay;
-    if (e.run == 0 && e.underWay == 0) {
-        names_.erase(it);
-        return;
-    }
-    // What was held for this attempt is given back: the wait is the one the
-    // failures and the other attempts under way make.
-    const int counted = e.run + e.underWay;
-    e.notBefore = counted < FreeFailures ? SteadyClock::time_point{}
-                                         : (e.run > 0 ? e.lastFailure : e.lastAttempt) + waitAfter(counted);
+    change(keyOf(userName), [&](BrakeRow& e) {
+        if (e.underWay > 0) --e.underWay;
+        if (e.run == 0 && e.underWay == 0) return Keep::Remove;
+        // What was held for this attempt is given back: the wait is the one the
+        // failures and the other attempts under way make.
+        const int counted = e.run + e.underWay;
+        e.notBefore = counted < FreeFailures ? 0
+                                             : (e.run > 0 ? e.lastFailure : e.lastAttempt) +
+                                                   std::chrono::milliseconds(waitAfter(counted)).count();
+        return Keep::Changed;
+    });
 }
 
 std::size_t LoginThrottle::size() {
+    if (store_) return store_->read([](Tx& tx) { return tx.brakeRowCount(); });
     std::lock_guard lock(mutex_);
     return names_.size();
 }
 
-void LoginThrottle::sweep(SteadyClock::time_point now) {
-    if (now - lastSweep_ < SweepEvery) return;
-    lastSweep_ = now;
+void LoginThrottle::forgetIdle() {
+    const std::int64_t before = nowMs() - std::chrono::milliseconds(Forget).count();
+    if (store_) {
+        store_->write([&](Tx& tx) {
+            tx.removeForgottenBrakeRows(before);
+            return true;
+        });
+        return;
+    }
+    std::lock_guard lock(mutex_);
     std::erase_if(names_, [&](const auto& kv) {
-        const Entry& e = kv.second;
-        return (e.run == 0 && e.underWay == 0) || now - e.lastAttempt >= Forget;
+        const BrakeRow& e = kv.second;
+        return (e.run == 0 && e.underWay == 0) || e.lastAttempt < before;
     });
 }
 

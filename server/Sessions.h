@@ -1,21 +1,29 @@
 #pragma once
 // Logged-in sessions and the brake on password guessing. A session is a
 // random bearer token (256 bits from libsodium) standing for one user; it ends
-// at logout or after an idle time. Both tables live in memory: a server
-// restart ends every session and the clients log in again.
+// at logout or after an idle time. Both are kept by the storage engine (the
+// tables of SessionRows.h), so every server process on one database knows
+// every session and every name's wait, and a restart keeps them; a process
+// only keeps a short cache of the sessions it has checked.
 #include "Records.h"
+#include "SessionRows.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 namespace vantorly::server {
+
+class Store;
 
 using SteadyClock = std::chrono::steady_clock;
 using ClockFn = std::function<SteadyClock::time_point()>;
@@ -38,17 +46,33 @@ struct SessionUser {
     std::string role;
 };
 
+// The sessions, in the store's table. A token is never stored: its row is
+// found by the SHA-256 of its 32 bytes. Each process keeps the sessions it
+// has checked for at most CacheAge, so a call does not always read the
+// database: a logout, or a change of the user, made on another process is
+// seen within that age. The last use is written back when the stored one is
+// older than a tenth of the idle time or a minute, whichever is shorter, so
+// that every process ends an idle session on time (within that tenth).
+// Expired rows are removed by sweep(), which a thread of the table runs in
+// the background.
 class SessionTable {
 public:
-    explicit SessionTable(std::chrono::seconds idle, ClockFn clock = SteadyClock::now);
+    static constexpr std::chrono::seconds CacheAge{5};
+
+    // `sweepEvery` zero: no background sweep (tests call sweep()).
+    SessionTable(Store& store, std::chrono::seconds idle, ClockFn clock = SteadyClock::now,
+                 std::chrono::milliseconds sweepEvery = std::chrono::milliseconds(0));
+    ~SessionTable();
+    SessionTable(const SessionTable&) = delete;
+    SessionTable& operator=(const SessionTable&) = delete;
 
     struct Opened {
         std::string token;
         std::chrono::seconds idle;
     };
     Opened open(SessionUser user);
-    // The session's user, its idle time restarted; nothing for an unknown or
-    // expired token (an expired one is forgotten).
+    // The session's user (with the user's names and role as they stand),
+    // its idle time restarted; nothing for an unknown, ended or expired token.
     std::optional<SessionUser> use(std::string_view token);
     void close(std::string_view token);
 
@@ -71,28 +95,38 @@ public:
     void confirm(std::string_view token);
     bool confirmedWithin(std::string_view token, std::chrono::seconds span) const;
 
+    // The rows stored (sessions not yet swept, ended ones kept for their reason).
     std::size_t size() const;
+    // Removes the rows whose time ran out; answers how many.
+    std::size_t sweep();
+    // How old the stored last use may grow before a use writes it again.
+    static std::chrono::milliseconds writeEvery(std::chrono::seconds idle);
 
 private:
-    struct Entry {
+    struct Cached {
         SessionUser user;
-        SteadyClock::time_point lastUse;
-        std::optional<SteadyClock::time_point> confirmed;
+        SteadyClock::time_point fetched;
+        std::int64_t lastUse = 0;    // the latest use this process knows of (ms)
+        std::int64_t storedUse = 0;  // the last use the table holds (ms)
+        std::int64_t idleMs = 0;
     };
-    struct Ended {
-        EndReason reason;
-        SteadyClock::time_point at;
-    };
-    void dropExpired(SteadyClock::time_point now);
-    // Ends the sessions of user `id` (lock held), remembering why.
-    void endSessionsOf(TID id, EndReason reason);
+    std::int64_t nowMs() const;
+    // The token's row key; empty for a text that is no token.
+    static std::string hashOf(std::string_view token);
+    std::optional<StoredSession> stored(const std::string& hash) const;
+    void forgetCachedOf(TID user, const std::string& keepHash = {});
+    void sweepLoop(std::chrono::milliseconds every);
 
-    mutable std::mutex mutex_;
+    Store& store_;
     std::chrono::seconds idle_;
     ClockFn clock_;
-    std::unordered_map<std::string, Entry> sessions_;
-    std::unordered_map<std::string, Ended> ended_;
-    SteadyClock::time_point lastSweep_{};
+    mutable std::mutex mutex_;
+    std::unordered_map<std::string, Cached> cache_;
+
+    std::mutex sweepMutex_;
+    std::condition_variable sweepWake_;
+    bool stopping_ = false;
+    std::thread sweeper_;
 };
 
 // The brake on password guessing, per user name (ASCII case folded). A
@@ -124,7 +158,9 @@ public:
     static constexpr std::chrono::seconds MaxWait{60};
     static constexpr std::chrono::hours Forget{1};
 
-    explicit LoginThrottle(ClockFn clock = SteadyClock::now);
+    // With a store, the names' runs are kept in its table, so attempts
+    // spread over several processes (or a restart) count as one run.
+    explicit LoginThrottle(ClockFn clock = SteadyClock::now, Store* store = nullptr);
 
     // Zero: the attempt may go ahead and is now under way. Otherwise how
     // long an attempt for this name must still wait (nothing is counted).
@@ -139,27 +175,27 @@ public:
 
     // Names with a run or an attempt under way.
     std::size_t size();
+    // Drops the names idle for Forget (run by the session table's sweeper
+    // when the names are stored; in memory at most once a minute by itself).
+    void forgetIdle();
 
 private:
-    struct Entry {
-        int run = 0;      // failures since the last success
-        int underWay = 0; // attempts let in and not yet reported
-        SteadyClock::time_point lastAttempt{};
-        SteadyClock::time_point lastFailure{};
-        SteadyClock::time_point notBefore{};
-    };
     // The wait after a run of n failures.
     static std::chrono::seconds waitAfter(int n);
     // The table's key of a name: a hash of the folded name, the same size
     // whatever the name's length.
     static std::string keyOf(std::string_view userName);
-    // Drops the names idle for Forget, at most once a minute.
-    void sweep(SteadyClock::time_point now);
+    enum class Keep { Unchanged, Changed, Remove };
+    // Runs `f` on the name's row, in one step however many processes share
+    // the rows; the row is then kept as it was, written, or removed.
+    void change(const std::string& key, const std::function<Keep(BrakeRow&)>& f);
+    std::int64_t nowMs() const;
 
     std::mutex mutex_;
     ClockFn clock_;
-    std::unordered_map<std::string, Entry> names_;
-    SteadyClock::time_point lastSweep_{};
+    Store* store_;
+    std::unordered_map<std::string, BrakeRow> names_; // without a store
+    std::int64_t lastSweep_ = 0;
 };
 
 // 32 random bytes from libsodium as 64 lower-case hex characters.

@@ -4,6 +4,7 @@
 // (reset, without bindings) with bind/bindText/bindBlob/bindNull/bindIds,
 // step/run, changes() and the column getters int64/real/text/blob/isNull.
 #include "RecordSql.h"
+#include "SessionSql.h"
 
 #include <algorithm>
 #include <map>
@@ -85,6 +86,28 @@ public:
                                " FROM \"Client\" WHERE \"IsActive\"<>0 AND " + name + "<>'' ORDER BY 1");
         collectTexts(st, out);
     }
+
+    void putSession(const StoredSession& s) override { sessions().put(s); }
+    std::optional<StoredSession> sessionByHash(std::string_view hash) override { return sessions().get(hash); }
+    void touchSession(std::string_view hash, std::int64_t lastUsed) override {
+        sessions().touch(hash, lastUsed);
+    }
+    void confirmSession(std::string_view hash, std::int64_t at) override { sessions().confirm(hash, at); }
+    void removeSession(std::string_view hash) override { sessions().remove(hash); }
+    void endSessionsOf(TID user, int reason, std::int64_t at) override { sessions().endAllOf(user, reason, at); }
+    void renameSessionsOf(const TOrmUser& user) override { sessions().rename(user); }
+    void removeSessionsOf(TID user, std::string_view keepHash) override {
+        sessions().removeAllOf(user, keepHash);
+    }
+    std::size_t removeExpiredSessions(std::int64_t now) override { return sessions().removeExpired(now); }
+    std::size_t sessionCount() override { return sessions().count(); }
+    BrakeRow brakeRow(std::string_view nameKey) override { return sessions().brake(nameKey); }
+    void putBrakeRow(const BrakeRow& row) override { sessions().putBrake(row); }
+    void removeBrakeRow(std::string_view nameKey) override { sessions().removeBrake(nameKey); }
+    std::size_t removeForgottenBrakeRows(std::int64_t before) override {
+        return sessions().removeForgottenBrakes(before);
+    }
+    std::size_t brakeRowCount() override { return sessions().brakeCount(); }
 
 protected:
     bool readRecord(const RecordType& t, TID id, void* rec) override {
@@ -381,6 +404,7 @@ protected:
 
 private:
     RecordSql sql(const RecordType& t) const { return RecordSql{t, d_}; }
+    SessionSql<Db> sessions() { return SessionSql<Db>{db_, d_, writing_}; }
 
     // The texts of the per-record statements, built once per thread, record
     // type, dialect and kind (a write of one record would otherwise spend

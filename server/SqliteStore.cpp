@@ -198,7 +198,12 @@ private:
             db.exec(StockMoveIndexSql);
             db.exec(openingLevelsSql(TimeLogNowUtc().value));
         }
-        // Later versions add their steps here: if (version < 3) { ... }
+        // Version 3: sessions and the login brake in the database, shared by
+        // every server process on it and kept across restarts.
+        if (version < 3)
+            for (const std::string& sql : sessionTablesSql(SqliteDialect))
+                db.exec(sql);
+        // Later versions add their steps here: if (version < 4) { ... }
         if (version != Store::SchemaVersion) {
             db.exec("DELETE FROM \"SchemaVersion\"");
             db.exec("INSERT INTO \"SchemaVersion\"(\"Version\") VALUES(" +

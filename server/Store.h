@@ -7,6 +7,7 @@
 // (a postgresql:// URL). Every service call runs in exactly one transaction,
 // so a call that fails changes nothing.
 #include "Records.h"
+#include "SessionRows.h"
 #include "SharedArrays.h"
 
 #include <cstdint>
@@ -264,6 +265,31 @@ public:
     // "First Surname" of the active clients: distinct, non-empty, sorted by bytes.
     virtual void activeClientNames(TRawUtf8DynArray& out) = 0;
 
+    // ---- sessions and the login brake (tables of their own; Sessions.h) -----
+    virtual void putSession(const StoredSession& s) = 0;
+    // The session of that token hash with its user's record as it stands.
+    virtual std::optional<StoredSession> sessionByHash(std::string_view hash) = 0;
+    // A later last use (an earlier one than stored changes nothing).
+    virtual void touchSession(std::string_view hash, std::int64_t lastUsed) = 0;
+    virtual void confirmSession(std::string_view hash, std::int64_t at) = 0;
+    virtual void removeSession(std::string_view hash) = 0;
+    // The user's live sessions end for `reason` (told until their idle time after `at`).
+    virtual void endSessionsOf(TID user, int reason, std::int64_t at) = 0;
+    // The user's live sessions take the record's names and role.
+    virtual void renameSessionsOf(const TOrmUser& user) = 0;
+    // Every session of the user but the one of keepHash goes.
+    virtual void removeSessionsOf(TID user, std::string_view keepHash) = 0;
+    // Removes the rows whose time ran out at `now`; answers how many.
+    virtual std::size_t removeExpiredSessions(std::int64_t now) = 0;
+    virtual std::size_t sessionCount() = 0;
+    // A name's brake row (made when missing; held in a writing call).
+    virtual BrakeRow brakeRow(std::string_view nameKey) = 0;
+    virtual void putBrakeRow(const BrakeRow& row) = 0;
+    virtual void removeBrakeRow(std::string_view nameKey) = 0;
+    // Removes rows with nothing counted and rows without an attempt since `before`.
+    virtual std::size_t removeForgottenBrakeRows(std::int64_t before) = 0;
+    virtual std::size_t brakeRowCount() = 0;
+
 protected:
     virtual bool readRecord(const RecordType& t, TID id, void* rec) = 0;
     virtual bool recordExists(const RecordType& t, TID id) = 0;
@@ -335,7 +361,7 @@ bool isPostgresUrl(std::string_view db);
 
 class Store {
 public:
-    static constexpr int SchemaVersion = 2;
+    static constexpr int SchemaVersion = 3;
 
     // A postgresql:// URL opens PostgreSQL, anything else is a SQLite file.
     // Opens (creating the schema when missing) and brings the schema up to

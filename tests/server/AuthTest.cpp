@@ -168,7 +168,7 @@ TEST_F(AuthTest, EveryMethodNeedsASession) {
 }
 
 // A session ends after its idle time, counted from its last use (on a
-// clock the test moves), and at logout.
+// clock the test moves), and at logout; a restart of the server keeps it.
 TEST_F(AuthTest, IdleExpiryAndLogout) {
     using namespace std::chrono_literals;
     {
@@ -205,10 +205,11 @@ TEST_F(AuthTest, IdleExpiryAndLogout) {
     httplib::Headers h{{"Authorization", "Bearer " + other}};
     EXPECT_EQ(http->Post("/vantorly/logout", h, "{}", "application/json")->status, 200);
     EXPECT_FALSE(ok(other));
-    // A restart ends every session.
+    // A restart keeps the sessions: they are the database's.
     const std::string third = tokenOf("thandi");
     restart();
-    EXPECT_FALSE(ok(third));
+    EXPECT_TRUE(ok(third));
+    EXPECT_FALSE(ok(other)) << "and a logout stays one";
 }
 
 // Each role against a call of each kind: 403 for a refused call, and the

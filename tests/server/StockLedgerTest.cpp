@@ -228,7 +228,8 @@ TEST_P(StockLedgerTest, TheMigrationOpensTheLedgerWithTheStoredLevels) {
     db->exec("DROP TABLE \"StockMove\"");
     db->exec("UPDATE \"SchemaVersion\" SET \"Version\"=1");
     restart();
-    EXPECT_EQ(db->queryText("SELECT \"Version\" FROM \"SchemaVersion\""), "2");
+    EXPECT_EQ(db->queryText("SELECT \"Version\" FROM \"SchemaVersion\""),
+              std::to_string(server::Store::SchemaVersion));
 
     for (auto [id, lvl] : {std::pair{stocked, 12.5}, std::pair{negative, -3.0}}) {
         const TOrmStockMoveObjArray got = moves(id);
