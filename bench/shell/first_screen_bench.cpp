@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     session.setEndpoint(services::Endpoint{ServerHost(), port});
     if (!logInAsAdmin(session)) return 1;
 
-    std::vector<double> onScreen, loaded;
+    std::vector<double> made, onScreen, loaded;
     for (int r = 0; r < rounds; ++r) {
         // The main window owns the settings from the login on, as at program start.
         auto* config = new TConfig(dir.path() + "/", "Config.json");
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
         FirstPaint paint(t);
         t.start();
         auto form = std::make_unique<TMainForm>();
+        made.push_back(double(t.nsecsElapsed()) / 1e6);
         form->installEventFilter(&paint);
         form->resize(1600, 1000);
         form->show();
@@ -90,8 +91,8 @@ int main(int argc, char** argv) {
         jobs->vstJobs->viewport()->repaint();
         loaded.push_back(double(t.nsecsElapsed()) / 1e6);
         onScreen.push_back(paint.at);
-        std::printf("  round %d: window on screen %.0f ms, jobs painted %.0f ms (%d jobs)\n", r + 1,
-                    onScreen.back(), loaded.back(), jobs->vstJobs->NodeCount());
+        std::printf("  round %d: window made %.0f ms, on screen %.0f ms, jobs painted %.0f ms (%d jobs)\n", r + 1,
+                    made.back(), onScreen.back(), loaded.back(), jobs->vstJobs->NodeCount());
         form->removeEventFilter(&paint);
         // As the window closes, but without ending the session for the next round.
         form->hide();
@@ -99,7 +100,8 @@ int main(int argc, char** argv) {
         SetConfig(nullptr);
         delete config;
     }
-    std::printf("login to window on screen: first %.0f ms, median %.0f ms\n", onScreen[0], median(onScreen));
+    std::printf("login to window on screen: first %.0f ms, median %.0f ms (of which the window's making: median %.0f ms)\n",
+                onScreen[0], median(onScreen), median(made));
     std::printf("login to jobs painted (first load after login): first %.0f ms, median %.0f ms\n", loaded[0],
                 median(loaded));
     session.Disconnect();

@@ -99,10 +99,15 @@ void GiveBuffer(std::string&& buffer) noexcept {
         std::lock_guard lock(p.mutex);
         p.kept.push_back({std::move(taken), Clock::now()});
         p.bytes += size;
+        // Over a bound, the smallest buffers go first: a large one costs
+        // the most to map and touch again.
         while (p.kept.size() > PoolMaxBuffers || p.bytes > PoolMaxBytes) {
-            p.bytes -= p.kept.front().buffer.capacity();
-            gone.push_back(std::move(p.kept.front().buffer));
-            p.kept.erase(p.kept.begin());
+            auto smallest = std::min_element(p.kept.begin(), p.kept.end(), [](const auto& a, const auto& b) {
+                return a.buffer.capacity() < b.buffer.capacity();
+            });
+            p.bytes -= smallest->buffer.capacity();
+            gone.push_back(std::move(smallest->buffer));
+            p.kept.erase(smallest);
         }
         p.startJanitor();
     } catch (...) {

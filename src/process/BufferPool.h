@@ -23,8 +23,8 @@ inline constexpr std::chrono::seconds PoolIdleRelease{60};
 // that has it, or a new one.
 std::string TakeBuffer(std::size_t bytes);
 // Keeps the buffer for a later TakeBuffer when it is large enough and the
-// pool has room (the buffers kept longest make room first); frees it
-// otherwise. The string is left empty.
+// pool has room (the smallest buffers make room first); frees it otherwise.
+// The string is left empty.
 void GiveBuffer(std::string&& buffer) noexcept;
 // What the pool holds now (for tests and benchmarks).
 std::size_t PooledBuffers();

@@ -1,6 +1,7 @@
 #include "Codec.h"
 
 #include "Base64.h"
+#include "BufferPool.h"
 
 #include <charconv>
 #include <cmath>
@@ -447,6 +448,12 @@ void read(JsonReader& r, RawBlob& value) {
     // The framework's blob marker U+FFF0 may precede the base64 text.
     static constexpr std::string_view Magic = "\xEF\xBF\xB0";
     if (text.substr(0, Magic.size()) == Magic) text.remove_prefix(Magic.size());
+    // A large document goes into a warm buffer of the pool.
+    if (const std::size_t size = text.size() / 4 * 3;
+        size >= process::PooledBufferMin && value.bytes.capacity() < size) {
+        process::GiveBuffer(std::move(value.bytes));
+        value.bytes = process::TakeBuffer(size);
+    }
     if (!base64DecodeInto(text, value.bytes)) {
         value.bytes.clear();
         r.fail("expected base64 content, found invalid base64 text");

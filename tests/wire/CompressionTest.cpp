@@ -325,6 +325,35 @@ TEST(BufferPool, KeepsLargeBuffersWithinItsBoundsAndLetsIdleOnesGo) {
         process::GiveBuffer(std::move(b));
         EXPECT_LE(process::PooledBytes(), process::PoolMaxBytes);
     }
+    // A large buffer outlasts the small ones given after it.
+    {
+        std::string large;
+        large.reserve(200 << 20);
+        process::GiveBuffer(std::move(large));
+        for (std::size_t i = 0; i < process::PoolMaxBuffers + 2; ++i) {
+            std::string b;
+            b.reserve(process::PooledBufferMin);
+            process::GiveBuffer(std::move(b));
+        }
+        std::string back = process::TakeBuffer(150 << 20);
+        EXPECT_GE(back.capacity(), std::size_t(200) << 20);
+        process::GiveBuffer(std::move(back));
+    }
+    // A document's content goes back when its blob ends, and the next
+    // document decoded takes it.
+    process::ReleaseIdleBuffers(std::chrono::seconds(0));
+    {
+        RawBlob blob{std::string(3 << 20, 'd')};
+    }
+    EXPECT_EQ(process::PooledBuffers(), 1u);
+    {
+        std::string text = "\"" + std::string(4 << 20, 'A') + "\"";
+        JsonReader r(text);
+        RawBlob decoded;
+        read(r, decoded);
+        EXPECT_EQ(decoded.bytes.size(), std::size_t(3) << 20);
+        EXPECT_EQ(process::PooledBuffers(), 0u) << "decoded into the warm buffer";
+    }
     process::ReleaseIdleBuffers(std::chrono::hours(1));
     EXPECT_GT(process::PooledBuffers(), 0u) << "not idle long enough";
     process::ReleaseIdleBuffers(std::chrono::seconds(0));
