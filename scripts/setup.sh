@@ -5,7 +5,7 @@ packages=(
   g++ cmake ninja-build pkg-config git tzdata ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libboost1.74-dev
-  rapidjson-dev libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql
+  rapidjson-dev libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql haproxy
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   libzint-dev poppler-utils zbar-tools libdeflate-dev
