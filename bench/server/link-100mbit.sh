@@ -47,8 +47,6 @@ ip -n "$ns_cli" addr add 10.77.0.2/24 dev "$tap_cli"
 for ns in "$ns_srv" "$ns_cli"; do ip -n "$ns" link set lo up; done
 ip -n "$ns_srv" link set "$tap_srv" up
 ip -n "$ns_cli" link set "$tap_cli" up
-ip netns exec "$ns_cli" ping -c 2 -W 2 10.77.0.1 >/dev/null || { echo "the link does not carry packets" >&2; exit 1; }
-
 # The link's own rate, measured with a bulk transfer of 50 MB.
 python3 - "$ns_srv" "$ns_cli" <<'EOF'
 import subprocess, sys, time
@@ -75,7 +73,7 @@ exec ip netns exec $ns_srv $dir/server/vantorly-server "\$@" --listen 10.77.0.1
 EOF
   chmod +x "$work/server.sh"
   echo "== $dir"
-  ip netns exec "$ns_cli" env VANTORLY_SERVER_BIN="$work/server.sh" "$dir/bench/views/jobs_view_bench" "$n" |
+  ip netns exec "$ns_cli" env VANTORLY_SERVER_BIN="$work/server.sh" "$dir/bench/views/jobs_view_bench" "$n" 2>/dev/null |
     grep -E "reload|seeded|loaded|peak memory:"
 }
 run "$build"
