@@ -33,7 +33,9 @@ bool ServerProcess::start(int port, int timeoutMs) {
     process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process_.start(bin,
                    QStringList{QStringLiteral("--db"), dataDir_ + QStringLiteral("/db.sqlite"),
-                               QStringLiteral("--port"), QString::number(port), QStringLiteral("--demo")} +
+                               QStringLiteral("--port"), QString::number(port), QStringLiteral("--demo"),
+                               // One server and no balancer: the stop below is at once, no drain.
+                               QStringLiteral("--drain-seconds"), QStringLiteral("0")} +
                        extra_);
     if (!process_.waitForStarted(timeoutMs)) {
         error_ = QStringLiteral("cannot start %1: %2").arg(bin, process_.errorString());
