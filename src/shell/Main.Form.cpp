@@ -9,6 +9,8 @@
 #include "Users.Main.h"
 #include "uApplication.h"
 #include "uConfig.h"
+#include "uListExport.h"
+#include "uMessages.h"
 #include "uProgram.h"
 #include "uResources.h"
 #include "uVersionInfo.h"
@@ -243,6 +245,9 @@ QAction* TMainForm::makeAction(const char* name, const QString& caption, int ima
 void TMainForm::createActions() {
     act_Exit = makeAction("act_Exit", QStringLiteral("E&xit"), ImageIndex::Cancel);
     connect(act_Exit, &QAction::triggered, this, [this] { Guarded([this] { act_ExitExecute(); }); });
+    act_ExportList = makeAction("act_ExportList", QStringLiteral("Export Current List..."), -1);
+    connect(act_ExportList, &QAction::triggered, this,
+            [this] { Guarded([this] { act_ExportListExecute(); }); });
 
     act_Users_ChangePassword =
         makeAction("act_Users_ChangePassword", QStringLiteral("Change Password"), ImageIndex::Password);
@@ -293,6 +298,8 @@ void TMainForm::createActions() {
 void TMainForm::createMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     file->setObjectName(QStringLiteral("mnu_File"));
+    file->addAction(act_ExportList);
+    file->addSeparator();
     file->addAction(act_Users_ChangePassword);
     file->addSeparator();
     file->addAction(act_Exit);
@@ -308,6 +315,15 @@ void TMainForm::createMenus() {
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnu_Help"));
     help->addAction(act_About);
+}
+
+// The list with the focus, or else the first list of the page shown.
+void TMainForm::act_ExportListExecute() {
+    QWidget* page = PageControl1->currentWidget();
+    if (TListPaneBase* list = CurrentList(page))
+        ExportList(*list, this);
+    else
+        ShowMessage(QStringLiteral("There is no list to export on this page"), this);
 }
 
 void TMainForm::createPages(const TViewFactory& factory) {

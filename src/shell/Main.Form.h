@@ -58,6 +58,7 @@ public:
     void FormShow();
     void TabShow(int index);
     void act_ExitExecute();
+    void act_ExportListExecute();
     void act_AboutExecute();
     void act_OpenBinsExecute();
     void act_OpenSuppliersExecute();
@@ -102,6 +103,7 @@ private:
     std::array<QWidget*, TabViewCount> pages_{};
 
     QAction* act_Exit;
+    QAction* act_ExportList;
     QAction* act_Users_ChangePassword;
     QAction* act_OpenBins;
     QAction* act_OpenSites;

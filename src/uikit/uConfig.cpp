@@ -38,7 +38,7 @@ QString joinPath(const std::string& location, const QString& name) {
 // document parsed: a broken file leaves every property as it was.
 struct PendingSettings {
     std::optional<std::string> LastUser, Server, Port, Location, FileName, UpdateHost, UpdatePublicKey,
-        CAFile, ShopName, ShopAddress, ShopPhone, ShopEmail, ShopVatNo, ShopLogo;
+        CAFile, ShopName, ShopAddress, ShopPhone, ShopEmail, ShopVatNo, ShopLogo, ExportFolder;
     std::optional<Currency> VAT;
     std::optional<std::int32_t> StockDocWidth, UserLogsLimit, MaxDocumentMiB;
 };
@@ -101,6 +101,8 @@ public:
             out_.ShopVatNo = value;
         else if (key_ == "ShopLogo")
             out_.ShopLogo = value;
+        else if (key_ == "ExportFolder")
+            out_.ExportFolder = value;
         return true;
     }
     bool RawNumber(const char* str, rapidjson::SizeType len, bool) {
@@ -173,6 +175,7 @@ void TConfig::Load() {
             if (p.ShopEmail) ShopEmail = *p.ShopEmail;
             if (p.ShopVatNo) ShopVatNo = *p.ShopVatNo;
             if (p.ShopLogo) ShopLogo = *p.ShopLogo;
+            if (p.ExportFolder) ExportFolder = *p.ExportFolder;
         }
     }
     // A VAT of 0 % cannot be kept: it is the value of a missing or unreadable one.
@@ -213,6 +216,7 @@ bool TConfig::Save() const {
     text("ShopEmail", ShopEmail);
     text("ShopVatNo", ShopVatNo);
     text("ShopLogo", ShopLogo);
+    text("ExportFolder", ExportFolder);
     w.EndObject();
 
     // Written to a temporary file and renamed, so a crash never leaves half a file.

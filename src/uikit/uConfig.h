@@ -51,6 +51,8 @@ public:
     std::string ShopEmail;
     std::string ShopVatNo;
     std::string ShopLogo;
+    // The folder of the last list export, where the next one starts.
+    std::string ExportFolder;
 
     QString settingsFilePath() const;
     void Load();

@@ -3,6 +3,7 @@
 #include "uApplication.h"
 #include "uColChooser.h"
 #include "uConfig.h"
+#include "uListExport.h"
 #include "uResources.h"
 
 #include <QObject>
@@ -38,10 +39,18 @@ TListPaneBase::TListPaneBase(QWidget* parent, TListOptions options)
     QObject::connect(tree_, &TVirtualList::NodeDblClick, tree_, [this](int node) {
         if (onDoubleClick) Guarded([&] { onDoubleClick(node); });
     });
+    tree_->setProperty(PaneProperty, QVariant::fromValue<void*>(this));
+    copy_ = new QShortcut(QKeySequence::Copy, tree_);
+    copy_->setObjectName(QStringLiteral("key_Copy"));
+    copy_->setContext(Qt::WidgetShortcut);
+    QObject::connect(copy_, &QShortcut::activated, tree_,
+                     [this] { Guarded([this] { CopyListRows(*this); }); });
 }
 
 TListPaneBase::~TListPaneBase() {
     QObject::disconnect(tree_, nullptr, tree_, nullptr);
+    delete copy_.data();
+    tree_->setProperty(PaneProperty, QVariant());
     tree_->onGetText = nullptr;
     tree_->onRowColour = nullptr;
     tree_->headerImages = nullptr;

@@ -7,6 +7,8 @@
 #include "uRecordList.h"
 #include "uVirtualList.h"
 
+#include <QPointer>
+#include <QShortcut>
 #include <QString>
 
 #include <functional>
@@ -48,6 +50,9 @@ void SayNoRecordSelected(QWidget* parent);
 
 class TListPaneBase {
 public:
+    // The list control's property that points back at its pane.
+    static constexpr const char* PaneProperty = "vantorlyListPane";
+
     TListPaneBase(QWidget* parent, TListOptions options);
     virtual ~TListPaneBase();
     TListPaneBase(const TListPaneBase&) = delete;
@@ -100,6 +105,7 @@ protected:
 private:
     TVirtualList* tree_;
     TListOptions options_;
+    QPointer<QShortcut> copy_; // Ctrl+C: the selected rows to the clipboard
 };
 
 template <class R> class TListPane : public TListPaneBase {

@@ -3,6 +3,7 @@
 #include "uApplication.h"
 #include "uFilterStrip.h"
 #include "uFontScale.h"
+#include "uListExport.h"
 #include "uListPane.h"
 #include "uVirtualList.h"
 
@@ -94,6 +95,13 @@ void TViewBase::AddList(TListPaneBase& list, bool mainList) {
     }
     if (mainList) mainList_ = &list;
     list.LoadLayout();
+    // Every list can go out; a list without a popup of its own (SetPopup)
+    // gets one that offers just that.
+    if (!list.onPopup) {
+        auto* menu = new QMenu(this);
+        AddListExportEntries(menu, list);
+        list.onPopup = [menu](const QPoint& pos) { menu->popup(pos); };
+    }
 }
 
 void TViewBase::ShowHeaderMenu(TListPaneBase& list) {
@@ -179,6 +187,7 @@ void TViewBase::SetPopup(TListPaneBase& list, TListPopup popup) {
     const bool insertAdds = popup.insertAdds;
     popups_.push_back({&list, std::move(popup), {}});
     list.onPopup = [this, &list](const QPoint& pos) { ShowPopup(list, pos); };
+    AddListExportEntries(menu, list);
 
     QWidget* tree = list.Tree();
     const auto key = [this, tree](const QKeySequence& sequence, const char* name, std::function<void()> run) {

@@ -546,7 +546,11 @@ class tst_maint_bins : public QObject {
 
         auto* popup = w.template findChild<QMenu*>(C::popupName);
         QVERIFY(popup);
-        QCOMPARE(popup->actions(), (QList<QAction*>{v.act_Add, v.act_Edit, v.act_Delete}));
+        // The record entries, then the view base's Copy and Export for every list.
+        QCOMPARE(popup->actions().mid(0, 3), (QList<QAction*>{v.act_Add, v.act_Edit, v.act_Delete}));
+        QCOMPARE(popup->actions().size(), 6);
+        QCOMPARE(popup->actions()[4]->objectName(), QString("act_ListCopy"));
+        QCOMPARE(popup->actions()[5]->objectName(), QString("act_ListExport"));
 
         TVirtualList* list = v.List();
         QCOMPARE(list->objectName(), QString(C::listName));

@@ -114,7 +114,7 @@ void tst_shell_config::loadsFileContents() {
     QVERIFY(c.UpdateHost.empty());
     QVERIFY(c.CAFile.empty());
     for (const std::string* shop :
-         {&c.ShopName, &c.ShopAddress, &c.ShopPhone, &c.ShopEmail, &c.ShopVatNo, &c.ShopLogo})
+         {&c.ShopName, &c.ShopAddress, &c.ShopPhone, &c.ShopEmail, &c.ShopVatNo, &c.ShopLogo, &c.ExportFolder})
         QVERIFY(shop->empty());
     QCOMPARE(QString::fromStdString(c.Location), folderOf(dir));
     QCOMPARE(c.FileName, std::string("Config.json"));
@@ -138,18 +138,20 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     c.ShopEmail = "desk@fixit.example";
     c.ShopVatNo = "4123456789";
     c.ShopLogo = "/srv/shop/logo.png";
+    c.ExportFolder = "/home/desk/Exports";
     QVERIFY(c.Save());
 
     const QByteArray bytes = readFile(c.settingsFilePath());
     QJsonParseError err{};
     const QJsonObject o = QJsonDocument::fromJson(bytes, &err).object();
     QCOMPARE(err.error, QJsonParseError::NoError);
-    QCOMPARE(o.keys().size(), 18);
+    QCOMPARE(o.keys().size(), 19);
     // Keys in declaration order, each once, and written indented on lines of their own.
     const char* order[] = {
         "LastUser",      "Server",        "Port",           "Location",   "FileName",        "VAT",
         "StockDocWidth", "UserLogsLimit", "MaxDocumentMiB", "UpdateHost", "UpdatePublicKey", "CAFile",
-        "ShopName",      "ShopAddress",   "ShopPhone",      "ShopEmail",  "ShopVatNo",       "ShopLogo"};
+        "ShopName",      "ShopAddress",   "ShopPhone",      "ShopEmail",  "ShopVatNo",       "ShopLogo",
+        "ExportFolder"};
     qsizetype last = -1;
     for (const char* key : order) {
         const qsizetype at = bytes.indexOf(QByteArray("\n  \"") + key + "\":");
@@ -179,6 +181,7 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     QCOMPARE(back.ShopEmail, c.ShopEmail);
     QCOMPARE(back.ShopVatNo, c.ShopVatNo);
     QCOMPARE(back.ShopLogo, c.ShopLogo);
+    QCOMPARE(back.ExportFolder, c.ExportFolder);
 }
 
 void tst_shell_config::locationInFileMovesLayoutsAndSave() {

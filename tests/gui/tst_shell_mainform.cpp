@@ -340,7 +340,7 @@ void tst_shell_mainform::menusAndActions() {
         items << names;
     }
     QCOMPARE(menus, QStringList({"&File", "&Database", "F&ilter", "&Help"}));
-    QCOMPARE(items[0], QStringList({"act_Users_ChangePassword", "-", "act_Exit"}));
+    QCOMPARE(items[0], QStringList({"act_ExportList", "-", "act_Users_ChangePassword", "-", "act_Exit"}));
     QCOMPARE(items[1], QStringList({"act_OpenBins", "act_OpenSites", "act_OpenSuppliers", "act_OpenUsers",
                                     "act_OpenUserLogins"}));
     QCOMPARE(items[2],

@@ -193,11 +193,14 @@ private slots:
         const QString reset = "Reset(Reset Stock Columns)";
         if (serial)
             QCOMPARE(menuCaptions(v->pum_Stock),
-                     (QStringList{"&Add", "&Edit", "&Delete", "-", batch, "-", reset, "-", "Add to Job"}));
+                     (QStringList{"&Add", "&Edit", "&Delete", "-", batch, "-", reset, "-", "Add to Job", "-",
+                                  "Copy", "Export..."}));
         else
-            QCOMPARE(menuCaptions(v->pum_Stock), (QStringList{"&Add", "&Edit", "&Delete", "-",
-                                                              "Add To Job ...", "-", batch, "-", reset}));
-        QCOMPARE(menuCaptions(v->pum_Docs), (QStringList{"&Open Document", "Add Document", "Delete Document"}));
+            QCOMPARE(menuCaptions(v->pum_Stock),
+                     (QStringList{"&Add", "&Edit", "&Delete", "-", "Add To Job ...", "-", batch, "-", reset,
+                                  "-", "Copy", "Export..."}));
+        QCOMPARE(menuCaptions(v->pum_Docs), (QStringList{"&Open Document", "Add Document", "Delete Document",
+                                                         "-", "Copy", "Export..."}));
     }
 
     void reloadAsksOnlyForItsOwnType_data() { addKinds(); }

@@ -244,7 +244,7 @@ private slots:
 
         QCOMPARE(menuTexts(w.mnu_File), QStringList{"E&xit"});
         QCOMPARE(menuTexts(w.mnu_Users), (QStringList{"&Add", "&Edit", "&Delete", "-", "Show Active Only"}));
-        QCOMPARE(menuTexts(w.pum_Bin), (QStringList{"&Add", "&Edit", "&Delete"}));
+        QCOMPARE(menuTexts(w.pum_Bin), (QStringList{"&Add", "&Edit", "&Delete", "-", "Copy", "Export..."}));
         QCOMPARE(w.tb_Add->defaultAction(), w.act_Add);
         QCOMPARE(w.tb_Delete->defaultAction(), w.act_Delete);
         QCOMPARE(w.tb_Edit->size(), QSize(40, 40));
@@ -339,7 +339,8 @@ private slots:
         QVERIFY(!w.tb_Add->isEnabled() && !w.tb_Edit->isEnabled());
         QVERIFY(w.tb_Delete->isVisible() && w.tb_Delete->defaultAction() == w.act_Delete);
         QCOMPARE(menuTexts(w.mnu_Users), (QStringList{"&Delete", "-", "Set List Limit"}));
-        QCOMPARE(menuTexts(w.pum_UserLogs), (QStringList{"&Delete", "Set List Limit"}));
+        QCOMPARE(menuTexts(w.pum_UserLogs),
+                 (QStringList{"&Delete", "Set List Limit", "-", "Copy", "Export..."}));
         QVERIFY(!w.vstUserLogs->onRowColour);
 
         fake.logs->listOk = false;
