@@ -348,7 +348,10 @@ void tst_shell_mainform::menusAndActions() {
     QCOMPARE(items[3], QStringList({"act_About"}));
 
     // The Sites item shows the "Sites" tab page, which reloads as any page shown;
-    // on that page already, it changes nothing.
+    // on that page already, it changes nothing. (The jobs page loads first,
+    // once the window is on screen.)
+    f.form->show();
+    QTRY_COMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 0}));
     f.action("act_OpenSites")->trigger();
     QCOMPARE(f.pages()->currentIndex(), int(TTabView::Sites));
     QCOMPARE(f.reloads(), (QList<int>{1, 0, 0, 0, 1}));
