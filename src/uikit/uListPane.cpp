@@ -6,11 +6,38 @@
 #include "uListExport.h"
 #include "uResources.h"
 
+#include <QKeyEvent>
 #include <QObject>
 
 #include <algorithm>
 
 namespace vantorly {
+
+namespace {
+// Takes the copy key before the item view does: its own copy would put only
+// the current cell's text on the clipboard.
+class TCopyKey : public QObject {
+public:
+    TCopyKey(TVirtualList* tree, const TListPaneBase* pane) : QObject(tree), pane_(pane) {
+        setObjectName(QStringLiteral("key_Copy"));
+        tree->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->matches(QKeySequence::Copy)) return false;
+        event->accept();
+        if (event->type() == QEvent::KeyPress) Guarded([this] { CopyListRows(*pane_); });
+        return true;
+    }
+
+private:
+    const TListPaneBase* pane_;
+};
+} // namespace
 
 void SayNoRecordSelected(QWidget* parent) {
     ShowMessage(QStringLiteral("Please select a record first"), parent);
@@ -40,11 +67,7 @@ TListPaneBase::TListPaneBase(QWidget* parent, TListOptions options)
         if (onDoubleClick) Guarded([&] { onDoubleClick(node); });
     });
     tree_->setProperty(PaneProperty, QVariant::fromValue<void*>(this));
-    copy_ = new QShortcut(QKeySequence::Copy, tree_);
-    copy_->setObjectName(QStringLiteral("key_Copy"));
-    copy_->setContext(Qt::WidgetShortcut);
-    QObject::connect(copy_, &QShortcut::activated, tree_,
-                     [this] { Guarded([this] { CopyListRows(*this); }); });
+    copy_ = new TCopyKey(tree_, this);
 }
 
 TListPaneBase::~TListPaneBase() {

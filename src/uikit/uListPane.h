@@ -7,8 +7,8 @@
 #include "uRecordList.h"
 #include "uVirtualList.h"
 
+#include <QObject>
 #include <QPointer>
-#include <QShortcut>
 #include <QString>
 
 #include <functional>
@@ -105,7 +105,9 @@ protected:
 private:
     TVirtualList* tree_;
     TListOptions options_;
-    QPointer<QShortcut> copy_; // Ctrl+C: the selected rows to the clipboard
+    // Ctrl+C: the selected rows to the clipboard (the item view's own copy
+    // takes only the current cell's text).
+    QPointer<QObject> copy_;
 };
 
 template <class R> class TListPane : public TListPaneBase {

@@ -317,6 +317,8 @@ private slots:
         clickRow(tree, 0);
         clickRow(tree, 1, Qt::ControlModifier);
         QApplication::clipboard()->clear();
+        v.form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&v.form));
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(),
@@ -407,6 +409,8 @@ private slots:
         main.findChild<QTabWidget*>("PageControl1")->setCurrentIndex(int(TTabView::GenStock));
         QVERIFY(stock);
         stock->Reload();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
         stock->vstStock->setFocus();
         QTRY_VERIFY(stock->vstStock->hasFocus());
 
