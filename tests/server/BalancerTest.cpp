@@ -5,6 +5,7 @@
 // the load fails no call (its drain); its restart keeps every session; a
 // SIGKILL to the other may fail the calls in flight on it, but no call
 // succeeds twice and every acknowledged write is there afterwards.
+#include "LoopbackPort.h"
 #include "PgCluster.h"
 #include "ServerFixture.h"
 #include "ServerProgram.h"
@@ -34,20 +35,6 @@ namespace {
 
 constexpr const char* Password = "balancer-pw";
 constexpr const char* HaproxyBin = "/usr/sbin/haproxy";
-
-int freePort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
 
 // HAProxy in the foreground on deploy/haproxy.cfg, killed with the test.
 struct Haproxy {
@@ -110,12 +97,12 @@ TEST(BalancerTest, TwoServersBehindHaproxyDrainAndFailOver) {
         if (demo) args.push_back("--demo");
         return args;
     };
-    const int portA = freePort(), portB = freePort();
+    const int portA = FreeLoopbackPort(), portB = FreeLoopbackPort();
     auto a = ServerProgram::start(serverArgs(portA, true), env);
     ASSERT_EQ(a->waitUntilListening(), portA) << a->err;
     auto b = ServerProgram::start(serverArgs(portB, false), env);
     ASSERT_EQ(b->waitUntilListening(), portB) << b->err;
-    const int front = freePort();
+    const int front = FreeLoopbackPort();
     Haproxy haproxy;
     ASSERT_TRUE(haproxy.start(config, front, portA, portB));
     ASSERT_TRUE(waitForServers(front, 2)) << "both processes in the rotation";

@@ -1,5 +1,7 @@
 #include "PgCluster.h"
 
+#include "LoopbackPort.h"
+
 #include <libpq-fe.h>
 
 #include <netinet/in.h>
@@ -23,20 +25,6 @@ namespace vantorly::testing {
 namespace {
 
 constexpr const char* User = "vantorly";
-
-int freePort() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
-}
 
 // Runs a program (as `user` when not empty), its output into `log`; returns the exit code.
 int run(const std::vector<std::string>& args, const std::string& user, const std::string& log) {
@@ -140,7 +128,7 @@ bool PgCluster::start(std::string& why, int maxConnections) {
         return false;
     }
     std::filesystem::remove(pwFile);
-    port_ = freePort();
+    port_ = FreeLoopbackPort();
     const std::string options = "-c listen_addresses=127.0.0.1 -p " + std::to_string(port_) + " -k " + dir_ +
                                 " -c fsync=off -c synchronous_commit=off -c full_page_writes=off"
                                 " -c max_connections=" +
