@@ -8,7 +8,7 @@ packages=(
   rapidjson-dev libsqlite3-dev sqlite3 libsodium-dev libpq-dev postgresql haproxy
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
-  libzint-dev poppler-utils zbar-tools libdeflate-dev
+  libzint-dev poppler-utils zbar-tools libdeflate-dev vde2
   libxlsxwriter-dev python3-openpyxl
   libsystemd-dev dpkg-dev file lintian desktop-file-utils appstream systemd man-db
 )
