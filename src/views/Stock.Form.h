@@ -12,6 +12,7 @@
 
 #include <QColor>
 #include <QFrame>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
+class QToolBar;
 
 namespace vantorly {
 
@@ -148,6 +150,10 @@ public:
     QAction* act_AddToJob = nullptr;
     QMenu* pum_Stock = nullptr;
     QMenu* pum_Docs = nullptr;
+    // The view's tool bar above the filter strip: hidden until a view puts
+    // an action on it.
+    QToolBar* ToolBar1 = nullptr;
+    void AddToolButtons(const QList<QAction*>& actions);
 
 protected:
     void MasterShown(TID stockID) override;
