@@ -26,7 +26,9 @@ TViewForm* createView(TTabView view, QWidget* page) {
     case TTabView::Clients:
         return new TClientsForm(page);
     case TTabView::Sites:
-        return new TSitesForm(page);
+        // Its own first load would come before the window shows; it waits
+        // until its page is shown, which reloads it anyway.
+        return new TSitesForm(page, services::TheSession(), TSitesForm::TFirstLoad::WhenShown);
     }
     return nullptr;
 }

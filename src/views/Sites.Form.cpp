@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 
 namespace vantorly {
 
@@ -76,7 +77,7 @@ Currency TSitesForm::Total() const { return pnl_Totals->Shown().total.value_or(C
 
 // ---- creation ---------------------------------------------------------------------
 
-TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
+TSitesForm::TSitesForm(QWidget* parent, services::Session& session, TFirstLoad firstLoad)
     : TMasterDetailView(parent, TRowWithoutRecord::KeepsShown), session_(session),
       sites_(this, {QStringLiteral("vstSites"), QStringLiteral("vstSites")}, SiteColumns()),
       // The jobs view's layout files: the two views share them.
@@ -119,9 +120,23 @@ TSitesForm::TSitesForm(QWidget* parent, services::Session& session)
             return Need(session_.SiteItemService).ListSiteItems(ids, a);
         },
         QStringLiteral("Error retrieving Site Item"));
-    // The first load belongs to the creation; an error of it (the server
-    // gone) is shown and the view stays, empty, for the next refresh.
-    Guarded([this] { Reload(); });
+    // The first load belongs to the creation (or to the first show); an
+    // error of it (the server gone) is shown and the view stays, empty, for
+    // the next refresh.
+    if (firstLoad == TFirstLoad::WhenShown)
+        firstLoadPending_ = true;
+    else
+        Guarded([this] { Reload(); });
+}
+
+void TSitesForm::showEvent(QShowEvent* event) {
+    TMasterDetailView::showEvent(event);
+    // After the event: whoever showed the view (the main window showing its
+    // tab page) may reload it straight away, and that load is the first.
+    if (firstLoadPending_)
+        QTimer::singleShot(0, this, [this] {
+            if (firstLoadPending_) Guarded([this] { Reload(); });
+        });
 }
 
 TSitesForm::~TSitesForm() = default;

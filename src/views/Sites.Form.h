@@ -29,8 +29,13 @@ public:
     static constexpr int SiteListHeight = 593;
     static constexpr int FilterWidth = 225;
 
-    // Loads the sites at once (unlike the other tabs).
-    explicit TSitesForm(QWidget* parent = nullptr, services::Session& session = services::TheSession());
+    // When the view makes its first load: at once (unlike the other tabs),
+    // or once it is first shown, for a tab page that is not on screen yet
+    // (the main window makes every tab's view before it shows itself).
+    enum class TFirstLoad { AtCreation, WhenShown };
+
+    explicit TSitesForm(QWidget* parent = nullptr, services::Session& session = services::TheSession(),
+                        TFirstLoad firstLoad = TFirstLoad::AtCreation);
     ~TSitesForm() override;
 
     // ---- view operations -------------------------------------------------
@@ -93,6 +98,8 @@ public:
 
 protected:
     void MasterShown(TID siteID) override;
+    void PrepareReload() override { firstLoadPending_ = false; }
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildActions();
@@ -105,6 +112,8 @@ private:
     services::Session& session_;
     // The view has no control for it: it always lists active sites.
     const bool activeOnly_ = true;
+    // The first load waits for the first show, unless a reload came first.
+    bool firstLoadPending_ = false;
     TListPane<TOrmSite> sites_;
     TOwnerList<TOrmSiteDoc> docs_;
     TOwnerList<TOrmSiteItem> items_;

@@ -211,6 +211,44 @@ private slots:
         QCOMPARE(v->pnl_Filter->edt_Filter->width(), TSitesForm::FilterWidth);
     }
 
+    // The main window's Sites page is made before the window shows and is
+    // reloaded when its tab is shown: a load at its creation would only hold
+    // up the window's first appearance.
+    void loadsWhenShownOnlyOnceShown() {
+        FakeSitesSession fake;
+        seed(fake);
+        TSitesForm form(nullptr, fake.session, TSitesForm::TFirstLoad::WhenShown);
+        QCoreApplication::processEvents();
+        QCOMPARE(fake.sites->listCalls, 0);
+        QCOMPARE(form.vstSites->NodeCount(), 0);
+        form.resize(1400, 1000);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTRY_COMPARE(fake.sites->listCalls, 1);
+        QCOMPARE(fake.log, (CallLog{"ListSites", "ListDocs", "ListSiteItems"}));
+        QCOMPARE(form.vstSites->NodeCount(), 3);
+        QCOMPARE(form.CurrentSiteID(), TID(1));
+        // Shown again: no second load of its own.
+        form.hide();
+        form.show();
+        QTest::qWait(20);
+        QCOMPARE(fake.sites->listCalls, 1);
+    }
+    // Shown by a page whose owner reloads it at once (the tab's show): that
+    // reload is the first load, and no second one follows.
+    void loadsWhenShownTakesAReloadAsItsFirst() {
+        FakeSitesSession fake;
+        seed(fake);
+        TSitesForm form(nullptr, fake.session, TSitesForm::TFirstLoad::WhenShown);
+        form.resize(1400, 1000);
+        form.show();
+        form.Reload();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTest::qWait(20);
+        QCOMPARE(fake.sites->listCalls, 1);
+        QCOMPARE(form.vstSites->NodeCount(), 3);
+    }
+
     void reloadFailures_data() {
         QTest::addColumn<int>("failing"); // 0 sites, 1 documents, 2 items
         QTest::addColumn<QString>("message");
