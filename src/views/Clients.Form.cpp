@@ -7,6 +7,7 @@
 #include "uModalResult.h"
 #include "uProgramState.h"
 #include "uResources.h"
+#include "uScanInput.h"
 #include "uServiceAccess.h"
 #include "uVirtualList.h"
 
@@ -72,6 +73,9 @@ TClientsForm::TClientsForm(QWidget* parent, services::Session& session)
     clients_.onChange = [this](int node) { vstClientChange(node); };
     clients_.EditOnDoubleClick([this](TOrmClient& client) { editClient(client); });
     SetPopup(clients_, {pum_Clients, {act_Add, act_Edit, act_Delete}});
+    // A scanned account number selects its client; nothing opens.
+    ConnectScanInput(pnl_Filter, clients_.List(),
+                     TScanInput<TOrmClient>{[](const TOrmClient& c) { return std::vector{c.AccNo}; }}, this);
     AddList(clients_, true);
     // No data until the tab page is shown.
 }

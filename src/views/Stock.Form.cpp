@@ -12,6 +12,7 @@
 #include "uModalResult.h"
 #include "uProgramState.h"
 #include "uResources.h"
+#include "uScanInput.h"
 #include "uServiceAccess.h"
 #include "uVirtualList.h"
 
@@ -128,6 +129,10 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
     docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
     SetPopup(stock_, {pum_Stock, {act_Stock_Add, act_Stock_Edit, act_Stock_Delete}});
     SetPopup(docs_, {pum_Docs, {act_Doc_Add, act_Doc_Open, act_Doc_Delete}});
+    // A scanned label carries the model number or the serial number; the item
+    // is selected, nothing opens.
+    auto numbers = [](const TOrmStock& s) { return std::vector{s.ModelNo, s.SerialNo}; };
+    ConnectScanInput(pnl_Filter, stock_.List(), TScanInput<TOrmStock>{numbers}, this);
     connect(vstDocs, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         Guarded([&] { vstDocsNodeClick(index.isValid() ? vstDocs->NodeOfRow(index.row()) : -1); });
     });

@@ -6,6 +6,7 @@
 #include "ServerProcess.h"
 #include "TestSession.h"
 #include "tst_clients_fakes.h"
+#include "tst_scan_input.h"
 #include "tst_views_fakes.h"
 
 #include "Client.AddEditDelete.h"
@@ -36,6 +37,13 @@ using vantorly::testing::UseSettingsIn;
 using vantorly::testing::whenModal;
 
 namespace {
+
+std::vector<TID> shownIDs(TClientsForm& form) {
+    std::vector<TID> ids;
+    for (int row = 0; row < form.vstClient->model()->rowCount(); ++row)
+        ids.push_back(form.ClientList().Record(form.vstClient->NodeOfRow(row))->ID);
+    return ids;
+}
 
 std::vector<const TOrmClient*> shown(TClientsForm& form) {
     std::vector<const TOrmClient*> out;
@@ -334,6 +342,66 @@ private slots:
         QCOMPARE(seen.account, QString("C001"));
         QCOMPARE(seen.surname, QString("Smith"));
         QCOMPARE(seen.ok, QString("New"));
+    }
+
+    // ---- the counter scanner, over a fake service ---------------------------------
+
+    // The account number, then Enter, as a scanner sends it.
+    void scannedAccountNumberSelectsTheClient_data() {
+        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QString>("filterAfter");
+        QTest::addColumn<std::vector<TID>>("shown"); // with the filter emptied: every row
+        QTest::addColumn<TID>("selected");
+        QTest::addColumn<bool>("belowTheView"); // the row is out of view before the scan
+        // C001 is also part of C0012: only the whole number is a match.
+        QTest::newRow("exact account number") << "C001"
+                                              << "" << std::vector<TID>{} << TID(1) << false;
+        QTest::newRow("letter case ignored") << "c0012"
+                                             << "" << std::vector<TID>{} << TID(2) << false;
+        QTest::newRow("several clients share it") << "AB-7"
+                                                  << "AB-7" << std::vector<TID>{4, 5} << TID(4) << false;
+        QTest::newRow("part of account numbers") << "C00"
+                                                 << "C00" << std::vector<TID>{1, 2} << TID(1) << false;
+        // Only listed clients count: C003 is inactive and not loaded.
+        QTest::newRow("client not listed") << "C003"
+                                           << "C003" << std::vector<TID>{} << TID(1) << false;
+        QTest::newRow("a name, not an account number") << "Eve"
+                                                       << "Eve" << std::vector<TID>{5} << TID(1) << false;
+        QTest::newRow("far down the list") << "z159"
+                                           << "" << std::vector<TID>{} << TID(159) << true;
+    }
+    void scannedAccountNumberSelectsTheClient() {
+        QFETCH(QString, scan);
+        QFETCH(QString, filterAfter);
+        QFETCH(std::vector<TID>, shown);
+        QFETCH(TID, selected);
+        QFETCH(bool, belowTheView);
+        FakeClientSession fake;
+        fake.clients->clients = {client(1, "C001", "Ann", "Able"), client(2, "C0012", "Bob", "Baker"),
+                                 client(3, "C003", "Cid", "Cole", false), client(4, "ab-7", "Dee", "Dale"),
+                                 client(5, "AB-7", "Eve", "East")};
+        for (TID id = 100; id < 160; ++id) // more rows than the list shows at once
+            fake.clients->clients.push_back(client(id, std::to_string(id).insert(0, 1, 'Z'), "Fill", "Er"));
+        TClientsForm form(nullptr, fake.session);
+        Shown s(form);
+        QVERIFY(s.exposed);
+        form.Reload();
+        QCOMPARE(form.ClientList().SelectedID(), TID(1));
+        const int target = form.ClientList().FindNode(selected);
+        QCOMPARE(!vantorly::testing::rowInView(form.vstClient, target), belowTheView);
+
+        const auto outcome = vantorly::testing::scanInto(form.pnl_Filter->edt_Filter, scan);
+        QVERIFY(outcome.typedIntoFilter);
+        QCOMPARE(outcome.dialog, QString()); // a client is only selected, never opened
+        QCOMPARE(outcome.messages, QStringList());
+        QCOMPARE(form.pnl_Filter->edt_Filter->text(), filterAfter);
+        if (filterAfter.isEmpty()) {
+            QCOMPARE(form.vstClient->model()->rowCount(), form.vstClient->NodeCount());
+            QVERIFY(vantorly::testing::rowInView(form.vstClient, target));
+        } else
+            QCOMPARE(shownIDs(form), shown);
+        QCOMPARE(form.ClientList().SelectedID(), selected);
+        QCOMPARE(form.CurrentClientID(), selected);
     }
 
     // ---- refusals, over a fake service -------------------------------------------

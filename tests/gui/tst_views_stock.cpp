@@ -7,6 +7,7 @@
 #include "GuiTest.h"
 #include "TestSession.h"
 #include "ServerProcess.h"
+#include "tst_scan_input.h"
 #include "tst_stock_fakes.h"
 #include "tst_views_fakes.h"
 
@@ -470,6 +471,91 @@ private slots:
         v->act_Stock_Delete->trigger();
         QCOMPARE(yes.texts.last(), QString("Error Deleting Stock"));
         QCOMPARE(v.fake.stock->listCalls.size(), std::size_t(3));
+    }
+
+    // A scanned label: the model or serial number, then Enter. Rows 1 and 2
+    // (11 and 12) are selected before the scan.
+    void scannedNumberSelectsTheItem_data() {
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<QString>("scan");
+        QTest::addColumn<QString>("filterAfter");
+        QTest::addColumn<std::vector<TID>>("shown"); // with the filter emptied: every row
+        QTest::addColumn<std::vector<TID>>("selected");
+        QTest::addColumn<bool>("belowTheView"); // the first selected row is out of view before the scan
+        // USB-C is also part of USB-C2: only the whole number is a match.
+        QTest::newRow("model number") << false << "USB-C"
+                                      << "" << std::vector<TID>{} << std::vector<TID>{3} << false;
+        QTest::newRow("model number, letter case ignored")
+            << false << "usb-c2"
+            << "" << std::vector<TID>{} << std::vector<TID>{4} << false;
+        QTest::newRow("several items of one model number")
+            << false << "HD-100"
+            << "HD-100" << std::vector<TID>{1, 2} << std::vector<TID>{1} << false;
+        QTest::newRow("part of model numbers")
+            << false << "USB"
+            << "USB" << std::vector<TID>{3, 4} << std::vector<TID>{1, 2} << false;
+        QTest::newRow("far down the list") << false << "F139"
+                                           << "" << std::vector<TID>{} << std::vector<TID>{139} << true;
+        QTest::newRow("serial number") << true << "SN-0002"
+                                       << "" << std::vector<TID>{} << std::vector<TID>{12} << false;
+        QTest::newRow("serial number, letter case ignored")
+            << true << "SN-0003"
+            << "" << std::vector<TID>{} << std::vector<TID>{13} << false;
+        QTest::newRow("model number of several serialised items")
+            << true << "x1"
+            << "x1" << std::vector<TID>{11, 12} << std::vector<TID>{11} << false;
+        QTest::newRow("no such number") << true << "SN-9"
+                                        << "SN-9" << std::vector<TID>{} << std::vector<TID>{11, 12} << false;
+        // Only the items listed count: the discontinued one is not loaded.
+        QTest::newRow("item not listed")
+            << true << "SN-0004"
+            << "SN-0004" << std::vector<TID>{} << std::vector<TID>{11, 12} << false;
+    }
+    void scannedNumberSelectsTheItem() {
+        QFETCH(bool, serial);
+        QFETCH(QString, scan);
+        QFETCH(QString, filterAfter);
+        QFETCH(std::vector<TID>, shown);
+        QFETCH(std::vector<TID>, selected);
+        QFETCH(bool, belowTheView);
+        View v(serial);
+        auto item = [](TID id, TStockType type, std::string model, std::string serialNo,
+                       TStockStatus status = ssActive) {
+            TOrmStock s = stockItem(id, type, 5, 1, status);
+            s.ModelNo = std::move(model);
+            s.SerialNo = std::move(serialNo);
+            return s;
+        };
+        v.fake.stock->stock = {item(1, stGeneral, "HD-100", ""),
+                               item(2, stGeneral, "hd-100", ""),
+                               item(3, stGeneral, "USB-C", ""),
+                               item(4, stGeneral, "USB-C2", ""),
+                               item(11, stSerialized, "X1", "SN-0001"),
+                               item(12, stSerialized, "X1", "SN-0002"),
+                               item(13, stSerialized, "T14", "sn-0003"),
+                               item(14, stSerialized, "T14", "SN-0004", ssDiscontinued)};
+        for (TID id = 100; id < 140; ++id) // more rows than the list shows at once
+            v.fake.stock->stock.push_back(item(id, stGeneral, std::to_string(id).insert(0, 1, 'F'), ""));
+        v->Reload();
+        v->vstStock->ClearSelectionNodes();
+        v->vstStock->SelectNode(0);
+        v->vstStock->SelectNode(1);
+        QCOMPARE(v->SelectedStockIDs(), (serial ? TIDDynArray{11, 12} : TIDDynArray{1, 2}));
+        const int target = v->StockList().FindNode(selected.front());
+        QCOMPARE(!vantorly::testing::rowInView(v->vstStock, target), belowTheView);
+
+        const auto outcome = vantorly::testing::scanInto(v->pnl_Filter->edt_Filter, scan);
+        QVERIFY(outcome.typedIntoFilter);
+        QCOMPARE(outcome.dialog, QString()); // an item is only selected, never opened
+        QCOMPARE(outcome.messages, QStringList());
+        QCOMPARE(v->pnl_Filter->edt_Filter->text(), filterAfter);
+        if (filterAfter.isEmpty()) {
+            QCOMPARE(v->vstStock->model()->rowCount(), v->vstStock->NodeCount());
+            QVERIFY(vantorly::testing::rowInView(v->vstStock, target));
+        } else
+            QCOMPARE(visibleIDs(v->vstStock), shown);
+        QCOMPARE(v->SelectedStockIDs(), TIDDynArray(selected.begin(), selected.end()));
+        QCOMPARE(v->CurrentStockID(), selected.back()); // the row selected last
     }
 
     void sortsByNumbersAndStatusOrder() {
