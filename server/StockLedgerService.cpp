@@ -2,8 +2,9 @@
 #include "ServiceHelpers.h"
 #include "Services.h"
 
+#include "StockLevels.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace vantorly::server {
 
@@ -22,10 +23,8 @@ bool StockLedgerServiceImpl::ListStockMoves(std::int64_t StockID, TOrmStockMoveO
 
 bool StockLedgerServiceImpl::ListLowStock(TOrmStockObjArray& Data) {
     listFiltered(store_, StockServiceImpl::byStatus(TStockStatusSet{ssActive}, stAll), Data);
-    std::erase_if(Data, [](const TOrmStock& s) {
-        return !(std::isfinite(s.LevelCurr) && std::isfinite(s.LevelMin) && s.LevelMin > 0 &&
-                 s.LevelCurr <= s.LevelMin);
-    });
+    // The client's view and reorder report apply the same rule.
+    std::erase_if(Data, [](const TOrmStock& s) { return !IsAtOrBelowMinimum(s); });
     return true;
 }
 

@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -150,11 +151,13 @@ void CopyListRows(const TListPaneBase& list) {
     QApplication::clipboard()->setText(QString::fromStdString(text));
 }
 
-void ExportList(const TListPaneBase& list, QWidget* parent) {
-    const QString caption = ListCaption(list);
-    const int shown = list.Tree()->VisibleCount();
-    const int selected = list.ShownSelectedCount();
+namespace {
 
+// The save dialog and the write of a list or of a report's rows: `rows`
+// makes the table under its name, of the selected rows only or of all.
+void exportThroughDialog(const QString& caption, int shown, int selected,
+                         const std::function<reports::TExportTable(const std::string& name, bool selectedOnly)>& rows,
+                         QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Export %1").arg(caption), startFolder(),
                        CsvFilter + QStringLiteral(";;") + XlsxFilter);
     dialog.setObjectName(QStringLiteral("dlg_Export"));
@@ -194,7 +197,7 @@ void ExportList(const TListPaneBase& list, QWidget* parent) {
     std::optional<reports::TExportTable> table;
     {
         TWaitCursor wait;
-        table.emplace(list.Snapshot(caption.toStdString(), selectedOnly && selectedOnly->isChecked()));
+        table.emplace(rows(caption.toStdString(), selectedOnly && selectedOnly->isChecked()));
     }
     QString error;
     if (int(table->RowCount()) < ExportInBackgroundFromRows) {
@@ -212,6 +215,20 @@ void ExportList(const TListPaneBase& list, QWidget* parent) {
         return;
     }
     rememberFolder(path);
+}
+
+} // namespace
+
+void ExportList(const TListPaneBase& list, QWidget* parent) {
+    exportThroughDialog(
+        ListCaption(list), list.Tree()->VisibleCount(), list.ShownSelectedCount(),
+        [&list](const std::string& name, bool selectedOnly) { return list.Snapshot(name, selectedOnly); },
+        parent);
+}
+
+void ExportRows(const reports::TExportTable& table, const QString& caption, QWidget* parent) {
+    exportThroughDialog(
+        caption, int(table.RowCount()), 0, [&table](const std::string&, bool) { return table; }, parent);
 }
 
 TListPaneBase* CurrentList(QWidget* scope) {

@@ -12,6 +12,9 @@ class QWidget;
 
 namespace vantorly {
 
+namespace reports {
+class TExportTable;
+}
 class TListPaneBase;
 
 // The list's name for its file and its workbook sheet: the captions of the
@@ -31,6 +34,10 @@ void CopyListRows(const TListPaneBase& list);
 // only" while several but not all shown rows are selected) and writes it; a file that cannot be written is
 // said with its path and the reason.
 void ExportList(const TListPaneBase& list, QWidget* parent);
+
+// The same for rows that are not a list's (a report's): the save dialog
+// under `caption`, the table written as chosen.
+void ExportRows(const reports::TExportTable& table, const QString& caption, QWidget* parent);
 
 // The list that has the focus inside `scope`, or else the first list shown
 // in it; null when there is none.

@@ -79,6 +79,17 @@ QAction* TReportPreview::AddChoice(const char* objectName, const QString& captio
     return action;
 }
 
+QAction* TReportPreview::AddCommand(const char* objectName, const QString& caption, std::function<void()> run) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QString::fromLatin1(objectName));
+    connect(action, &QAction::triggered, this, [run = std::move(run)] { Guarded(run); });
+    if (auto* bar = findChild<QToolBar*>())
+        bar->addAction(action);
+    else
+        addAction(action);
+    return action;
+}
+
 const reports::TReportDocument& TReportPreview::Document() {
     if (!document_) document_.emplace(build_());
     return *document_;

@@ -31,6 +31,9 @@ public:
     // shows the document anew.
     QAction* AddChoice(const char* objectName, const QString& caption, bool checked,
                        std::function<void(bool)> toggled);
+    // An entry on the toolbar after "Save as PDF..." that runs `run` (a
+    // report's export of its rows).
+    QAction* AddCommand(const char* objectName, const QString& caption, std::function<void()> run);
 
     // Writes the document as PDF to `path`, under a temporary name renamed
     // once complete. When it cannot, says so with the path and the reason,
