@@ -339,11 +339,30 @@ void TMainForm::createPages(const TViewFactory& factory) {
         Guarded([&] { view = factory ? factory(p.view, page) : nullptr; });
         viewRef(p.view) = view;
         if (!view) continue;
+        view->onShowRecord = [this](const TShowRecordRequest& request) { showRecord(request); };
         view->setParent(page);
         view->setContentsMargins(6, 6, 6, 6); // the view's border width
         pageLayout->addWidget(view);
         view->setVisible(true);
     }
+}
+
+void TMainForm::showRecord(const TShowRecordRequest& request) {
+    const bool job = request.kind == TShowRecordRequest::Kind::Job;
+    const TTabView tab = job ? TTabView::Jobs : TTabView::Sites;
+    TViewForm* view = viewRef(tab);
+    if (!view) return;
+    // Showing the page reloads its view: the record is looked for among the
+    // rows as they are now.
+    if (PageControl1->currentIndex() == int(tab))
+        Refresh();
+    else
+        PageControl1->setCurrentIndex(int(tab));
+    if (!view->ShowRecord(request.id))
+        ShowMessage((job ? QStringLiteral("Job %1 is not listed on the Jobs page")
+                         : QStringLiteral("Site %1 is not listed on the Sites page"))
+                        .arg(request.id),
+                    this);
 }
 
 void TMainForm::Refresh() {

@@ -89,6 +89,9 @@ private:
     void sessionEnded(const services::SessionExpiredError& error);
     void reloadWhenNoDialog();
     void closeForLogin();
+    // A view asked for a job or a site: its page shows (and reloads) with
+    // that record selected, or says that it is not listed.
+    void showRecord(const TShowRecordRequest& request);
     // The window is on screen before its first tab loads: once it is shown
     // (and exposed), the wait cursor and "Loading jobs…" in the status bar,
     // then the load; nothing when a reload came first (a tab switch).

@@ -8,6 +8,7 @@
 // shown master (totals, counts, the preview); the rules are here.
 #include "uListPane.h"
 #include "uViewBase.h"
+#include "uVirtualList.h"
 
 #include "SharedArrays.h"
 
@@ -50,6 +51,25 @@ public:
         for (const Detail& d : details_)
             d.showOwner(masterID);
         MasterShown(masterID);
+    }
+
+    // Selects the listed master with this ID alone, scrolled into view, and
+    // shows its dependents; a filter text that hides it is emptied first.
+    bool ShowRecord(TID id) override {
+        if (!master_ || id <= 0) return false;
+        TVirtualList* tree = master_->Tree();
+        const int node = master_->List().FindNode(id);
+        if (node < 0) return false;
+        // The filter shows every row again; emptying it keeps the nodes.
+        if (tree->NodeAt(node).filtered) btn_FilterClearClick();
+        if (tree->NodeAt(node).filtered) return false;
+        tree->ClearSelectionNodes();
+        tree->SetFocusedNode(node); // scrolls it into view
+        tree->SelectNode(node);
+        rememberedID_ = currentID_ = id;
+        ShowMaster(id);
+        tree->setFocus(Qt::OtherFocusReason);
+        return true;
     }
 
 protected:

@@ -45,6 +45,8 @@ void TStockForm::updateBatchActions() {
     const bool any = stock_.SelectedCount() > 0;
     for (const TBatchField& f : BatchFields())
         if (QAction* a = this->*f.action) a->setEnabled(any);
+    // On the tool bar too, the history follows the popup's rule.
+    if (act_StockHistory) EnableRecordActions({.edit = act_StockHistory}, stock_.SelectedCount());
 }
 
 TIDDynArray TStockForm::SelectedStockIDs() const {

@@ -1,5 +1,6 @@
 #include "Stock.Form.h"
 
+#include "Stock.History.h"
 #include "uDocumentColumns.h"
 
 #include "Doc.AddEditDelete.h"
@@ -122,12 +123,16 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
     vstDocs = docs_.Tree();
     buildActions();
     buildForm();
+    AddToolButtons({act_StockHistory});
 
     stock_.SetRowColour(vstStockBeforeCellPaint);
     stock_.onChange = [this](int node) { vstStockChange(node); };
     stock_.EditOnDoubleClick([this](TOrmStock& stock) { editStock(stock); });
     docs_.onDoubleClick = [this](int) { vstDocsNodeDblClick(); };
-    SetPopup(stock_, {pum_Stock, {act_Stock_Add, act_Stock_Edit, act_Stock_Delete}});
+    // The history is of one item: the record rule, as Edit has it.
+    SetPopup(stock_, {pum_Stock, {act_Stock_Add, act_Stock_Edit, act_Stock_Delete}, [this] {
+                          EnableRecordActions({.edit = act_StockHistory}, stock_.SelectedCount());
+                      }});
     SetPopup(docs_, {pum_Docs, {act_Doc_Add, act_Doc_Open, act_Doc_Delete}});
     // A scanned label carries the model number or the serial number; the item
     // is selected, nothing opens.
@@ -173,10 +178,16 @@ void TStockForm::buildActions() {
                                        &TStockForm::act_ResetStockColumnsExecute);
     act_AddToJob =
         MakeAction(this, "act_AddToJob", config_.addToJobCaption, &TStockForm::act_AddToJobExecute);
+    act_StockHistory = MakeAction(this, "act_StockHistory", QStringLiteral("Stock History..."),
+                                  &TStockForm::act_StockHistoryExecute);
+    act_StockHistory->setToolTip(QStringLiteral("Show how the selected item's level moved"));
+    act_StockHistory->setStatusTip(act_StockHistory->toolTip());
 
     pum_Stock = new QMenu(this);
     pum_Stock->setObjectName(QStringLiteral("pum_Stock"));
     pum_Stock->addActions({act_Stock_Add, act_Stock_Edit, act_Stock_Delete});
+    pum_Stock->addSeparator();
+    pum_Stock->addAction(act_StockHistory);
     pum_Stock->addSeparator();
     if (!config_.addToJobLast) {
         pum_Stock->addAction(act_AddToJob);
@@ -368,6 +379,13 @@ void TStockForm::act_Doc_DeleteExecute() {
         return;
     }
     if (TStockDocAddEditDelete::Delete(*doc, this, session_) == mrOk) Reload();
+}
+
+void TStockForm::act_StockHistoryExecute() {
+    const TOrmStock* stock = stock_.SelectedOrSay(this);
+    if (!stock) return;
+    const std::optional<TShowRecordRequest> shown = TStockHistoryMain::Execute(*stock, this, session_);
+    if (shown && onShowRecord) onShowRecord(*shown);
 }
 
 void TStockForm::act_ResetStockColumnsExecute() {

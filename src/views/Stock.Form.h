@@ -102,6 +102,9 @@ public:
     void act_Stock_EditExecute();
     void act_Stock_DeleteExecute();
     void act_ResetStockColumnsExecute();
+    // The selected item's stock history; a job or a site chosen there is
+    // shown on its page (onShowRecord).
+    void act_StockHistoryExecute();
     void act_Doc_AddExecute();
     void act_Doc_DeleteExecute();
 
@@ -148,6 +151,7 @@ public:
     QAction* act_Batch_Unit = nullptr;
     QAction* act_ResetStockColumns = nullptr;
     QAction* act_AddToJob = nullptr;
+    QAction* act_StockHistory = nullptr;
     QMenu* pum_Stock = nullptr;
     QMenu* pum_Docs = nullptr;
     // The view's tool bar above the filter strip: hidden until a view puts

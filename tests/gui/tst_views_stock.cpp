@@ -194,11 +194,11 @@ private slots:
         const QString reset = "Reset(Reset Stock Columns)";
         if (serial)
             QCOMPARE(menuCaptions(v->pum_Stock),
-                     (QStringList{"&Add", "&Edit", "&Delete", "-", batch, "-", reset, "-", "Add to Job", "-",
+                     (QStringList{"&Add", "&Edit", "&Delete", "-", "Stock History...", "-", batch, "-", reset, "-", "Add to Job", "-",
                                   "Copy", "Export..."}));
         else
             QCOMPARE(menuCaptions(v->pum_Stock),
-                     (QStringList{"&Add", "&Edit", "&Delete", "-", "Add To Job ...", "-", batch, "-", reset,
+                     (QStringList{"&Add", "&Edit", "&Delete", "-", "Stock History...", "-", "Add To Job ...", "-", batch, "-", reset,
                                   "-", "Copy", "Export..."}));
         QCOMPARE(menuCaptions(v->pum_Docs), (QStringList{"&Open Document", "Add Document", "Delete Document",
                                                          "-", "Copy", "Export..."}));
