@@ -198,7 +198,8 @@ private slots:
                                   "Copy", "Export..."}));
         else
             QCOMPARE(menuCaptions(v->pum_Stock),
-                     (QStringList{"&Add", "&Edit", "&Delete", "-", "Stock History...", "-", "Add To Job ...", "-", batch, "-", reset,
+                     (QStringList{"&Add", "&Edit", "&Delete", "-", "Stock History...", "-", "Add To Job ...", "-", batch, "-", "At or Below Minimum",
+                                  "Reorder Report...", "-", reset,
                                   "-", "Copy", "Export..."}));
         QCOMPARE(menuCaptions(v->pum_Docs), (QStringList{"&Open Document", "Add Document", "Delete Document",
                                                          "-", "Copy", "Export..."}));
