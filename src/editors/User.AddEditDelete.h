@@ -33,6 +33,8 @@ public:
                       services::Session& session = services::TheSession());
 
     TUser_AddEditDelete(bool update, services::Session& session, QWidget* parent = nullptr);
+    // Users and their roles are an Administrator's to change.
+    TWriteRight SaveRight() const override { return TWriteRight::Users; }
 
     QLabel* lbl_UserName = nullptr;
     QLabel* lbl_Name = nullptr;

@@ -20,6 +20,8 @@ public:
     explicit TUsers_ChangePassword(services::Session& session, QWidget* parent = nullptr);
 
     void btn_OKClick() override;
+    // Every role may change its own password.
+    TWriteRight SaveRight() const override { return TWriteRight::None; }
 
     QLabel* lbl_PassCurrent = nullptr;
     QLabel* lbl_PassNew = nullptr;

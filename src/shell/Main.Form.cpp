@@ -14,12 +14,14 @@
 #include "uProgram.h"
 #include "uResources.h"
 #include "uVersionInfo.h"
+#include "uViewBase.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -133,6 +135,13 @@ TMainForm::TMainForm(TViewFactory factory, QWidget* parent) : QMainWindow(parent
     createActions();
     createMenus();
     sbtn_Refresh->setDefaultAction(act_SiteRefresh);
+    // F5 reloads the page shown wherever the focus is in the window (the
+    // filter box, the tool bar, the tabs); the views' own F5 steps aside
+    // (createPages), so that one press is one reload.
+    auto* refreshKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    refreshKey->setObjectName(QStringLiteral("key_Refresh"));
+    refreshKey->setContext(Qt::WindowShortcut);
+    connect(refreshKey, &QShortcut::activated, this, [this] { Guarded([this] { Refresh(); }); });
 
     const auto& user = services::TheSession().CurrentUser;
     // Exact comparison: "administrator" is not an administrator.
@@ -339,6 +348,7 @@ void TMainForm::createPages(const TViewFactory& factory) {
         Guarded([&] { view = factory ? factory(p.view, page) : nullptr; });
         viewRef(p.view) = view;
         if (!view) continue;
+        if (auto* base = dynamic_cast<TViewBase*>(view)) base->LeaveReloadKeyToWindow();
         view->onShowRecord = [this](const TShowRecordRequest& request) { showRecord(request); };
         view->setParent(page);
         view->setContentsMargins(6, 6, 6, 6); // the view's border width

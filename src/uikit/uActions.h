@@ -9,9 +9,14 @@
 
 class QAction;
 class QMenu;
+class QObject;
 class QWidget;
 
 namespace vantorly {
+
+namespace services {
+class Session;
+}
 
 QAction* MakeAction(QWidget* owner, const char* objectName, const QString& caption,
                     std::function<void()> handler);
@@ -46,5 +51,33 @@ struct TRecordActions {
 // The rule of every record list's popup as it opens: Add always, Edit and
 // Delete with exactly one row selected.
 void EnableRecordActions(const TRecordActions& actions, int selectedCount);
+
+// ---- actions that change data ---------------------------------------------------
+// What the logged-in user's role must allow for an action, or a dialog's
+// save, to change data on the server. The server checks every call itself;
+// this only keeps the client from offering what would be refused.
+enum class TWriteRight {
+    None,    // open to every role (reading, one's own password)
+    Records, // Administrator and User: the workshop's records
+    Users,   // Administrator: the users and their roles
+};
+
+// Marks an action as one that writes, with the right it needs. The marks are
+// the one list of what writes: LockWrites disables what a role lacks.
+void MarkWrite(QAction* action, TWriteRight right = TWriteRight::Records);
+TWriteRight WriteRightOf(const QAction* action);
+bool RoleAllows(const services::Session& session, TWriteRight right);
+// Why a role lacks the right: the tooltip of what it keeps disabled.
+QString RoleRefusalText(TWriteRight right);
+
+// Disables `action` for good with `why` as its tooltip and status text:
+// whatever enables it later (a popup's rule, a new selection, a menu bar
+// giving back what a popup disabled) leaves it disabled. The menus that show
+// it show their tooltips, so that the reason can be read there too.
+void LockAction(QAction* action, const QString& why);
+bool IsLockedAction(const QAction* action);
+// Locks every action of `owner` and of its children that is marked with a
+// right the session's role lacks.
+void LockWrites(QObject* owner, const services::Session& session);
 
 } // namespace vantorly

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -41,7 +42,9 @@ TEditorBase::TEditorBase(services::Session& session, QWidget* parent) : QDialog(
         new QPushButton(Resources().il_MultiSize.icon(ImageIndex::Cancel), QStringLiteral("Cancel"), this);
     btn_Cancel->setObjectName(QStringLiteral("btn_Cancel"));
     btn_Cancel->setFixedSize(90, 30);
-    connect(btn_Ok, &QPushButton::clicked, this, [this] { Guarded([this] { btn_OKClick(); }); });
+    connect(btn_Ok, &QPushButton::clicked, this, [this] {
+        if (!saveLocked_) Guarded([this] { btn_OKClick(); });
+    });
     connect(btn_Cancel, &QPushButton::clicked, this, [this] { btn_CancelClick(); });
 }
 
@@ -49,6 +52,24 @@ void TEditorBase::SetMode(const QString& okCaption) { btn_Ok->setText(okCaption)
 QString TEditorBase::Mode() const { return btn_Ok->text(); }
 
 void TEditorBase::btn_CancelClick() { done(mrCancel); }
+
+void TEditorBase::showEvent(QShowEvent* event) {
+    const TWriteRight right = SaveRight();
+    if (!saveLocked_ && !RoleAllows(session_, right)) {
+        saveLocked_ = true;
+        btn_Ok->setEnabled(false);
+        btn_Ok->setToolTip(RoleRefusalText(right));
+        // A dialog's own rule (OK with a row chosen) does not enable it again.
+        btn_Ok->installEventFilter(this);
+    }
+    QDialog::showEvent(event);
+}
+
+bool TEditorBase::eventFilter(QObject* watched, QEvent* event) {
+    if (saveLocked_ && watched == btn_Ok && event->type() == QEvent::EnabledChange && btn_Ok->isEnabled())
+        btn_Ok->setEnabled(false);
+    return QDialog::eventFilter(watched, event);
+}
 
 void TEditorBase::FillPickList(QComboBox* box, const TRawUtf8DynArray& texts) {
     QStringList entries;

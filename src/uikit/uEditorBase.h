@@ -14,6 +14,7 @@
 
 #include <functional>
 #endif
+#include "uActions.h"
 #include "uModalResult.h"
 
 #include <QDialog>
@@ -65,6 +66,12 @@ public:
     virtual void btn_OKClick() = 0;
     void btn_CancelClick();
 
+    // What the role must allow for OK to save: the workshop's records unless
+    // a dialog says otherwise. A user without it still opens the dialog and
+    // reads the record; OK stands disabled with the reason as its tooltip.
+    virtual TWriteRight SaveRight() const { return TWriteRight::Records; }
+    bool SaveLocked() const { return saveLocked_; }
+
     QPushButton* btn_Ok = nullptr;
     QPushButton* btn_Cancel = nullptr;
 
@@ -72,6 +79,9 @@ protected:
     TEditorBase(services::Session& session, QWidget* parent);
     // Escape and the window's close button answer like "Cancel".
     void reject() override { btn_CancelClick(); }
+    // OK is locked as the dialog shows, when the role lacks SaveRight.
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Puts `form` above the button strip, fixes the dialog's size and centres
     // it on the screen.
@@ -116,6 +126,7 @@ private:
         QString message;
     };
     std::vector<Required> required_;
+    bool saveLocked_ = false;
 };
 
 // What the user chooses when the record changed since the dialog showed it.

@@ -1,6 +1,7 @@
 #include "uMaintWindow.h"
 
 #include "ViewForm.h"
+#include "uActions.h"
 #include "uApplication.h"
 
 #include <QAction>
@@ -71,6 +72,8 @@ QMenu* TMaintWindow::AddMenu(const QString& title, const char* objectName, const
             menu->addAction(a);
         else
             menu->addSeparator();
+        // An entry the role keeps disabled says why (LockAction).
+        if (IsLockedAction(a)) menu->setToolTipsVisible(true);
     }
     return menu;
 }

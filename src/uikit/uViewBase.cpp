@@ -184,7 +184,8 @@ void TViewBase::SetPopup(TListPaneBase& list, TListPopup popup) {
     QMenu* menu = popup.menu;
     const bool shared = popup.sharedActions;
     const TRecordActions actions = popup.actions;
-    const bool insertAdds = popup.insertAdds;
+    for (QAction* a : {actions.add, actions.remove})
+        if (a && WriteRightOf(a) == TWriteRight::None) MarkWrite(a);
     popups_.push_back({&list, std::move(popup), {}});
     list.onPopup = [this, &list](const QPoint& pos) { ShowPopup(list, pos); };
     AddListExportEntries(menu, list);
@@ -207,11 +208,9 @@ void TViewBase::SetPopup(TListPaneBase& list, TListPopup popup) {
         });
     if (actions.remove)
         key(QKeySequence(Qt::Key_Delete), "key_Delete", [this, &list, a = actions.remove] { runKey(list, a); });
-    if (actions.add) {
+    if (actions.add)
         key(QKeySequence(QKeySequence::New), "key_Add", [this, &list, a = actions.add] { runKey(list, a); });
-        if (insertAdds)
-            key(QKeySequence(Qt::Key_Insert), "key_Insert", [this, &list, a = actions.add] { runKey(list, a); });
-    }
+
     if (shared)
         connect(menu, &QMenu::aboutToHide, this, [this, menu] {
             for (Popup& p : popups_)
@@ -220,8 +219,18 @@ void TViewBase::SetPopup(TListPaneBase& list, TListPopup popup) {
                         if (a) a->setEnabled(true);
                     p.disabled.clear();
                 }
-            relock();
         });
+}
+
+void TViewBase::SetItemLineKey(TListPaneBase& list, QAction* action) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Insert), list.Tree());
+    shortcut->setObjectName(QStringLiteral("key_Insert"));
+    shortcut->setContext(Qt::WidgetShortcut);
+    connect(shortcut, &QShortcut::activated, this, [&list, action = QPointer<QAction>(action)] {
+        if (!action || IsLockedAction(action) || list.SelectedCount() < 1) return;
+        action->setEnabled(true);
+        Guarded([&] { action->trigger(); });
+    });
 }
 
 void TViewBase::runKey(const TListPaneBase& list, QAction* action) {
@@ -237,20 +246,11 @@ void TViewBase::runKey(const TListPaneBase& list, QAction* action) {
 }
 
 void TViewBase::LockActions(const std::vector<QAction*>& actions, const QString& why) {
-    for (QAction* a : actions) {
-        if (!a) continue;
-        a->setToolTip(why);
-        a->setStatusTip(why);
-        if (!IsLocked(a)) locked_.emplace_back(a);
-    }
-    relock();
+    for (QAction* a : actions)
+        LockAction(a, why);
 }
 
-bool TViewBase::IsLocked(const QAction* action) const {
-    for (const QPointer<QAction>& a : locked_)
-        if (a == action) return true;
-    return false;
-}
+bool TViewBase::IsLocked(const QAction* action) const { return IsLockedAction(action); }
 
 std::vector<QAction*> TViewBase::PopupWriteActions() const {
     std::vector<QAction*> writes;
@@ -260,14 +260,11 @@ std::vector<QAction*> TViewBase::PopupWriteActions() const {
     return writes;
 }
 
-void TViewBase::ApplyRole(const services::Session& session) {
-    if (!services::MayWrite(session))
-        LockActions(PopupWriteActions(), QString::fromLatin1(services::ReadOnlyRoleText));
-}
+void TViewBase::ApplyRole(const services::Session& session) { LockWrites(this, session); }
 
-void TViewBase::relock() {
-    for (const QPointer<QAction>& a : locked_)
-        if (a) a->setEnabled(false);
+void TViewBase::LeaveReloadKeyToWindow() {
+    for (QShortcut* key : findChildren<QShortcut*>(QStringLiteral("key_Reload"), Qt::FindDirectChildrenOnly))
+        key->setKey(QKeySequence());
 }
 
 void TViewBase::showEvent(QShowEvent* event) {
@@ -287,7 +284,6 @@ void TViewBase::ShowPopup(const TListPaneBase& list, const QPoint& globalPos) {
             if (a->isEnabled()) enabledBefore.push_back(a);
         EnableRecordActions(p.popup.actions, list.SelectedCount());
         if (p.popup.prepare) p.popup.prepare();
-        relock();
         if (p.popup.sharedActions)
             for (QAction* a : enabledBefore)
                 if (!a->isEnabled()) p.disabled.emplace_back(a);

@@ -42,8 +42,6 @@ struct TListPopup {
     // disabled is enabled again when the menu closes, so that those keep
     // offering it (and say what is missing when it runs).
     bool sharedActions = false;
-    // Insert runs this action too (a list of item lines), besides Ctrl+N.
-    bool insertAdds = false;
 };
 
 class TViewBase : public TViewForm {
@@ -75,9 +73,13 @@ public:
     // complete when it is given.
     // The list's keys come with it, while the list has the focus: Enter runs
     // the double click on the selected row (edit, or open a document), Delete
-    // the delete action, Ctrl+N (and Insert with insertAdds) the add action,
-    // each under the same rules as in the popup.
+    // the delete action, Ctrl+N the add action, each under the same rules as
+    // in the popup.
     void SetPopup(TListPaneBase& list, TListPopup popup);
+    // The action that adds an item line from the list's selected row (puts a
+    // stock item on a job): Insert in the list runs it, with a row selected,
+    // unless the role keeps it locked. Ctrl+N stays the list's own add.
+    void SetItemLineKey(TListPaneBase& list, QAction* action);
     void ShowPopup(const TListPaneBase& list, const QPoint& globalPos);
     // The header's menu of a list (Ctrl+Shift+F10 in the list): "Columns..."
     // opens the column chooser, "Sort By" sorts as a click on that column's
@@ -85,15 +87,19 @@ public:
     void ShowHeaderMenu(TListPaneBase& list);
 
     // The write actions of a user who may not run them: disabled from now on,
-    // whatever the popup rules say, with `why` as their tooltip. The add and
-    // delete actions of every popup, and the view's other writes.
+    // whatever the popup rules say, with `why` as their tooltip.
     void LockActions(const std::vector<QAction*>& actions, const QString& why);
     bool IsLocked(const QAction* action) const;
     // Every add and delete action given to SetPopup so far.
     std::vector<QAction*> PopupWriteActions() const;
-    // Locks the popups' add and delete actions when the session's user may
-    // not change records.
+    // Locks the view's write actions whose right the session's role lacks:
+    // the add and delete action of every popup (SetPopup marks them as
+    // writes, unless they carry a mark already) and every action the view
+    // marked itself (MarkWrite).
     void ApplyRole(const services::Session& session);
+    // The window that hosts the view reloads it on F5 itself: the view's own
+    // F5 steps aside, so that one press reloads once.
+    void LeaveReloadKeyToWindow();
 
     TFilterStrip* pnl_Filter = nullptr;
     QStatusBar* StatusBar1 = nullptr;
@@ -136,10 +142,8 @@ private:
     TListPaneBase* mainList_ = nullptr;
     std::vector<QLabel*> panels_;
     std::vector<Popup> popups_;
-    std::vector<QPointer<QAction>> locked_;
 
     void runKey(const TListPaneBase& list, QAction* action);
-    void relock();
 };
 
 } // namespace vantorly

@@ -88,6 +88,7 @@ void TClientsForm::buildActions() {
     act_Delete =
         MakeAction(this, "act_Delete", "&Delete", ImageIndex::Delete, &TClientsForm::act_DeleteExecute);
     act_NewJob = MakeAction(this, "act_NewJob", "Create Job ...", &TClientsForm::act_NewJobExecute);
+    MarkWrite(act_NewJob);
 
     pum_Clients = new QMenu(this);
     pum_Clients->setObjectName(QStringLiteral("pum_Clients"));

@@ -178,6 +178,10 @@ void TJobsForm::buildActions() {
     act_DocDelete = MakeAction(this, "act_DocDelete", "Delete Doc", &TJobsForm::act_DocDeleteExecute);
     act_DocOpen = MakeAction(this, "act_DocOpen", "&Open Doc", &TJobsForm::vstDocsNodeDblClick);
     act_Item_Return = MakeAction(this, "act_Item_Return", "Return Item", &TJobsForm::act_Item_ReturnExecute);
+    // Besides the popups' add and delete, these change jobs and their lines.
+    for (QAction* a : {act_JobStart, act_JobDone, act_JobInvoice, act_JobFinalise, act_JobMoveSeveral,
+                       act_Item_Return})
+        MarkWrite(a);
 
     pum_Jobs = new QMenu(this);
     pum_Jobs->setObjectName(QStringLiteral("pum_Jobs"));

@@ -124,6 +124,7 @@ public:
         this->SetPopup(pane, {.menu = this->pum_List,
                               .actions = {this->act_Add, this->act_Edit, this->act_Delete},
                               .sharedActions = true});
+        this->ApplyRole(session);
         // All rows counted, the hidden ones too.
         this->onShown = [this] { this->SetPanel(0, traits_.statusText.arg(this->Tree()->NodeCount())); };
     }

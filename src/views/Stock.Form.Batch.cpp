@@ -35,9 +35,11 @@ const std::vector<TStockForm::TBatchField>& TStockForm::BatchFields() {
 }
 
 void TStockForm::buildBatchActions() {
-    for (const TBatchField& f : BatchFields())
+    for (const TBatchField& f : BatchFields()) {
         this->*f.action = MakeAction(this, f.objectName, QString::fromLatin1(f.actionCaption),
                                      [this, &f] { BatchEdit(f); });
+        MarkWrite(this->*f.action);
+    }
     updateBatchActions();
 }
 

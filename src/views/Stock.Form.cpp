@@ -134,6 +134,7 @@ TStockForm::TStockForm(const TStockViewConfig& config, QWidget* parent, services
                           EnableRecordActions({.edit = act_StockHistory}, stock_.SelectedCount());
                       }});
     SetPopup(docs_, {pum_Docs, {act_Doc_Add, act_Doc_Open, act_Doc_Delete}});
+    SetItemLineKey(stock_, act_AddToJob);
     // A scanned label carries the model number or the serial number; the item
     // is selected, nothing opens.
     auto numbers = [](const TOrmStock& s) { return std::vector{s.ModelNo, s.SerialNo}; };
@@ -178,6 +179,7 @@ void TStockForm::buildActions() {
                                        &TStockForm::act_ResetStockColumnsExecute);
     act_AddToJob =
         MakeAction(this, "act_AddToJob", config_.addToJobCaption, &TStockForm::act_AddToJobExecute);
+    MarkWrite(act_AddToJob);
     act_StockHistory = MakeAction(this, "act_StockHistory", QStringLiteral("Stock History..."),
                                   &TStockForm::act_StockHistoryExecute);
     act_StockHistory->setToolTip(QStringLiteral("Show how the selected item's level moved"));

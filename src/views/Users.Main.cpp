@@ -78,6 +78,8 @@ TUsersMain::TUsersMain(services::Session& session, QWidget* parent)
                                     &W::act_ShowActiveOnlyExecute);
     act_ShowActiveOnly->setCheckable(true);
     act_ShowActiveOnly->setChecked(activeOnly_);
+    for (QAction* a : {act_Add, act_Edit, act_Delete})
+        MarkWrite(a, TWriteRight::Users);
 
     mnu_File = AddMenu(QStringLiteral("File"), "mnu_File", {act_Close});
     mnu_Users = AddMenu(QStringLiteral("Users"), "mnu_Users",
@@ -104,6 +106,9 @@ TUsersMain::TUsersMain(services::Session& session, QWidget* parent)
     view_->onShown = [this] { view_->SetPanel(0, StatusText()); };
     SetView(view_);
     vstUser->setFocus();
+    // Shown to a user who is no Administrator (who does not get here from the
+    // main window), but disabled, saying why.
+    LockWrites(this, session_);
 
     // The window loads its users as it opens; a server that cannot be
     // reached is reported and the window opens empty.

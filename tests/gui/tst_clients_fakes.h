@@ -71,6 +71,7 @@ struct FakeClientSession {
         session.ClientService = clients;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
+        session.CurrentUser->Role = "User"; // may change records, not users
         clients->clients = {client(1, "C001", "Ann", "Able"), client(2, "C002", "Bob", "Baker"),
                             client(3, "C003", "Cid", "Cole", false)};
     }

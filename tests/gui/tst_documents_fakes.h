@@ -107,6 +107,7 @@ struct FakeDocSession {
         session.SiteDocService = sites;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
+        session.CurrentUser->Role = "User"; // may change records, not users
     }
 };
 

@@ -31,6 +31,7 @@ struct FakeMaintServices {
         session.StockService = stock;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
+        session.CurrentUser->Role = "User"; // may change records, not users
         // Only the usage counts answer.
         bins->fetchOk = suppliers->fetchOk = stock->fetchOk = stock->listOk = false;
     }

@@ -5,12 +5,15 @@
 #include "Session.h"
 #include "uConfig.h"
 #include "uProgram.h"
+#include "uFilterStrip.h"
 #include "uResources.h"
+#include "uViewBase.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QTabBar>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -113,6 +116,19 @@ struct Fixture {
     }
 };
 
+// A view on the view base, with its filter box and its own F5, that counts
+// its reloads.
+class BaseView : public TViewBase {
+public:
+    explicit BaseView(QWidget* parent) : TViewBase(parent) { BuildFrame(new QWidget, {100}); }
+    int reloads = 0;
+    void SaveLayouts() override {}
+
+protected:
+    void FetchAll() override { ++reloads; }
+    void ShowFetched() override {}
+};
+
 class Thrower : public QWidget {
 public:
     bool event(QEvent* e) override {
@@ -131,6 +147,7 @@ private slots:
     void firstTabLoadsOnceTheWindowIsOnScreen();
     void tabSwitchRefreshesShownPage();
     void refreshButtonAndMissingViews();
+    void f5ReloadsTheShownPageOnceFromAnywhere();
     void menusAndActions();
     void usersItemForAdministratorOnly_data();
     void usersItemForAdministratorOnly();
@@ -293,6 +310,45 @@ void tst_shell_mainform::refreshButtonAndMissingViews() {
     QCOMPARE(f.action("act_Stock_ShowHidden")->isChecked(), true);
 }
 
+// F5 reloads the page shown once, with the focus in its view's filter box
+// (where the view's own F5 would fire as well), on the tool bar or on the
+// tabs (outside every view).
+void tst_shell_mainform::f5ReloadsTheShownPageOnceFromAnywhere() {
+    QTemporaryDir dir;
+    auto user = std::make_unique<TOrmUser>();
+    user->UserName = "ada";
+    user->Role = "User";
+    services::TheSession().CurrentUser = std::move(user);
+    SetConfig(new TConfig(dir.path() + '/', QStringLiteral("Config.json")));
+    BaseView* jobs = nullptr;
+    {
+        TMainForm form([&](TTabView v, QWidget* page) -> TViewForm* {
+            if (v != TTabView::Jobs) return nullptr;
+            return jobs = new BaseView(page);
+        });
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(jobs);
+        QTRY_COMPARE(jobs->reloads, 1);
+        QWidget* targets[] = {jobs->pnl_Filter->edt_Filter, form.findChild<QToolButton*>("sbtn_Refresh"),
+                              form.findChild<QTabWidget*>("PageControl1")->tabBar()};
+        int expected = 1;
+        for (QWidget* target : targets) {
+            QVERIFY(target);
+            target->setFocus();
+            QCOMPARE(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_F5);
+            QTest::qWait(20);
+            QVERIFY2(jobs->reloads == ++expected, qPrintable(target->metaObject()->className()));
+        }
+        form.close();
+    }
+    delete Config();
+    SetConfig(nullptr);
+    services::TheSession().Disconnect();
+}
+
 void tst_shell_mainform::menusAndActions() {
     Fixture f;
     struct Expected {
@@ -393,6 +449,7 @@ void tst_shell_mainform::filterActionsReachTheViews() {
     QCOMPARE(f.view(TTabView::Clients)->inactive, (QList<bool>{true, false}));
     QVERIFY(f.view(TTabView::Sites)->jobSets.isEmpty() && f.view(TTabView::Sites)->stockSets.isEmpty());
 }
+
 
 void tst_shell_mainform::captionAndDocumentWidthOnShow() {
     Fixture f;

@@ -66,11 +66,14 @@ private slots:
         SetConfig(nullptr);
     }
 
-    // A Reader adding a bin: the server answers 403, the dialog shows the one
-    // message and stays open, and no bin is stored.
+    // A Reader adding a bin while the client still takes the role for one
+    // that writes (changed on the server since the login): the server
+    // answers 403, the dialog shows the one message and stays open, and no
+    // bin is stored.
     void refusedCallShowsTheMessageAndChangesNothing() {
         services::Session reader(services::Endpoint{"127.0.0.1", server_->port()});
         QVERIFY(SignIn(reader, "lerato"));
+        reader.CurrentUser->Role = "User";
         MessageRecorder messages;
         bool stillOpen = false;
         whenModal<Tfrm_Bin_AddEditDelete>([&](Tfrm_Bin_AddEditDelete* d) {

@@ -87,6 +87,7 @@ struct FakeSitesSession {
         session.SiteItemService = items;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
+        session.CurrentUser->Role = "User"; // may change records, not users
     }
     std::size_t calls() const { return log.size(); }
 };

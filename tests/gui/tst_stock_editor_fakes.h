@@ -31,6 +31,7 @@ struct StockFakeSession {
         session.SupplierService = suppliers;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
+        session.CurrentUser->Role = "User"; // may change records, not users
         stock->listOk = stock->countOk = false;
         stock->createResult = 500;
         stock->categories = {"Cables", "Memory"};

@@ -49,6 +49,7 @@ struct FakeStockSession {
         session.SupplierService = suppliers;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
+        session.CurrentUser->Role = "User"; // may change records, not users
     }
     // Calls of either service so far.
     std::size_t calls() const { return stock->listCalls.size() + docs->askedFor.size(); }

@@ -178,6 +178,7 @@ struct FakeSession {
         session.UserService = users;
         session.CurrentUser = std::make_unique<TOrmUser>();
         session.CurrentUser->UserName = "tester";
+        session.CurrentUser->Role = "User"; // may change records, not users
     }
 };
 
