@@ -13,6 +13,7 @@
 #include "uMessages.h"
 #include "uProgram.h"
 #include "uResources.h"
+#include "uSearchText.h"
 #include "uVersionInfo.h"
 #include "uViewBase.h"
 
@@ -295,6 +296,16 @@ void TMainForm::createActions() {
             [this] { Guarded([this] { act_Stock_ShowHiddenExecute(); }); });
     connect(act_Clients_ShowHidden, &QAction::triggered, this,
             [this] { Guarded([this] { act_Clients_ShowHiddenExecute(); }); });
+    act_SearchAllFields = makeAction("act_SearchAllFields", QStringLiteral("Search All Fields"), -1);
+    act_SearchAllFields->setCheckable(true);
+    {
+        const TConfig* config = Config();
+        const bool on = config && config->SearchAllFields;
+        act_SearchAllFields->setChecked(on);
+        SetSearchAllFields(on);
+    }
+    connect(act_SearchAllFields, &QAction::triggered, this,
+            [this] { Guarded([this] { act_SearchAllFieldsExecute(); }); });
 
     act_About = makeAction("act_About", QStringLiteral("About"), ImageIndex::About);
     connect(act_About, &QAction::triggered, this, [this] { Guarded([this] { act_AboutExecute(); }); });
@@ -320,6 +331,8 @@ void TMainForm::createMenus() {
     QMenu* filter = menuBar()->addMenu(QStringLiteral("F&ilter"));
     filter->setObjectName(QStringLiteral("mnu_Filter"));
     filter->addActions({act_Jobs_ShowHidden, act_Stock_ShowHidden, act_Clients_ShowHidden});
+    filter->addSeparator();
+    filter->addAction(act_SearchAllFields);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnu_Help"));
@@ -453,6 +466,15 @@ void TMainForm::act_Stock_ShowHiddenExecute() {
 
 void TMainForm::act_Clients_ShowHiddenExecute() {
     if (ClientsForm) ClientsForm->SetShowInactive(act_Clients_ShowHidden->isChecked());
+}
+
+void TMainForm::act_SearchAllFieldsExecute() {
+    const bool on = act_SearchAllFields->isChecked();
+    if (TConfig* config = Config()) {
+        config->SearchAllFields = on;
+        config->Save(); // a settings file that cannot be written keeps the old value; the filter goes on
+    }
+    SetSearchAllFields(on);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -70,6 +70,9 @@ public:
     void act_Jobs_ShowHiddenExecute();
     void act_Stock_ShowHiddenExecute();
     void act_Clients_ShowHiddenExecute();
+    // Filter -> Search All Fields: kept in the settings, every view filters
+    // its lists again.
+    void act_SearchAllFieldsExecute();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -116,6 +119,7 @@ private:
     QAction* act_Jobs_ShowHidden;
     QAction* act_Stock_ShowHidden;
     QAction* act_Clients_ShowHidden;
+    QAction* act_SearchAllFields;
     QAction* act_About;
     QAction* act_SiteRefresh;
 

@@ -41,6 +41,7 @@ struct PendingSettings {
         CAFile, ShopName, ShopAddress, ShopPhone, ShopEmail, ShopVatNo, ShopLogo, ExportFolder;
     std::optional<Currency> VAT;
     std::optional<std::int32_t> StockDocWidth, UserLogsLimit, MaxDocumentMiB;
+    std::optional<bool> SearchAllFields;
 };
 
 // SAX handler over the top-level object. Numbers arrive as their text
@@ -119,7 +120,11 @@ public:
         }
         return true;
     }
-    // Booleans and nulls: nothing of ours has that type.
+    bool Bool(bool b) {
+        if (depth_ == 1 && key_ == "SearchAllFields") out_.SearchAllFields = b;
+        return true;
+    }
+    // Nulls: nothing of ours has that type.
     bool Default() { return true; }
 
 private:
@@ -176,6 +181,7 @@ void TConfig::Load() {
             if (p.ShopVatNo) ShopVatNo = *p.ShopVatNo;
             if (p.ShopLogo) ShopLogo = *p.ShopLogo;
             if (p.ExportFolder) ExportFolder = *p.ExportFolder;
+            if (p.SearchAllFields) SearchAllFields = *p.SearchAllFields;
         }
     }
     // A VAT of 0 % cannot be kept: it is the value of a missing or unreadable one.
@@ -217,6 +223,8 @@ bool TConfig::Save() const {
     text("ShopVatNo", ShopVatNo);
     text("ShopLogo", ShopLogo);
     text("ExportFolder", ExportFolder);
+    w.Key("SearchAllFields");
+    w.Bool(SearchAllFields);
     w.EndObject();
 
     // Written to a temporary file and renamed, so a crash never leaves half a file.

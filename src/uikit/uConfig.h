@@ -53,6 +53,9 @@ public:
     std::string ShopLogo;
     // The folder of the last list export, where the next one starts.
     std::string ExportFolder;
+    // Filter -> Search All Fields: every list's filter finds a row by any of
+    // its fields, word by word, ignoring case and accents.
+    bool SearchAllFields = false;
 
     QString settingsFilePath() const;
     void Load();

@@ -3,6 +3,7 @@
 // rows filled from the view's record array, and the rules every list shares
 // (text and compare by column index, header clicks with the sort state,
 // filter, selection restore).
+#include "uSearchText.h"
 #include "uSortList.h"
 #include "uSortPrefix.h"
 #include "uVirtualList.h"
@@ -152,6 +153,15 @@ concept HasSearchText = requires(const R& r) {
     { r.SearchText() } -> std::convertible_to<std::string>;
 };
 
+template <class R>
+concept HasNotes = requires(const R& r) {
+    { r.Notes } -> std::convertible_to<std::string_view>;
+};
+
+// What the all-fields search finds in a record besides its columns and its
+// notes (a job's technician and item lines): fields added to the record.
+template <class R> using TSearchExtras = std::function<void(const R&, TFoldedRows&)>;
+
 // ---- the typed list -----------------------------------------------------------
 
 template <class R> class TRecordList {
@@ -201,6 +211,9 @@ public:
     // Empties the list and appends one row per record, in array order, in one
     // update bracket. The records must outlive the rows (Clear first).
     void Fill(std::vector<R>& records) {
+        dropFolded();
+        records_ = records.data();
+        recordCount_ = records.size();
         tree_->BeginUpdate();
         tree_->Clear();
         tree_->ReserveNodes(int(records.size()));
@@ -212,7 +225,22 @@ public:
         }
         tree_->EndUpdate();
     }
-    void Clear() { tree_->Clear(); }
+    void Clear() {
+        tree_->Clear();
+        dropFolded();
+        records_ = nullptr;
+        recordCount_ = 0;
+    }
+
+    // The view's own fields for the all-fields search: `make` is called once
+    // each time the folded texts are made (once per fill), so that it can
+    // index what it needs (a job's item lines) for the records that follow.
+    void SetSearchExtras(std::function<TSearchExtras<R>()> make) {
+        makeExtras_ = std::move(make);
+        dropFolded();
+    }
+    // The folded texts of the all-fields search (empty while it is off).
+    const TFoldedRows& FoldedRows() const { return folded_; }
 
     R* Record(int node) const { return static_cast<R*>(tree_->Record(node)); }
     R* SelectedRecord() const { return static_cast<R*>(tree_->SelectedRecord()); }
@@ -330,8 +358,15 @@ public:
             tree_->SetColumnImageIndex(key->Column(), key->Glyph());
     }
 
-    // filterText is already upper-cased. Hidden rows stay selected.
+    // filterText is already upper-cased. Hidden rows stay selected. With
+    // "Search All Fields" on, every word of it must be found in a field of
+    // the row (see FoldRecords).
     void ApplyFilter(const std::string& filterText) {
+        if (SearchAllFields()) {
+            applyAllFields(filterText);
+            return;
+        }
+        dropFolded(); // its memory back while the option is off
         tree_->BeginUpdate();
         for (int i = 0; i < tree_->NodeCount(); ++i) {
             if (filterText.empty()) {
@@ -368,10 +403,72 @@ public:
         return -1;
     }
 
+    // Makes the folded texts of the filled records, unless they are made:
+    // per record the text of every column of the table (shown or hidden), its
+    // notes when no column shows them, and the view's extras.
+    void FoldRecords() {
+        if (foldedMade_) return;
+        folded_.Clear();
+        const std::size_t n = tree_->NodeCount() > 0 ? recordCount_ : 0;
+        const TSearchExtras<R> extras = makeExtras_ && n > 0 ? makeExtras_() : TSearchExtras<R>();
+        // Room for all once the first records tell the size of one: the
+        // text grows once, not by doubling to up to twice its size.
+        constexpr std::size_t sample = 1024;
+        folded_.Reserve(n, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i == sample) folded_.Reserve(n, folded_.Bytes() / sample * n / 16 * 17);
+            const R& r = records_[i];
+            folded_.BeginRecord();
+            [[maybe_unused]] bool notesShown = false;
+            for (const TColumnDef<R>& c : columns_) {
+                if (!c.text) continue;
+                const std::string text = c.text(r);
+                if constexpr (HasNotes<R>)
+                    if (!notesShown && text == r.Notes) notesShown = true;
+                folded_.AddField(text);
+            }
+            if constexpr (HasNotes<R>)
+                if (!notesShown) folded_.AddField(r.Notes);
+            if (extras) extras(r, folded_);
+        }
+        folded_.Finish();
+        foldedMade_ = true;
+    }
+
 private:
+    void dropFolded() {
+        folded_.Clear();
+        foldedMade_ = false;
+    }
+
+    void applyAllFields(const std::string& filterText) {
+        const std::vector<std::string> words = SearchWords(filterText);
+        FoldRecords();
+        std::vector<char> matched;
+        if (!words.empty()) folded_.Match(words, matched);
+        tree_->BeginUpdate();
+        for (int i = 0; i < tree_->NodeCount(); ++i) {
+            if (words.empty()) {
+                tree_->SetFiltered(i, false);
+                continue;
+            }
+            const R* r = Record(i);
+            const std::less<const R*> before;
+            if (!r || before(r, records_) || !before(r, records_ + matched.size())) continue;
+            tree_->SetFiltered(i, !matched[std::size_t(r - records_)]);
+        }
+        tree_->EndUpdate();
+    }
+
     TVirtualList* tree_;
     std::vector<TColumnDef<R>> columns_;
     TSortList sort_;
+    // The records of the last fill, whose index is their folded text's.
+    const R* records_ = nullptr;
+    std::size_t recordCount_ = 0;
+    std::function<TSearchExtras<R>()> makeExtras_;
+    TFoldedRows folded_;
+    bool foldedMade_ = false;
 };
 
 } // namespace vantorly

@@ -5,6 +5,7 @@
 #include "uFontScale.h"
 #include "uListExport.h"
 #include "uListPane.h"
+#include "uSearchText.h"
 #include "uVirtualList.h"
 
 #include "Session.h"
@@ -43,6 +44,10 @@ void TViewBase::BuildFrame(QWidget* content, const QList<int>& panelWidths, bool
                 [this] { Guarded([this] { edt_FilterChange(); }); });
         connect(pnl_Filter->btn_FilterClear, &QPushButton::clicked, this,
                 [this] { Guarded([this] { btn_FilterClearClick(); }); });
+        // "Search All Fields" changes what every filter finds: the text is
+        // applied again.
+        connect(&SearchAllFieldsNotifier(), &TSearchAllFieldsNotifier::Changed, this,
+                [this] { Guarded([this] { edt_FilterChange(); }); });
     }
     layout->addWidget(content, 1);
 

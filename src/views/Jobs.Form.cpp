@@ -26,6 +26,9 @@
 #include <QSplitter>
 #include <QTabWidget>
 
+#include <algorithm>
+#include <memory>
+
 namespace vantorly {
 
 namespace {
@@ -155,6 +158,26 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
             return itemsLoaded_ = Need(session_.JobItemService).ListJobItems(ids, a);
         },
         QStringLiteral("Error retrieving Job Item"));
+    // Search All Fields also finds a job by its technician and by the serial
+    // and model numbers of its item lines (fetched with the jobs).
+    jobs_.List().SetSearchExtras([this]() -> TSearchExtras<TOrmJob> {
+        auto lines = std::make_shared<std::vector<const TOrmJobItem*>>();
+        lines->reserve(items_.RecordArray().size());
+        for (const TOrmJobItem& line : items_.RecordArray())
+            lines->push_back(&line);
+        const auto byJob = [](const TOrmJobItem* a, const TOrmJobItem* b) { return a->JobID < b->JobID; };
+        std::stable_sort(lines->begin(), lines->end(), byJob);
+        return [lines, byJob](const TOrmJob& job, TFoldedRows& out) {
+            out.AddField(job.Technician);
+            TOrmJobItem key;
+            key.JobID = job.ID;
+            const auto [from, to] = std::equal_range(lines->begin(), lines->end(), &key, byJob);
+            for (auto it = from; it != to; ++it) {
+                out.AddField((*it)->SerialNo);
+                out.AddField((*it)->ModelNo);
+            }
+        };
+    });
     ShowJobItems(0); // totals at zero and the VAT caption before the first load
 }
 

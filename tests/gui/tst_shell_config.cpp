@@ -116,6 +116,7 @@ void tst_shell_config::loadsFileContents() {
     for (const std::string* shop :
          {&c.ShopName, &c.ShopAddress, &c.ShopPhone, &c.ShopEmail, &c.ShopVatNo, &c.ShopLogo, &c.ExportFolder})
         QVERIFY(shop->empty());
+    QVERIFY(!c.SearchAllFields);
     QCOMPARE(QString::fromStdString(c.Location), folderOf(dir));
     QCOMPARE(c.FileName, std::string("Config.json"));
 }
@@ -139,19 +140,20 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     c.ShopVatNo = "4123456789";
     c.ShopLogo = "/srv/shop/logo.png";
     c.ExportFolder = "/home/desk/Exports";
+    c.SearchAllFields = true;
     QVERIFY(c.Save());
 
     const QByteArray bytes = readFile(c.settingsFilePath());
     QJsonParseError err{};
     const QJsonObject o = QJsonDocument::fromJson(bytes, &err).object();
     QCOMPARE(err.error, QJsonParseError::NoError);
-    QCOMPARE(o.keys().size(), 19);
+    QCOMPARE(o.keys().size(), 20);
     // Keys in declaration order, each once, and written indented on lines of their own.
     const char* order[] = {
         "LastUser",      "Server",        "Port",           "Location",   "FileName",        "VAT",
         "StockDocWidth", "UserLogsLimit", "MaxDocumentMiB", "UpdateHost", "UpdatePublicKey", "CAFile",
         "ShopName",      "ShopAddress",   "ShopPhone",      "ShopEmail",  "ShopVatNo",       "ShopLogo",
-        "ExportFolder"};
+        "ExportFolder",  "SearchAllFields"};
     qsizetype last = -1;
     for (const char* key : order) {
         const qsizetype at = bytes.indexOf(QByteArray("\n  \"") + key + "\":");
@@ -161,6 +163,7 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     QVERIFY(bytes.contains("\"VAT\": 14.5,"));
     QVERIFY(bytes.contains("\"Server\": \"srv\\\\01\""));
     QVERIFY(bytes.contains("\"StockDocWidth\": -7"));
+    QVERIFY(bytes.contains("\"SearchAllFields\": true"));
 
     TConfig back(QStringLiteral("/nowhere/"), QStringLiteral("Config.json"));
     back.FileName = c.FileName;
@@ -182,6 +185,7 @@ void tst_shell_config::roundTripWritesAllKeysInOrder() {
     QCOMPARE(back.ShopVatNo, c.ShopVatNo);
     QCOMPARE(back.ShopLogo, c.ShopLogo);
     QCOMPARE(back.ExportFolder, c.ExportFolder);
+    QVERIFY(back.SearchAllFields);
 }
 
 void tst_shell_config::locationInFileMovesLayoutsAndSave() {

@@ -8,6 +8,7 @@
 #include "uFilterStrip.h"
 #include "uResources.h"
 #include "uViewBase.h"
+#include "uSearchText.h"
 
 #include <QAction>
 #include <QDialog>
@@ -152,6 +153,7 @@ private slots:
     void usersItemForAdministratorOnly_data();
     void usersItemForAdministratorOnly();
     void filterActionsReachTheViews();
+    void searchAllFieldsIsKeptInTheSettings();
     void captionAndDocumentWidthOnShow();
     void noDisplayNameForTitlesToCarry();
     void rowColoursFollowPalette_data();
@@ -381,7 +383,8 @@ void tst_shell_mainform::menusAndActions() {
                      Resources().il_MultiSize.icon(e.image).pixmap(16).toImage());
         QCOMPARE(a->isEnabled(), e.enabled);
     }
-    for (const char* name : {"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden"}) {
+    for (const char* name :
+         {"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden", "act_SearchAllFields"}) {
         QVERIFY(f.action(name)->isCheckable());
         QVERIFY(!f.action(name)->isChecked());
     }
@@ -400,7 +403,8 @@ void tst_shell_mainform::menusAndActions() {
     QCOMPARE(items[1], QStringList({"act_OpenBins", "act_OpenSites", "act_OpenSuppliers", "act_OpenUsers",
                                     "act_OpenUserLogins"}));
     QCOMPARE(items[2],
-             QStringList({"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden"}));
+             QStringList({"act_Jobs_ShowHidden", "act_Stock_ShowHidden", "act_Clients_ShowHidden", "-",
+                          "act_SearchAllFields"}));
     QCOMPARE(items[3], QStringList({"act_About"}));
 
     // The Sites item shows the "Sites" tab page, which reloads as any page shown;
@@ -450,6 +454,33 @@ void tst_shell_mainform::filterActionsReachTheViews() {
     QVERIFY(f.view(TTabView::Sites)->jobSets.isEmpty() && f.view(TTabView::Sites)->stockSets.isEmpty());
 }
 
+void tst_shell_mainform::searchAllFieldsIsKeptInTheSettings() {
+    Fixture f;
+    QAction* a = f.action("act_SearchAllFields");
+    QVERIFY(a && a->isCheckable());
+    QVERIFY(!a->isChecked() && !SearchAllFields());
+    a->trigger();
+    QVERIFY(a->isChecked() && SearchAllFields());
+    // Written at once, not only when the window closes.
+    TConfig written(f.dir.path() + '/', QStringLiteral("Config.json"));
+    written.Load();
+    QVERIFY(written.SearchAllFields);
+
+    // The next start: a new window over the settings read back.
+    f.form.reset();
+    SetSearchAllFields(false);
+    delete Config();
+    SetConfig(new TConfig(f.dir.path() + '/', QStringLiteral("Config.json")));
+    Config()->Load();
+    f.form = std::make_unique<TMainForm>([](TTabView, QWidget*) -> TViewForm* { return nullptr; });
+    a = f.action("act_SearchAllFields");
+    QVERIFY(a->isChecked() && SearchAllFields());
+    a->trigger();
+    QVERIFY(!a->isChecked() && !SearchAllFields());
+    TConfig off(f.dir.path() + '/', QStringLiteral("Config.json"));
+    off.Load();
+    QVERIFY(!off.SearchAllFields);
+}
 
 void tst_shell_mainform::captionAndDocumentWidthOnShow() {
     Fixture f;
