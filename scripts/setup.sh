@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
   libzint-dev poppler-utils zbar-tools libdeflate-dev vde2
-  libxlsxwriter-dev python3-openpyxl
+  python3-openpyxl
   libsystemd-dev dpkg-dev file lintian desktop-file-utils appstream systemd man-db
 )
 missing=()

@@ -4,7 +4,9 @@
 // ROWS defaults to 100 000, RUNS to 5; the files go to FOLDER (a temporary
 // folder by default) and are kept there for looking at when it is given.
 // The table is built as a stock list's snapshot holds it: the texts the list
-// shows, with money, levels, dates and IDs as typed values.
+// shows, with money, levels, dates and IDs as typed values. Beside each
+// format's times: the most memory the process held while writing it, above
+// what it held before (Linux: the peak is reset through clear_refs).
 #include "uExportWriters.h"
 
 #include "Display.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +113,22 @@ TExportTable stockTable(const std::vector<TOrmStock>& items) {
     return t;
 }
 
+// A "VmRSS:"/"VmHWM:" line of /proc/self/status, in KiB (0 where there is none).
+long statusKiB(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == key) {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    return 0;
+}
+
+// Starts a new peak: the high-water mark falls to what is resident now.
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
@@ -143,14 +162,19 @@ int main(int argc, char** argv) {
     for (const Format& f : formats) {
         const QString path = QDir(folder).filePath(QLatin1String(f.file));
         std::vector<double> ms;
+        resetPeak();
+        const long before = statusKiB("VmRSS:");
         for (int r = 0; r < runs; ++r) {
             t.restart();
             ExportTable(table, path, f.format);
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        std::printf("%-16s %10lld bytes: median %7.1f ms, min %7.1f ms, max %7.1f ms over %d runs\n", f.name,
-                    static_cast<long long>(QFileInfo(path).size()), median(ms),
-                    *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), runs);
+        const long peak = statusKiB("VmHWM:") - before;
+        std::printf(
+            "%-16s %10lld bytes: median %7.1f ms, min %7.1f ms, max %7.1f ms over %d runs; peak +%.1f MiB\n",
+            f.name, static_cast<long long>(QFileInfo(path).size()), median(ms),
+            *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()), runs,
+            double(peak) / 1024);
     }
     return 0;
 }

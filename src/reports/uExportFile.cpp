@@ -2,10 +2,8 @@
 // renamed over the chosen name once everything is written.
 #include "uExportFormats.h"
 
-#include <QFile>
 #include <QSaveFile>
 #include <QString>
-#include <QTemporaryDir>
 
 namespace vantorly::reports {
 
@@ -41,27 +39,6 @@ bool writeCsv(const TExportTable& table, QSaveFile& file, const TCsvFormat& form
     return true;
 }
 
-// The workbook is made in a private scratch folder (the library writes it by
-// name) and copied into the temporary file beside the target.
-bool writeXlsx(const TExportTable& table, QSaveFile& file, const QString& path, TExportProgress* progress) {
-    QTemporaryDir scratch;
-    if (!scratch.isValid()) fail(path, QStringLiteral("no scratch folder: %1").arg(scratch.errorString()));
-    const QString made = scratch.filePath(QStringLiteral("export.xlsx"));
-    if (!WriteXlsx(table, QFile::encodeName(made).toStdString(), QFile::encodeName(scratch.path()).toStdString(),
-                   path, progress))
-        return false;
-    QFile in(made);
-    if (!in.open(QIODevice::ReadOnly)) fail(path, in.errorString());
-    QByteArray buffer(1 << 20, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) fail(path, in.errorString());
-        if (n == 0) break;
-        put(file, buffer.constData(), n, path);
-    }
-    return true;
-}
-
 } // namespace
 
 TExportResult ExportTable(const TExportTable& table, const QString& path, TExportFormat format,
@@ -77,7 +54,7 @@ TExportResult ExportTable(const TExportTable& table, const QString& path, TExpor
         done = writeCsv(table, file, TCsvFormat::Semicolon(), path, progress);
         break;
     case TExportFormat::Xlsx:
-        done = writeXlsx(table, file, path, progress);
+        done = WriteXlsx(table, file, path, progress);
         break;
     }
     if (!done) {

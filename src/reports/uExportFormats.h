@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+class QIODevice;
+
 namespace vantorly::reports {
 
 // Whether a spreadsheet would take this text for a formula.
@@ -15,10 +17,10 @@ void AppendNumberText(std::string& out, double value, char decimalPoint);
 void AppendCsvHeader(std::string& out, const TExportTable& table, const TCsvFormat& format);
 void AppendCsvRow(std::string& out, const TExportTable& table, std::size_t row, const TCsvFormat& format);
 
-// Writes the workbook to `path` (UTF-8 file name), its scratch files in
-// `scratchDir`. Returns false when cancelled; throws TExportError (with
-// `shownPath`, the name the user chose) on failure.
-bool WriteXlsx(const TExportTable& table, const std::string& path, const std::string& scratchDir,
-               const QString& shownPath, TExportProgress* progress);
+// Writes the workbook into `device`, an open file it can seek in. Returns
+// false when cancelled; throws TExportError (with `shownPath`, the name the
+// user chose) on failure.
+bool WriteXlsx(const TExportTable& table, QIODevice& device, const QString& shownPath,
+               TExportProgress* progress);
 
 } // namespace vantorly::reports

@@ -1,7 +1,8 @@
 #pragma once
 // The ways a list goes out: CSV (RFC 4180, UTF-8 with a byte-order mark,
 // CRLF; or the semicolon form with decimal commas for locales that use
-// them), an Excel workbook through libxlsxwriter, and tab-separated text for
+// them), an Excel workbook (written by uExportXlsx.cpp, the zip of its
+// parts with the sheet deflated as it is made), and tab-separated text for
 // the clipboard.
 //
 // Typed cells are written as values, not as the list's texts: money as its

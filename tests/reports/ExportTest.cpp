@@ -52,7 +52,7 @@ std::vector<std::vector<std::string>> csvRows(const QString& path, char separato
 }
 
 // A string cell's text as Excel reads it: "_xHHHH_" is the character HHHH
-// (the library writes a CR so). openpyxl leaves that step to its caller; the
+// (the writer writes a CR so). openpyxl leaves that step to its caller; the
 // reader runs openpyxl's own unescape for it.
 std::string excelText(const QJsonValue& cell) { return cell["text"].toString().toStdString(); }
 
@@ -395,6 +395,140 @@ TEST_F(ExportTest, AFailedWorkbookLeavesNothingUnderTheName) {
     const QString target = path("big.xlsx");
     EXPECT_THROW(ExportTable(t, target, TExportFormat::Xlsx), TExportError);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+}
+
+// ---- what the workbook's own writer must get right -----------------------------------
+
+TEST_F(ExportTest, WorkbookIsAnIntactArchiveThatNamesItsFilterOnTheSheet) {
+    // An apostrophe doubles in the filter's formula; & and < are XML's.
+    TExportTable t("Bob's & Co <list>", {{"ID", 40, TCellKind::Id}, {"Name", 100}});
+    t.AddCell("1", TCellValue::Integer(1));
+    t.AddCell("a");
+    t.EndRow();
+    const QJsonObject book = readBack({"xlsx", write(t, path("bob.xlsx"), TExportFormat::Xlsx)});
+    EXPECT_TRUE(book["damaged"].isNull()) << book["damaged"].toString().toStdString();
+    EXPECT_EQ(book["sheets"].toArray(), QJsonArray({QStringLiteral("Bob's & Co <list>")}));
+    const QJsonArray names = book["definedNames"].toArray();
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_EQ(names[0]["name"].toString(), "_xlnm._FilterDatabase");
+    EXPECT_EQ(names[0]["text"].toString(), "'Bob''s & Co <list>'!$A$1:$B$2");
+    EXPECT_EQ(book["filter"].toString(), "A1:B2");
+}
+
+TEST_F(ExportTest, ALargeSheetStreamsThroughTheArchiveIntact) {
+    // Several megabytes of sheet: deflated and check-summed in many pieces.
+    constexpr int Rows = 12000;
+    TExportTable t("Many", {{"ID", 40, TCellKind::Id}, {"Text", 100}, {"Price", 60, TCellKind::Money}});
+    for (int i = 0; i < Rows; ++i) {
+        t.AddCell(std::to_string(i), TCellValue::Integer(i));
+        t.AddCell("row " + std::to_string(i) + " " + ten(std::size_t(i % 601), 'x'));
+        t.AddCell("", TCellValue::Money(Currency::fromRaw(std::int64_t(i) * 12345)));
+        t.EndRow();
+    }
+    const QJsonObject book = readBack({"xlsx", write(t, path("many.xlsx"), TExportFormat::Xlsx)});
+    EXPECT_TRUE(book["damaged"].isNull()) << book["damaged"].toString().toStdString();
+    const QJsonArray rows = book["rows"].toArray();
+    ASSERT_EQ(rows.size(), Rows + 1);
+    for (const int i : {0, 1, 600, 7777, Rows - 1}) {
+        SCOPED_TRACE(i);
+        const QJsonArray row = rows[i + 1].toArray();
+        EXPECT_EQ(row[0]["value"].toInt(-1), i);
+        EXPECT_EQ(excelText(row[1]), "row " + std::to_string(i) + " " + ten(std::size_t(i % 601), 'x'));
+        EXPECT_DOUBLE_EQ(row[2]["value"].toDouble(), i * 1.2345);
+    }
+}
+
+TEST_F(ExportTest, CharactersXmlCannotHoldKeepTheWorkbookReadable) {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c)
+        controls += char(c);
+    const struct {
+        const char* why;
+        std::string text;
+        std::string inWorkbook;
+    } cases[] = {
+        // A NUL once ended the text there.
+        {"every control character comes back", "<" + controls + "\x7F>", "<" + controls + "\x7F>"},
+        {"U+FFFE and U+FFFF are no XML characters",
+         "a\xEF\xBF\xBE"
+         "b\xEF\xBF\xBF"
+         "c",
+         "a\xEF\xBF\xBE"
+         "b\xEF\xBF\xBF"
+         "c"},
+        // Raw, these bytes made the sheet unreadable.
+        {"bytes that are no UTF-8 become U+FFFD", "x\xC3 \xFF \xED\xA0\x80 \xF0\x9F",
+         "x\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"blanks at the end are kept", "trailing  ", "trailing  "},
+        {"a line break at the start is kept", "\nsecond line", "\nsecond line"},
+    };
+    TExportTable t("Odd", {{"Note"}});
+    for (const auto& c : cases) {
+        t.AddCell(c.text);
+        t.EndRow();
+    }
+    const QJsonObject book = readBack({"xlsx", write(t, path("odd.xlsx"), TExportFormat::Xlsx)});
+    const QJsonArray sheet = book["rows"].toArray();
+    ASSERT_EQ(sheet.size(), qsizetype(std::size(cases) + 1));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].why);
+        EXPECT_EQ(excelText(sheet[qsizetype(i + 1)].toArray()[0]), cases[i].inWorkbook);
+    }
+}
+
+TEST_F(ExportTest, TheCellLimitCountsWhatExcelCountsAtTheCut) {
+    const std::string emoji = "😀";
+    const struct {
+        const char* why;
+        std::string text;
+        std::string inWorkbook;
+    } cases[] = {
+        {"an emoji that fits exactly", ten(32765, 'a') + emoji + "z", ten(32765, 'a') + emoji},
+        {"emoji all the way: 16 383 of them, 32 766 units",
+         [&] {
+             std::string s;
+             for (int i = 0; i < 20000; ++i)
+                 s += emoji;
+             return s;
+         }(),
+         [&] {
+             std::string s;
+             for (int i = 0; i < 16383; ++i)
+                 s += emoji;
+             return s;
+         }()},
+        {"a control character is one character", ten(32766, 'c') + "\r\rz", ten(32766, 'c') + "\r"},
+        // Escaped, the escape needs 13 characters where 10 are left: the cell
+        // ends before it rather than holding a cut escape Excel would misread.
+        {"an escape that does not fit is left out whole", ten(32757, 'e') + "_x0041_tail", ten(32757, 'e')},
+        {"accents are one character each",
+         [&] {
+             std::string s;
+             for (int i = 0; i < 33000; ++i)
+                 s += "é";
+             return s;
+         }(),
+         [&] {
+             std::string s;
+             for (int i = 0; i < 32767; ++i)
+                 s += "é";
+             return s;
+         }()},
+    };
+    TExportTable t("Cut", {{"Note"}});
+    for (const auto& c : cases) {
+        t.AddCell(c.text);
+        t.EndRow();
+    }
+    const QJsonArray sheet =
+        readBack({"xlsx", write(t, path("cut.xlsx"), TExportFormat::Xlsx)})["rows"].toArray();
+    ASSERT_EQ(sheet.size(), qsizetype(std::size(cases) + 1));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].why);
+        const std::string got = excelText(sheet[qsizetype(i + 1)].toArray()[0]);
+        EXPECT_EQ(got.size(), cases[i].inWorkbook.size());
+        EXPECT_TRUE(got == cases[i].inWorkbook);
+    }
 }
 
 TEST(SheetNameTest, FollowsExcelsRules) {

@@ -7,7 +7,10 @@ what it found as JSON on standard output.
                                         frozen panes, auto filter, column
                                         widths, and every cell's type, value,
                                         number format and boldness; and the
-                                        formulas found in the sheet's XML
+                                        formulas found in the sheet's XML,
+                                        the workbook's defined names and
+                                        the archive's own check (every
+                                        member's CRC)
 """
 import csv
 import datetime
@@ -16,6 +19,7 @@ import json
 import re
 import sys
 import zipfile
+from xml.etree import ElementTree
 
 
 def read_csv(path, separator):
@@ -78,6 +82,14 @@ def read_xlsx(path):
         for name in z.namelist():
             if name.startswith("xl/worksheets/") and name.endswith(".xml"):
                 formulas += len(re.findall(rb"<f[ >/]", z.read(name)))
+        # testzip() inflates every member and checks its CRC: the name of
+        # the first damaged one, or None.
+        damaged = z.testzip()
+        main = "{http://schemas.openxmlformats.org/spreadsheetml/2006/main}"
+        defined = [
+            {"name": e.get("name"), "text": e.text}
+            for e in ElementTree.fromstring(z.read("xl/workbook.xml")).iter(main + "definedName")
+        ]
     return {
         "sheets": book.sheetnames,
         "freeze": sheet.freeze_panes,
@@ -85,6 +97,8 @@ def read_xlsx(path):
         "widths": widths,
         "rows": rows,
         "formulas": formulas,
+        "damaged": damaged,
+        "definedNames": defined,
     }
 
 
