@@ -16,6 +16,8 @@
 #include <ctime>
 #include <new>
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 namespace vantorly::server {
 
@@ -88,16 +90,39 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+using OwnCall = Dispatcher::OwnCall;
+
+// The calls the dispatcher treats on its own, by the member function each
+// method table entry dispatches to.
+struct OwnCallEntry {
+    services::MethodId id;
+    OwnCall call;
+    std::string_view what; // for the start-up check's message
+};
+constexpr OwnCallEntry OwnCalls[] = {
+    {services::MethodId::of<&IUserService::GetUser>(), OwnCall::GetUser, "IUserService::GetUser"},
+    {services::MethodId::of<&IUserService::ChangePassword>(), OwnCall::ChangePassword,
+     "IUserService::ChangePassword"},
+    {services::MethodId::of<&IUserService::CreateUser>(), OwnCall::CreateUser, "IUserService::CreateUser"},
+    {services::MethodId::of<&IUserService::UpdateUser>(), OwnCall::UpdateUser, "IUserService::UpdateUser"},
+    {services::MethodId::of<&IUserService::DeleteUser>(), OwnCall::DeleteUser, "IUserService::DeleteUser"},
+    {services::MethodId::of<&IUserLogsService::CreateEntry>(), OwnCall::LogEntry, "IUserLogsService::CreateEntry"},
+};
+
+OwnCall ownCallOf(const services::ServerMethod& m) {
+    for (const OwnCallEntry& e : OwnCalls)
+        if (e.id == m.id) return e.call;
+    return OwnCall::None;
+}
+
 // The caller's name goes into every Usr argument and every CreatedBy and
 // EditedBy, whatever the client sent; the login-log entry names the session's
 // user; GetUser answers for the session's own user only.
 class CallerInputs final : public services::InputHook {
 public:
-    CallerInputs(const SessionUser& user, std::string_view service, std::string_view method,
-                 bool confirmed)
-        : user_(user), createEntry_(service == "UserLogsService" && method == "CreateEntry"),
-          getUser_(service == "UserService" && method == "GetUser"),
-          changePassword_(service == "UserService" && method == "ChangePassword"), confirmed_(confirmed) {}
+    CallerInputs(const SessionUser& user, OwnCall call, bool confirmed)
+        : user_(user), createEntry_(call == OwnCall::LogEntry), getUser_(call == OwnCall::GetUser),
+          changePassword_(call == OwnCall::ChangePassword), confirmed_(confirmed) {}
 
     void text(std::string_view param, std::string_view field, std::string& value) const override {
         if (field.empty()) {
@@ -132,8 +157,8 @@ private:
 // GetUser only fill are not looked at.
 class ChangedUser final : public services::InputHook {
 public:
-    ChangedUser(const services::InputHook* inner, std::string_view method)
-        : inner_(inner), userRecordIn_(method == "CreateUser" || method == "UpdateUser") {}
+    ChangedUser(const services::InputHook* inner, OwnCall call)
+        : inner_(inner), userRecordIn_(call == OwnCall::CreateUser || call == OwnCall::UpdateUser) {}
     void text(std::string_view param, std::string_view field, std::string& value) const override {
         const bool digest =
             field.empty() ? param == "UserPass" || param == "NewPass" : userRecordIn_ && field == "UserPass";
@@ -205,17 +230,21 @@ Dispatcher::Dispatcher(ServiceSet& services, AuthSettings auth, ClockFn clock)
                                                 std::chrono::seconds(1), std::chrono::minutes(1)))),
       throttle_(std::make_unique<LoginThrottle>(clock, &services.store())) {
     contracts_.reserve(14);
+    std::size_t userContract = 0;
     services::forEachContract([&]<class I>() {
+        if constexpr (std::is_same_v<I, IUserService>) userContract = contracts_.size();
         contracts_.push_back(services::serverContract<I>());
         services.streamLists(contracts_.back());
         impls_.push_back(&services.get<I>());
     });
+    checkOwnCalls(contracts_);
     soaList_ = "[";
     for (std::size_t i = 0; i < contracts_.size(); ++i) {
         const auto& c = contracts_[i];
         serviceIndex_[asciiLower(c.name)] = i;
         for (const auto& m : c.methods)
-            methods_[asciiLower(c.name) + "." + asciiLower(m.name)] = Entry{&c, &m, impls_[i]};
+            methods_[asciiLower(c.name) + "." + asciiLower(m.name)] =
+                Entry{&c, &m, impls_[i], i == userContract, ownCallOf(m)};
     }
     // Listed in the order of the contract table, as the framework lists them.
     for (std::string_view name :
@@ -431,8 +460,20 @@ Answer Dispatcher::confirm(std::string& body, const CallContext& context) const 
     return {200, "application/json", "{}"};
 }
 
-void Dispatcher::refreshSessions(std::string_view method, TID userId) const {
-    if (userId <= 0 || (method != "UpdateUser" && method != "DeleteUser")) return;
+void Dispatcher::checkOwnCalls(const std::vector<services::ServerContract>& contracts) {
+    for (const OwnCallEntry& own : OwnCalls) {
+        const bool held = std::any_of(contracts.begin(), contracts.end(), [&](const services::ServerContract& c) {
+            return std::any_of(c.methods.begin(), c.methods.end(),
+                               [&](const services::ServerMethod& m) { return m.id == own.id; });
+        });
+        if (!held)
+            throw std::logic_error("the dispatcher's own treatment of " + std::string(own.what) +
+                                   " has no entry in the method tables");
+    }
+}
+
+void Dispatcher::refreshSessions(OwnCall call, TID userId) const {
+    if (userId <= 0 || (call != OwnCall::UpdateUser && call != OwnCall::DeleteUser)) return;
     TOrmUser stored;
     if (users_->ReadUser(userId, stored))
         sessions_->userChanged(stored);
@@ -446,28 +487,27 @@ Answer Dispatcher::call(const Entry& e, std::string& body, const SessionUser* ca
     try {
         wire::ArgsReader in(body);
         wire::ArrayWriter out{wire::ResultArray{}};
-        const bool changePassword = e.contract->name == "UserService" && e.method->name == "ChangePassword";
+        const bool changePassword = e.own == OwnCall::ChangePassword;
         std::optional<CallerInputs> stamp;
         if (caller)
-            stamp.emplace(*caller, e.contract->name, e.method->name,
-                          changePassword && sessions_->confirmedWithin(token, ConfirmationLasts));
+            stamp.emplace(*caller, e.own, changePassword && sessions_->confirmedWithin(token, ConfirmationLasts));
         const services::InputHook* hook = stamp ? &*stamp : nullptr;
-        if (e.contract->name == "UserService") {
+        if (e.userService) {
             // GetUser checks the session user's password as the login does:
             // braked as the login is, or it would be the way round the brake
             // (and round the confirmation) for whoever holds a session.
             std::optional<BrakedCheck> check;
-            if (caller && e.method->name == "GetUser") {
+            if (caller && e.own == OwnCall::GetUser) {
                 if (auto wait = throttle_->waitFor(caller->userName); wait.count() > 0)
                     return refused(429, "Too many failed logins for this user name; try again in " +
                                             std::to_string((wait.count() + 999) / 1000) + " s");
                 check.emplace(*throttle_, caller->userName);
             }
-            ChangedUser changed(hook, e.method->name);
+            ChangedUser changed(hook, e.own);
             e.method->invoke(*e.impl, in, out, &changed);
             std::string answer = out.finishResult();
             if (check) check->report(resultIsTrue(answer));
-            refreshSessions(e.method->name, changed.id);
+            refreshSessions(e.own, changed.id);
             // Whoever knew the old password is let out with it.
             if (changePassword && changed.id > 0 && resultIsTrue(answer))
                 sessions_->passwordChanged(changed.id, token);

@@ -8,6 +8,7 @@
 #include "Services.h"
 #include "Sessions.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,11 +46,23 @@ public:
     // The framework's error bodies: {"errorCode":N,"errorText":"..."} with its line breaks.
     static std::string errorBody(int code, std::string_view text);
 
+    // The calls the dispatcher treats on its own (the caller's own user, a
+    // password change, a change of users, the login log's entry) are found
+    // by their methods' table entries, not by their names. Throws
+    // std::logic_error naming the first of them that no table holds: a
+    // method taken out of its table, or bound to another member, would
+    // otherwise lose that treatment without a word. The constructor runs it.
+    static void checkOwnCalls(const std::vector<services::ServerContract>& contracts);
+
+    enum class OwnCall : std::uint8_t { None, GetUser, ChangePassword, CreateUser, UpdateUser, DeleteUser, LogEntry };
+
 private:
     struct Entry {
         const services::ServerContract* contract;
         const services::ServerMethod* method;
         IInvokable* impl;
+        bool userService = false; // a method of IUserService
+        OwnCall own = OwnCall::None;
     };
     Answer call(const Entry& e, std::string& body, const SessionUser* caller, std::string_view token,
                 wire::JsonSink* stream) const;
@@ -59,7 +72,7 @@ private:
     // The 401 for a token without a session, naming why it ended when known.
     Answer sessionEnded(std::string_view token) const;
     // After a change of users: the sessions follow the stored user.
-    void refreshSessions(std::string_view method, TID userId) const;
+    void refreshSessions(OwnCall call, TID userId) const;
 
     AuthSettings auth_;
     IUserService* users_;

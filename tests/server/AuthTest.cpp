@@ -11,8 +11,11 @@
 #include "Services.h"
 #include "Sessions.h"
 
+#include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
+#include <vector>
 
 using namespace vantorly;
 using namespace vantorly::testing;
@@ -733,4 +736,61 @@ TEST(AuthConfirmation, LastsFiveMinutesInItsOwnSession) {
         EXPECT_TRUE(services.user.GetUser("thandi", digestOf("Second-2"), back));
     }
     std::filesystem::remove_all(dir);
+}
+
+// The calls the dispatcher treats on its own (GetUser under the login brake,
+// a password change, a change of users for the sessions, the login log's
+// entry) are found by their methods' table entries: a renamed method keeps
+// its treatment, and one its table no longer holds stops the server's start
+// instead of quietly running as an ordinary call.
+TEST(AuthOwnCalls, FoundByTheirTableEntries) {
+    auto tables = [] {
+        std::vector<services::ServerContract> all;
+        services::forEachContract([&]<class I>() { all.push_back(services::serverContract<I>()); });
+        return all;
+    };
+    auto methodOf = [](std::vector<services::ServerContract>& all, std::string_view contract,
+                       std::string_view method) -> std::vector<services::ServerMethod>::iterator {
+        for (auto& c : all)
+            if (c.name == contract)
+                for (auto m = c.methods.begin(); m != c.methods.end(); ++m)
+                    if (m->name == method) return m;
+        ADD_FAILURE() << contract << "." << method << " is in no table";
+        return {};
+    };
+    auto contractOf = [](std::vector<services::ServerContract>& all,
+                         std::string_view name) -> services::ServerContract& {
+        return *std::find_if(all.begin(), all.end(), [&](const auto& c) { return c.name == name; });
+    };
+
+    EXPECT_NO_THROW(server::Dispatcher::checkOwnCalls(tables()));
+    {
+        auto all = tables();
+        methodOf(all, "UserService", "GetUser")->name = "FetchUser";
+        EXPECT_NO_THROW(server::Dispatcher::checkOwnCalls(all));
+    }
+    const struct {
+        const char* contract;
+        const char* method;
+        const char* named;
+    } taken[] = {
+        {"UserService", "GetUser", "IUserService::GetUser"},
+        {"UserService", "ChangePassword", "IUserService::ChangePassword"},
+        {"UserService", "CreateUser", "IUserService::CreateUser"},
+        {"UserService", "UpdateUser", "IUserService::UpdateUser"},
+        {"UserService", "DeleteUser", "IUserService::DeleteUser"},
+        {"UserLogsService", "CreateEntry", "IUserLogsService::CreateEntry"},
+    };
+    for (const auto& t : taken) {
+        SCOPED_TRACE(t.method);
+        auto all = tables();
+        auto& c = contractOf(all, t.contract);
+        c.methods.erase(methodOf(all, t.contract, t.method));
+        try {
+            server::Dispatcher::checkOwnCalls(all);
+            ADD_FAILURE() << "no error";
+        } catch (const std::logic_error& e) {
+            EXPECT_NE(std::string(e.what()).find(t.named), std::string::npos) << e.what();
+        }
+    }
 }
