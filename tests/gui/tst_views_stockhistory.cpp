@@ -156,6 +156,9 @@ private slots:
         QVERIFY(session->StockService->ReadStock(stockID, now));
         QCOMPARE(now.LevelCurr, 7.0);
 
+        // Any message box is recorded instead of shown ("Job 12 is not
+        // listed" would otherwise wait for an answer).
+        vantorly::testing::MessageRecorder messages;
         // The main window over this session's real views; it deletes the
         // settings object it closes with, so it gets one of its own.
         const QString windowSettings = vantorly::testing::guiEnvironment()->scratch() + "/window/";
@@ -259,8 +262,9 @@ private slots:
         QCOMPARE(pages->currentIndex(), int(TTabView::Sites));
         QCOMPARE(sitesView->RememberedSiteID(), siteID);
 
+        QCOMPARE(messages.texts, QStringList());
+
         // An item that does not exist: an empty list, no message.
-        vantorly::testing::MessageRecorder messages;
         TOrmStock missing;
         missing.ID = 987654;
         Shown none;
