@@ -1,6 +1,7 @@
 // Times the jobs view against the reference server filled with bulk data:
 // the reload (call to painted list), a filter keystroke, a three-key sort and
-// a change of the selected job, each including the repaint; the peak memory
+// a change of the selected job, each including the repaint (the keystrokes
+// also with Search All Fields on, and what folding its text costs); the peak memory
 // of each reload on its own (a later reload must not need more than the
 // first: the old rows and records are gone before the next answer comes) and
 // of the whole run.
@@ -13,6 +14,7 @@
 #include "uConfig.h"
 #include "uFilterStrip.h"
 #include "uProgram.h"
+#include "uSearchText.h"
 #include "uVirtualList.h"
 
 #include <QApplication>
@@ -101,6 +103,52 @@ int main(int argc, char** argv) {
                 timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, Qt::Key_Backspace); }, jobs));
         std::printf("filter keystroke: median %.1f ms, worst %.1f ms (%zu keystrokes)\n", median(keys),
                     *std::max_element(keys.begin(), keys.end()), keys.size());
+
+        // The same keystrokes with Search All Fields on: switching it on folds
+        // every job's columns, technician and item lines once; a keystroke
+        // then only searches that text.
+        {
+            const double on = timed([&] { SetSearchAllFields(true); }, jobs);
+            const TFoldedRows& folded = form.JobList().FoldedRows();
+            std::printf("search all fields on: %.0f ms to fold %zu jobs (%.1f MiB of text, %.1f MiB held)\n", on,
+                        folded.Count(), double(folded.Bytes()) / 1048576, double(folded.Capacity()) / 1048576);
+            std::vector<double> allKeys;
+            for (QChar c : QString("fault 1"))
+                allKeys.push_back(
+                    timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, c.toLatin1()); }, jobs));
+            const int shown = jobs->VisibleCount();
+            for (int i = 0; i < 7; ++i)
+                allKeys.push_back(
+                    timed([&] { QTest::keyClick(form.pnl_Filter->edt_Filter, Qt::Key_Backspace); }, jobs));
+            std::printf("filter keystroke, search all fields: median %.1f ms, worst %.1f ms (%zu keystrokes, "
+                        "%d jobs shown at \"fault 1\")\n",
+                        median(allKeys), *std::max_element(allKeys.begin(), allKeys.end()), allKeys.size(),
+                        shown);
+            // The filtering alone, without the key event and the repaint.
+            const auto alone = [&](const std::string& text) {
+                std::vector<double> t;
+                for (int i = 0; i < 5; ++i) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    form.JobList().ApplyFilter(text);
+                    t.push_back(double(clock.nsecsElapsed()) / 1e6);
+                }
+                form.JobList().ApplyFilter(std::string());
+                return median(t);
+            };
+            const double allF = alone("F"), allFault1 = alone("FAULT 1"), allFaultX = alone("FAULT ZZZ");
+            SetSearchAllFields(false);
+            const double offF = alone("F"), offFault1 = alone("FAULT 1");
+            SetSearchAllFields(true);
+            std::printf("  filtering alone, median of 5: search all fields \"f\" %.1f ms, \"fault 1\" %.1f ms, "
+                        "\"fault zzz\" %.1f ms; off \"f\" %.1f ms, \"fault 1\" %.1f ms\n",
+                        allF, allFault1, allFaultX, offF, offFault1);
+            const bool reset = resetPeak();
+            const double reload = timed([&] { form.Reload(); }, jobs);
+            std::printf("  reload with search all fields: %.0f ms, peak memory of this reload %.1f MiB\n", reload,
+                        reset ? double(peakSinceResetKiB()) / 1024 : -1.0);
+            SetSearchAllFields(false);
+        }
 
         // Three-key sort by header clicks: Status, then Ctrl+Fault Description, Ctrl+Job Logged.
         QHeaderView* h = jobs->header();

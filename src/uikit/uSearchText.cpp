@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string.h> // memmem
+#include <system_error>
+#include <thread>
 
 namespace vantorly {
 
@@ -171,42 +173,83 @@ void TFoldedRows::AddField(std::string_view utf8) {
 
 void TFoldedRows::Finish() { starts_.push_back(text_.size()); }
 
+// Record by record from `first` to `last` (excluded), each word through the
+// text of the records still in the running: the longest word first, since it
+// has the fewest hits. One memmem per stretch, not per record, so that a word
+// found in few records costs one pass over the text.
+void TFoldedRows::matchRange(const std::vector<const std::string*>& words, std::size_t first,
+                             std::size_t last, std::vector<char>& matched, std::vector<char>& found) const {
+    const char* base = text_.data();
+    const std::size_t end = starts_[last];
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::string& w = *words[k];
+        // In the first round every record runs; later only those matched.
+        const auto running = [&](std::size_t i) { return k == 0 || matched[i]; };
+        const auto nextRunning = [&](std::size_t i) {
+            while (i < last && !running(i))
+                ++i;
+            return i;
+        };
+        std::fill(found.begin(), found.end(), char(0));
+        std::size_t i = nextRunning(first);
+        while (i < last) {
+            const std::size_t from = starts_[i];
+            const void* hit = memmem(base + from, end - from, w.data(), w.size());
+            if (!hit) break;
+            const std::size_t at = std::size_t(static_cast<const char*>(hit) - base);
+            // The record holding the hit: it may lie beyond records not running.
+            i = std::size_t(std::upper_bound(starts_.begin() + std::ptrdiff_t(i), starts_.begin() + std::ptrdiff_t(last) + 1, at) - starts_.begin()) - 1;
+            if (running(i)) found[i - first] = 1;
+            i = nextRunning(i + 1);
+        }
+        for (std::size_t j = first; j < last; ++j)
+            matched[j] = found[j - first];
+    }
+}
+
 void TFoldedRows::Match(const std::vector<std::string>& words, std::vector<char>& matched) const {
     const std::size_t n = Count();
     matched.assign(n, words.empty() ? 1 : 0);
     if (words.empty() || n == 0) return;
-
-    // The longest word first, through the whole text at once: it has the
-    // fewest hits, and every other word is then looked for only in the
-    // records that hold it.
     std::vector<const std::string*> order;
     for (const std::string& w : words)
         order.push_back(&w);
     std::stable_sort(order.begin(), order.end(),
                      [](const std::string* a, const std::string* b) { return a->size() > b->size(); });
 
-    const std::string& first = *order.front();
-    const char* base = text_.data();
-    const std::size_t end = text_.size();
-    std::size_t pos = 0;
-    auto record = starts_.begin();
-    while (pos < end) {
-        const void* hit = memmem(base + pos, end - pos, first.data(), first.size());
-        if (!hit) break;
-        const std::size_t at = std::size_t(static_cast<const char*>(hit) - base);
-        record = std::upper_bound(record, starts_.end(), at) - 1;
-        const std::size_t i = std::size_t(record - starts_.begin());
-        matched[i] = 1;
-        pos = starts_[i + 1]; // one hit is enough: on to the next record
+    // A large list is searched in slices side by side, one thread each, cut
+    // at record boundaries: each writes only its own records' flags.
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t slices = std::min({cores, std::size_t(8), std::max<std::size_t>(1, text_.size() / SliceBytes)});
+    if (slices == 1) {
+        std::vector<char> found(n);
+        matchRange(order, 0, n, matched, found);
+        return;
     }
-    for (std::size_t k = 1; k < order.size(); ++k) {
-        const std::string& w = *order[k];
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!matched[i]) continue;
-            const std::string_view r = Record(i);
-            if (!memmem(r.data(), r.size(), w.data(), w.size())) matched[i] = 0;
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t s = 1; s < slices; ++s) {
+        const std::size_t byte = text_.size() / slices * s;
+        const std::size_t at = std::size_t(std::lower_bound(starts_.begin(), starts_.end() - 1, byte) - starts_.begin());
+        if (at > cuts.back() && at < n) cuts.push_back(at);
+    }
+    cuts.push_back(n);
+    // Everything a slice needs is made before any thread starts: nothing in
+    // a thread allocates or throws.
+    std::vector<std::vector<char>> found(cuts.size() - 1);
+    for (std::size_t s = 0; s + 1 < cuts.size(); ++s)
+        found[s].resize(cuts[s + 1] - cuts[s]);
+    std::vector<std::thread> threads;
+    threads.reserve(cuts.size());
+    for (std::size_t s = 1; s + 1 < cuts.size(); ++s) {
+        try {
+            threads.emplace_back([&, s] { matchRange(order, cuts[s], cuts[s + 1], matched, found[s]); });
+        } catch (const std::system_error&) {
+            matchRange(order, cuts[s], cuts[s + 1], matched, found[s]); // no thread to be had: here
         }
     }
+    matchRange(order, cuts[0], cuts[1], matched, found[0]);
+    for (std::thread& t : threads)
+        t.join();
 }
 
 } // namespace vantorly

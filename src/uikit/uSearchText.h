@@ -42,6 +42,9 @@ std::vector<std::string> SearchWords(std::string_view filterText);
 class TFoldedRows {
 public:
     static constexpr char FieldEnd = '\x1F';
+    // Match searches a text of at least twice this size in slices side by
+    // side (one thread each, at most 8).
+    static constexpr std::size_t SliceBytes = std::size_t(4) << 20;
 
     void Clear();
     void Reserve(std::size_t records, std::size_t bytes);
@@ -64,6 +67,10 @@ public:
     void Match(const std::vector<std::string>& words, std::vector<char>& matched) const;
 
 private:
+    // found: room for one flag per record of the range.
+    void matchRange(const std::vector<const std::string*>& words, std::size_t first, std::size_t last,
+                    std::vector<char>& matched, std::vector<char>& found) const;
+
     std::string text_;
     std::vector<std::size_t> starts_;
 };

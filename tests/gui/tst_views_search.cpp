@@ -126,6 +126,7 @@ private slots:
         const int cell = column(v.form.vstJobs, "Cell No");
         QVERIFY(cell >= 0);
         v.form.vstJobs->SetColumnVisible(cell, false);
+        v.form.Reload(); // folded with the column hidden
         v.type(typed);
         QCOMPARE(shownIDs(v.form.vstJobs), shown);
         QCOMPARE(v.form.PanelText(0), QString("Job Records = 3"));

@@ -83,6 +83,36 @@ TEST(SearchText, MatchWordByWord) {
     }
 }
 
+// A text large enough to be searched in slices side by side gives what one
+// record after the other gives, at the cuts between slices too.
+TEST(SearchText, SlicedMatchAgreesRecordByRecord) {
+    TFoldedRows r;
+    std::size_t i = 0;
+    while (r.Bytes() < 3 * TFoldedRows::SliceBytes) {
+        r.BeginRecord();
+        r.AddField("Rec" + std::to_string(i));
+        r.AddField("w" + std::to_string(i % 7) + " filler filler filler filler filler filler filler");
+        if (i % 1000 == 999) r.BeginRecord(); // an empty record now and then
+        i += 1;
+    }
+    r.Finish();
+    const std::vector<std::vector<std::string>> cases = {
+        {"w3"}, {"rec1"}, {"w3", "rec1"}, {"rec" + std::to_string(i - 1)}, {"zzz"}, {"rec2", "zzz"}, {"filler", "w0"}};
+    for (const auto& words : cases) {
+        std::vector<char> matched;
+        r.Match(words, matched);
+        ASSERT_EQ(matched.size(), r.Count());
+        std::size_t differ = 0;
+        for (std::size_t k = 0; k < r.Count(); ++k) {
+            bool all = true;
+            for (const std::string& w : words)
+                all = all && r.Record(k).find(w) != std::string_view::npos;
+            differ += std::size_t(all != bool(matched[k]));
+        }
+        EXPECT_EQ(differ, 0u) << words.front();
+    }
+}
+
 TEST(SearchText, ClearGivesTheMemoryBack) {
     TFoldedRows r = rows();
     const std::size_t none = TFoldedRows().Capacity();
