@@ -68,7 +68,7 @@ QPoint rowCentre(TVirtualList* list, int row) {
 // What a history window showed, row by row in list order.
 struct Shown {
     QStringList reasons, changes, levels, sources;
-    std::vector<const TStockHistoryRow*> rows;
+    std::vector<TOrmStockMove> rows; // copies: the window's records go with it
     QString level, note, title;
     bool seen = false;
 };
@@ -79,7 +79,7 @@ Shown look(TStockHistoryMain* w) {
     TVirtualList* list = w->vstStockHistory;
     for (int row = 0; row < list->model()->rowCount(); ++row) {
         const int node = list->NodeOfRow(row);
-        s.rows.push_back(w->ListView()->Pane().Record(node));
+        s.rows.push_back(w->ListView()->Pane().Record(node)->Move);
         s.reasons << list->CellText(row, 1);
         s.changes << list->CellText(row, 2);
         s.levels << list->CellText(row, 3);
@@ -224,11 +224,10 @@ private slots:
         QCOMPARE(shown.sources, (QStringList{"North Depot", job, job, job, ""}));
         // The running level: the top row is the item's level now, each row
         // the one below it plus its change, and the bottom one starts from 0.
-        QCOMPARE(shown.rows.front()->Move.LevelAfter, now.LevelCurr);
+        QCOMPARE(shown.rows.front().LevelAfter, now.LevelCurr);
         for (std::size_t i = 0; i + 1 < shown.rows.size(); ++i)
-            QCOMPARE(shown.rows[i]->Move.LevelAfter,
-                     shown.rows[i + 1]->Move.LevelAfter + shown.rows[i]->Move.Change);
-        QCOMPARE(shown.rows.back()->Move.LevelAfter, shown.rows.back()->Move.Change);
+            QCOMPARE(shown.rows[i].LevelAfter, shown.rows[i + 1].LevelAfter + shown.rows[i].Change);
+        QCOMPARE(shown.rows.back().LevelAfter, shown.rows.back().Change);
         QCOMPARE(shown.level, QString("Level = 7"));
         QCOMPARE(shown.note, QString());
 
