@@ -12,9 +12,11 @@
 #include "uConfig.h"
 #include "uModalResult.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -37,11 +39,26 @@ public:
         ++attempts;
         TOrmJobObjArray jobs;
         services::TheSession().JobService->ListJobs(false, jobs);
+        sinceLastAnswer.start();
         ++loaded;
     }
     void SaveLayouts() override {}
     int attempts = 0, loaded = 0;
+    // The session's last use is the server's time of the last call, which
+    // is before its answer came back.
+    QElapsedTimer sinceLastAnswer;
 };
+
+// The server's idle time (its --session-idle below).
+constexpr int IdleMs = 1000;
+
+// Waits until the server has ended the session: its idle time after the
+// view's last answer, plus a few milliseconds for the clocks' rounding.
+// Nothing else calls the server meanwhile.
+void waitPastIdle(const ServerView& view) {
+    const qint64 left = IdleMs + 5 - view.sinceLastAnswer.elapsed();
+    if (left > 0) QTest::qWait(int(left));
+}
 
 } // namespace
 
@@ -56,7 +73,7 @@ private slots:
     void initTestCase() {
         const QString scratch = vantorly::testing::guiEnvironment()->scratch();
         server_ = std::make_unique<ServerProcess>(scratch + "/server");
-        server_->setExtraArguments({QStringLiteral("--session-idle"), QStringLiteral("1")});
+        server_->setExtraArguments({QStringLiteral("--session-idle"), QString::number(IdleMs / 1000)});
         QVERIFY2(server_->start(), qPrintable(server_->error()));
         config_ = std::make_unique<TConfig>(settings_.path() + '/', QStringLiteral("Config.json"));
         SetConfig(config_.get());
@@ -108,7 +125,7 @@ private slots:
         QVERIFY(view);
         form.show(); // the first tab loads once the window is on screen
         QTRY_COMPARE(view->loaded, 1);
-        QTest::qWait(1300); // past the server's idle time of 1 s
+        waitPastIdle(*view);
 
         MessageRecorder messages;
         QString shownName;
@@ -141,12 +158,14 @@ private slots:
         QCOMPARE(session.CurrentUser->UserName, std::string("thandi"));
 
         // Cancel instead: nothing reloads, and the next call asks again.
-        QTest::qWait(1300);
+        waitPastIdle(*view);
         messages.texts.clear();
         whenModal<TUsers_Login>([&](TUsers_Login* d) { d->findChild<QPushButton*>("btn_Cancel")->click(); });
         form.findChild<QToolButton*>(QStringLiteral("sbtn_Refresh"))->click();
         QCOMPARE(messages.texts.size(), 1);
-        QTest::qWait(200);
+        // A renewal starts one of the window's timers to reload; a Cancel none.
+        for (const QTimer* t : form.findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+            QVERIFY(!t->isActive());
         QCOMPARE(view->loaded, 2);
         session.Disconnect();
     }

@@ -310,15 +310,11 @@ private slots:
         Shown s(form);
         form.Reload();
         form.vstClient->ClearSelectionNodes();
-        bool opened = false;
-        whenModal<TJob_AddEditDelete>([&](TJob_AddEditDelete*) { opened = true; }, 300);
         {
             MessageRecorder messages;
-            form.act_NewJob->trigger();
+            QCOMPARE(vantorly::testing::modalOpenedBy([&] { form.act_NewJob->trigger(); }), QString());
             QCOMPARE(messages.texts, QStringList{"Please select a record first"});
         }
-        QTest::qWait(350);
-        QVERIFY(!opened);
 
         // The popup: edit and delete need one selected row, "Create Job ..." keeps its state.
         form.vstClientGetPopupMenu(form.vstClient->viewport()->mapToGlobal(QPoint(5, 5)));

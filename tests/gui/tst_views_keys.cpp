@@ -120,11 +120,8 @@ private slots:
         Shown v;
         QVERIFY(v.show());
         v.form.vstJobs->ClearSelectionNodes();
-        auto seen = recordNextDialog(300);
-        QTest::keyClick(v.form.vstJobs, Qt::Key_Return);
-        QTest::keyClick(v.form.vstJobs, Qt::Key_Delete);
-        QTest::qWait(400);
-        QCOMPARE(seen->className, QString());
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Delete})
+            QCOMPARE(vantorly::testing::modalOpenedBy([&] { QTest::keyClick(v.form.vstJobs, key); }), QString());
     }
 
     void f5ReloadsFromAnywhereInTheView() {
@@ -180,11 +177,11 @@ private slots:
         v.form.pum_Jobs->close();
         // Nor do their keys run them; Enter still opens the job to read it.
         v.form.vstJobs->setFocus();
-        auto none = recordNextDialog(300);
-        QTest::keyClick(v.form.vstJobs, Qt::Key_N, Qt::ControlModifier);
-        QTest::keyClick(v.form.vstJobs, Qt::Key_Delete);
-        QTest::qWait(400);
-        QCOMPARE(none->className, QString());
+        QCOMPARE(vantorly::testing::modalOpenedBy(
+                     [&] { QTest::keyClick(v.form.vstJobs, Qt::Key_N, Qt::ControlModifier); }),
+                 QString());
+        QCOMPARE(vantorly::testing::modalOpenedBy([&] { QTest::keyClick(v.form.vstJobs, Qt::Key_Delete); }),
+                 QString());
     }
 
     // The documents' popup opens the selected document first; a Reader may

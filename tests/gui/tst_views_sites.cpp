@@ -389,11 +389,7 @@ private slots:
         clickHeader(v->vstItems, 0);
         clickHeader(v->vstItems, 0);
         QCOMPARE(visibleIDs(v->vstItems), (std::vector<TID>{11, 12, 13}));
-        bool chooser = false;
-        whenModal<QDialog>([&](QDialog*) { chooser = true; }, 300);
-        clickHeader(v->vstItems, 2, Qt::RightButton);
-        QTest::qWait(350);
-        QVERIFY(!chooser);
+        QCOMPARE(vantorly::testing::modalOpenedBy([&] { clickHeader(v->vstItems, 2, Qt::RightButton); }), QString());
     }
 
     void sharesTheJobsViewsLayoutFiles() {

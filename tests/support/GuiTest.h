@@ -6,9 +6,11 @@
 #include "uApplication.h"
 #include "uMessages.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
@@ -103,6 +105,37 @@ template <class T = QWidget> void whenModal(std::function<void(T*)> action, int 
     QTimer::singleShot(0, qApp, [poll] {
         if (*poll) (*poll)();
     });
+}
+
+// The class name of the modal window that `action` opened, either at once
+// (inside the action, as exec() does) or from the events and zero-time
+// timers it posted, which are processed until none is left; empty when it
+// opened none. Such a window is closed as soon as it shows, and nothing is
+// left waiting when this returns, so a test proves that an action opens
+// nothing without a fixed wait, and may open a dialog of its own next.
+inline QString modalOpenedBy(const std::function<void()>& action) {
+    struct Watch final : QObject {
+        QString seen;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
+            auto* w = static_cast<QWidget*>(o);
+            if (!w->isWindow() || !w->isModal()) return false;
+            if (seen.isEmpty()) seen = QString::fromLatin1(w->metaObject()->className());
+            QPointer<QWidget> shown(w);
+            QTimer::singleShot(0, qApp, [shown] {
+                if (shown) detail::closeModalsDownTo(shown);
+            });
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    action();
+    for (int i = 0; i < 100; ++i) {
+        QCoreApplication::sendPostedEvents();
+        if (!QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents)) break;
+    }
+    qApp->removeEventFilter(&watch);
+    return watch.seen;
 }
 
 // Records every message box and question instead of showing it; questions
