@@ -44,8 +44,9 @@ std::string TStockHistoryMain::ChangeText(double change) {
     return text;
 }
 
-std::vector<TStockHistoryRow> TStockHistoryMain::MakeRows(const TOrmStockMoveObjArray& moves,
-                                                          const std::unordered_map<TID, std::string>& siteNames) {
+std::vector<TStockHistoryRow>
+TStockHistoryMain::MakeRows(const TOrmStockMoveObjArray& moves,
+                            const std::unordered_map<TID, std::string>& siteNames) {
     std::vector<TStockHistoryRow> rows;
     rows.reserve(moves.size());
     for (const TOrmStockMove& m : moves) {
@@ -54,8 +55,9 @@ std::vector<TStockHistoryRow> TStockHistoryMain::MakeRows(const TOrmStockMoveObj
             row.Source = "Job " + std::to_string(m.JobID);
         } else if (m.SiteID > 0) {
             const auto name = siteNames.find(m.SiteID);
-            row.Source = name != siteNames.end() && !name->second.empty() ? name->second
-                                                                           : "Site " + std::to_string(m.SiteID);
+            row.Source = name != siteNames.end() && !name->second.empty()
+                             ? name->second
+                             : "Site " + std::to_string(m.SiteID);
         }
         rows.push_back(std::move(row));
     }
@@ -75,8 +77,8 @@ std::vector<TColumnDef<TStockHistoryRow>> TStockHistoryMain::HistoryColumns() {
          ServerStampValue<R>([](const R& r) { return r.Move.CreatedOn; })},
         {"Reason", 130, true, [](const R& r) { return r.Move.Reason; },
          CompareStringsOn<R>([](const R& r) -> const std::string& { return r.Move.Reason; })},
-        {"Change", 70, true, [change](const R& r) { return ChangeText(change(r)); }, CompareDatesOn<R>(change),
-         QuantityValue<R>(change)},
+        {"Change", 70, true, [change](const R& r) { return ChangeText(change(r)); },
+         CompareDatesOn<R>(change), QuantityValue<R>(change)},
         {"Level After", 80, true, [level](const R& r) { return GeneralNumberText(level(r)); },
          CompareDatesOn<R>(level), QuantityValue<R>(level)},
         {"Job / Site", 160, true, [](const R& r) { return r.Source; }, CompareStringsOn<R>(&R::Source)},
@@ -92,15 +94,17 @@ std::vector<TColumnDef<TStockHistoryRow>> TStockHistoryMain::HistoryColumns() {
 // ---- creation ------------------------------------------------------------------------
 
 TStockHistoryMain::TStockHistoryMain(const TOrmStock& stock, services::Session& session, QWidget* parent)
-    : TMaintWindow(stock.Descr.empty() ? QStringLiteral("Stock History - Item %1").arg(stock.ID)
-                                       : QStringLiteral("Stock History - %1").arg(QString::fromStdString(stock.Descr)),
+    : TMaintWindow(stock.Descr.empty()
+                       ? QStringLiteral("Stock History - Item %1").arg(stock.ID)
+                       : QStringLiteral("Stock History - %1").arg(QString::fromStdString(stock.Descr)),
                    parent),
       session_(session), stock_(stock) {
     setObjectName(QStringLiteral("StockHistoryMain"));
     using W = TStockHistoryMain;
     act_ShowSource = MakeAction(this, "act_ShowSource", QStringLiteral("&Show Job or Site"), ImageIndex::Ok,
                                 &W::act_ShowSourceExecute);
-    act_Close = MakeAction(this, "act_Close", QStringLiteral("&Close"), ImageIndex::Cancel, &W::act_CloseExecute);
+    act_Close =
+        MakeAction(this, "act_Close", QStringLiteral("&Close"), ImageIndex::Cancel, &W::act_CloseExecute);
     mnu_File = AddMenu(QStringLiteral("File"), "mnu_File", {act_ShowSource, nullptr, act_Close});
     AddToolButtons({act_ShowSource, act_Close});
     pum_StockHistory = new QMenu(this);
@@ -108,7 +112,8 @@ TStockHistoryMain::TStockHistoryMain(const TOrmStock& stock, services::Session& 
     pum_StockHistory->addAction(act_ShowSource);
 
     view_ = new TSingleListView<TStockHistoryRow>(
-        this, {.objectName = QStringLiteral("vstStockHistory"), .layoutName = QString::fromLatin1(LayoutName)},
+        this,
+        {.objectName = QStringLiteral("vstStockHistory"), .layoutName = QString::fromLatin1(LayoutName)},
         HistoryColumns(), {.panelWidths = {150, 150, 300}},
         [this](std::vector<TStockHistoryRow>& rows) { return fetch(rows); },
         QStringLiteral("Error loading stock history"));
@@ -127,9 +132,10 @@ TStockHistoryMain::TStockHistoryMain(const TOrmStock& stock, services::Session& 
                              const TStockHistoryRow* row = view_->Pane().SelectedRecord();
                              const auto shown = row ? row->ShownRecord() : std::nullopt;
                              act_ShowSource->setEnabled(act_ShowSource->isEnabled() && shown);
-                             act_ShowSource->setText(row && shown ? QStringLiteral("&Show %1").arg(
-                                                                        QString::fromStdString(row->Source))
-                                                                  : QStringLiteral("&Show Job or Site"));
+                             act_ShowSource->setText(
+                                 row && shown
+                                     ? QStringLiteral("&Show %1").arg(QString::fromStdString(row->Source))
+                                     : QStringLiteral("&Show Job or Site"));
                          },
                      .sharedActions = true});
     view_->onShown = [this] { showCounts(); };
@@ -175,14 +181,17 @@ bool TStockHistoryMain::fetch(std::vector<TStockHistoryRow>& rows) {
 
 void TStockHistoryMain::showCounts() {
     view_->SetPanel(0, QStringLiteral("Moves = %1").arg(vstStockHistory->NodeCount()));
-    view_->SetPanel(1, QStringLiteral("Level = %1").arg(QString::fromStdString(GeneralNumberText(stock_.LevelCurr))));
+    view_->SetPanel(
+        1, QStringLiteral("Level = %1").arg(QString::fromStdString(GeneralNumberText(stock_.LevelCurr))));
     // The newest move's level is the item's level (an empty history: 0).
     const auto& rows = view_->Pane().RecordArray();
     const double end = rows.empty() ? 0.0 : rows.front().Move.LevelAfter;
     const bool agrees = end == stock_.LevelCurr || (std::isnan(end) && std::isnan(stock_.LevelCurr));
-    view_->SetPanel(2, agrees ? QString()
-                              : QStringLiteral("The history ends at %1").arg(
-                                    QString::fromStdString(GeneralNumberText(end))));
+    view_->SetPanel(
+        2,
+        agrees
+            ? QString()
+            : QStringLiteral("The history ends at %1").arg(QString::fromStdString(GeneralNumberText(end))));
 }
 
 // ---- actions -----------------------------------------------------------------------------

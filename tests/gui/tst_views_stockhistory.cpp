@@ -138,7 +138,8 @@ private slots:
         TOrmJobItemObjArray lines;
         QVERIFY(session->JobItemService->ListJobItems({jobID}, lines));
         QCOMPARE(lines.size(), std::size_t(2));
-        const auto first = std::find_if(lines.begin(), lines.end(), [](const TOrmJobItem& l) { return l.Quantity == 3; });
+        const auto first =
+            std::find_if(lines.begin(), lines.end(), [](const TOrmJobItem& l) { return l.Quantity == 3; });
         QVERIFY(first != lines.end());
         QVERIFY(session->JobItemService->ReturnJobItem(*first)); // 5 -> 8
         TOrmSite site;
