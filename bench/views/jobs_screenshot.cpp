@@ -1,8 +1,11 @@
 // Grabs the jobs tab with the reference server's demo data (also scrolled to
 // its right end), and the column chooser opened on its "Status" column with
-// two columns hidden, in the light and the dark palette, for looking at:
+// two columns hidden, in the light and the dark palette; the list with Search
+// All Fields on and a client's surname typed, and the main window's Filter
+// menu, for looking at:
 //   jobs_screenshot OUTDIR
 #include "Jobs.Form.h"
+#include "Main.Form.h"
 #include "ScreenshotSupport.h"
 #include "ServerProcess.h"
 #include "TestSession.h"
@@ -12,10 +15,14 @@
 #include "uColChooser.h"
 #include "uConfig.h"
 #include "uProgram.h"
+#include "uFilterStrip.h"
+#include "uSearchText.h"
 #include "uVirtualList.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPalette>
 #include <QPushButton>
 #include <QScrollBar>
@@ -96,6 +103,47 @@ int main(int argc, char** argv) {
         TColChooser::Execute(form.vstJobs, Status);
         form.vstJobs->SetColumnVisible(VatNo, true);
         form.vstJobs->SetColumnVisible(CellNo, true);
+    }
+
+    // Search All Fields: a client's surname (no field of the jobs' own
+    // search) with the first letter of another word of theirs.
+    {
+        QApplication::setPalette(QApplication::style()->standardPalette());
+        SetRowColours(false);
+        SetSearchAllFields(true);
+        TJobsForm form(nullptr, session);
+        form.resize(1500, 850);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form)) return 1;
+        form.SetStatusSet(TJobStatusSet::all());
+        QString surname;
+        for (int i = 0; i < form.vstJobs->NodeCount() && surname.isEmpty(); ++i)
+            surname = QString::fromStdString(form.JobList().Record(i)->Surname);
+        form.pnl_Filter->edt_Filter->setText(surname.toLower());
+        QApplication::processEvents();
+        const QString file = out + "/jobs-search-all-fields.png";
+        form.grab().save(file);
+        std::printf("%s (\"%s\": %d of %d jobs)\n", qPrintable(file), qPrintable(surname.toLower()),
+                    form.vstJobs->VisibleCount(), form.vstJobs->NodeCount());
+        SetSearchAllFields(false);
+    }
+
+    // The Filter menu of the main window, with Search All Fields.
+    {
+        services::TheSession().setEndpoint(services::Endpoint{"127.0.0.1", server.port()});
+        if (!testing::SignIn(services::TheSession())) return 1;
+        TMainForm main;
+        main.resize(1000, 700);
+        main.show();
+        if (!QTest::qWaitForWindowExposed(&main)) return 1;
+        auto* menu = main.findChild<QMenu*>("mnu_Filter");
+        menu->popup(main.mapToGlobal(QPoint(60, 20)));
+        QTest::qWait(200);
+        const QString file = out + "/main-filter-menu.png";
+        menu->grab().save(file);
+        std::printf("%s\n", qPrintable(file));
+        menu->close();
+        services::TheSession().Disconnect();
     }
     session.Disconnect();
     SetConfig(nullptr);
