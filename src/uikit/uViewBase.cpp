@@ -23,6 +23,7 @@
 #include <QHBoxLayout>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,13 +31,31 @@
 
 namespace vantorly {
 
-TViewBase::TViewBase(QWidget* parent) : TViewForm(parent) {}
+TViewBase::TViewBase(QWidget* parent) : TViewForm(parent) {
+    // Made with the view, so that a view may fill it before or after its
+    // frame is laid out.
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolBar1->setMovable(false);
+    ToolBar1->setFloatable(false);
+    ToolBar1->setVisible(false);
+}
 TViewBase::~TViewBase() = default;
+
+void TViewBase::AddToolButtons(const QList<QAction*>& actions) {
+    ToolBar1->addActions(actions);
+    for (QAction* a : actions)
+        if (QWidget* button = ToolBar1->widgetForAction(a))
+            button->setObjectName(QStringLiteral("tb_") + a->objectName().section(QLatin1Char('_'), 1));
+    ToolBar1->setVisible(!ToolBar1->actions().isEmpty());
+}
 
 void TViewBase::BuildFrame(QWidget* content, const QList<int>& panelWidths, bool withFilter) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(ToolBar1);
     if (withFilter) {
         pnl_Filter = new TFilterStrip(this);
         layout->addWidget(pnl_Filter);

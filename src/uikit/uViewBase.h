@@ -1,7 +1,7 @@
 #pragma once
-// The base of every list view: the filter strip above its content, the status
-// bar below, the lists it registers (their layouts loaded at creation and
-// saved at teardown), their popup menus, and the reload, which empties
+// The base of every list view: a tool bar and the filter strip above its
+// content, the status bar below, the lists it registers (their layouts loaded
+// at creation and saved at teardown), their popup menus, and the reload, which empties
 // every list, makes the view's list calls and shows what came back.
 #include "ViewForm.h"
 #include "uActions.h"
@@ -20,6 +20,7 @@ class QMenu;
 class QPoint;
 class QStatusBar;
 class QTabWidget;
+class QToolBar;
 
 namespace vantorly {
 
@@ -101,6 +102,13 @@ public:
     // F5 steps aside, so that one press reloads once.
     void LeaveReloadKeyToWindow();
 
+    // Buttons of the view's own actions on ToolBar1, in this order, each
+    // named tb_ and its action's name after the first '_' (act_JobStart:
+    // tb_JobStart); the tool bar shows from its first button on.
+    void AddToolButtons(const QList<QAction*>& actions);
+
+    // Above the filter strip; hidden while it holds no action.
+    QToolBar* ToolBar1 = nullptr;
     TFilterStrip* pnl_Filter = nullptr;
     QStatusBar* StatusBar1 = nullptr;
 
@@ -116,9 +124,10 @@ protected:
     // The focus goes to the main list when the view is shown without it.
     void showEvent(QShowEvent* event) override;
 
-    // Lays the view out: filter strip (unless withFilter is false), content,
-    // status bar with panels of at least these widths at the standard font
-    // (wider with a larger font or scale; none: one text filling it). F5
+    // Lays the view out: tool bar (hidden until AddToolButtons), filter strip
+    // (unless withFilter is false), content, status bar with panels of at
+    // least these widths at the standard font (wider with a larger font or
+    // scale; none: one text filling it). F5
     // reloads the view, Ctrl+F and F3 go to the filter box.
     void BuildFrame(QWidget* content, const QList<int>& panelWidths, bool withFilter = true);
     // A list of the view, in creation order; its layout is loaded now. The

@@ -24,7 +24,6 @@
 #include <QList>
 #include <QMenu>
 #include <QSplitter>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -255,23 +254,8 @@ void TStockForm::buildForm() {
     spl_Stock->setStretchFactor(1, 1);
     spl_Stock->setSizes({400, 300});
     BuildFrame(spl_Stock, {200, 200, 50});
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    ToolBar1->setMovable(false);
-    ToolBar1->setFloatable(false);
-    ToolBar1->setVisible(false);
-    if (auto* frame = qobject_cast<QVBoxLayout*>(layout())) frame->insertWidget(0, ToolBar1);
     docWidth_ = config_.docListWidth;
     placeDocList();
-}
-
-void TStockForm::AddToolButtons(const QList<QAction*>& actions) {
-    ToolBar1->addActions(actions);
-    for (QAction* a : actions)
-        if (QWidget* button = ToolBar1->widgetForAction(a))
-            button->setObjectName(QStringLiteral("tb_") + a->objectName().section(QLatin1Char('_'), 1));
-    ToolBar1->setVisible(!ToolBar1->actions().isEmpty());
 }
 
 void TStockForm::SetDocListWidth(int width) {

@@ -12,7 +12,6 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QList>
 #include <QString>
 
 #include <optional>
@@ -22,7 +21,6 @@ class QAction;
 class QLabel;
 class QMenu;
 class QSplitter;
-class QToolBar;
 
 namespace vantorly {
 
@@ -154,10 +152,6 @@ public:
     QAction* act_StockHistory = nullptr;
     QMenu* pum_Stock = nullptr;
     QMenu* pum_Docs = nullptr;
-    // The view's tool bar above the filter strip: hidden until a view puts
-    // an action on it.
-    QToolBar* ToolBar1 = nullptr;
-    void AddToolButtons(const QList<QAction*>& actions);
 
 protected:
     void MasterShown(TID stockID) override;
