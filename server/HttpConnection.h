@@ -20,8 +20,12 @@
 #include <poll.h>
 
 #include <array>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 namespace vantorly::server {
@@ -242,33 +246,44 @@ private:
 
     // An answer sent while the call still writes it (a list, to a client
     // that asks for that): chunked, each piece a gzip member of its own when
-    // gzip was asked for, written from the thread that runs the call (a
-    // worker, or the lane's own thread when the connection is alone on it),
-    // where the answer waits for a slow reader at most the write time.
+    // gzip was asked for. The pieces are compressed and written by a helper
+    // thread of the answer's own while the call goes on reading rows (never
+    // by a lane's I/O thread), at most two pieces behind it; the answer
+    // waits for a slow reader at most the write time per piece, as before.
     class StreamedAnswer final : public wire::JsonSink {
     public:
         StreamedAnswer(HttpConnection& c, bool gzip, bool close) : c_(c), gzip_(gzip), close_(close) {}
+        ~StreamedAnswer() { stop(); }
+        StreamedAnswer(const StreamedAnswer&) = delete;
+        StreamedAnswer& operator=(const StreamedAnswer&) = delete;
+
         void write(std::string_view bytes) override {
             if (bytes.empty()) return;
+            std::unique_lock lock(mutex_);
             if (!started_) {
                 started_ = true;
-                std::string head = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: application/json";
-                if (gzip_) head += "\r\nContent-Encoding: gzip";
-                if (close_) head += "\r\nConnection: close";
-                head += "\r\n\r\n";
-                send(head);
+                helper_ = std::thread([this] { sendPieces(); });
             }
-            send(chunk(bytes));
+            changed_.wait(lock, [this] { return failed_ || queue_.size() < MaxQueued; });
+            if (failed_) throw std::runtime_error("the answer could not be sent: the connection failed");
+            queue_.emplace_back(bytes);
+            changed_.notify_all();
         }
         bool started() const { return started_; }
         bool close() const { return close_; }
+        // Waits until every piece handed over is on its way; throws when the
+        // connection failed meanwhile. The socket is the caller's again.
+        void finish() {
+            const bool failed = stop();
+            if (failed) throw std::runtime_error("the answer could not be sent: the connection failed");
+        }
         // The chunk of `bytes` (compressed when asked for) as it goes on the wire.
         std::string chunk(std::string_view bytes) {
             std::string_view data = bytes;
+            std::string piece;
             if (gzip_) {
-                piece_.clear();
-                wire::appendGzipMembers(piece_, bytes);
-                data = piece_;
+                wire::appendGzipMembers(piece, bytes);
+                data = piece;
             }
             char size[20];
             const int n = std::snprintf(size, sizeof size, "%zx\r\n", data.size());
@@ -279,15 +294,67 @@ private:
         }
 
     private:
-        void send(std::string_view bytes) {
-            if (!c_.writeDirect(bytes, Clock::now() + c_.cfg().writeTime))
-                throw std::runtime_error("the answer could not be sent: the connection failed");
+        static constexpr std::size_t MaxQueued = 2;
+
+        // The helper: the head with the first piece, then each piece in turn.
+        void sendPieces() {
+            bool head = true;
+            for (;;) {
+                std::string piece;
+                {
+                    std::unique_lock lock(mutex_);
+                    changed_.wait(lock, [this] { return done_ || !queue_.empty(); });
+                    if (queue_.empty()) return;
+                    piece = std::move(queue_.front());
+                }
+                bool ok = true;
+                try {
+                    if (head) {
+                        head = false;
+                        std::string h =
+                            "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: application/json";
+                        if (gzip_) h += "\r\nContent-Encoding: gzip";
+                        if (close_) h += "\r\nConnection: close";
+                        h += "\r\n\r\n";
+                        ok = send(h);
+                    }
+                    ok = ok && send(chunk(piece));
+                } catch (...) {
+                    ok = false;
+                }
+                std::lock_guard lock(mutex_);
+                queue_.pop_front();
+                if (!ok) {
+                    failed_ = true;
+                    queue_.clear();
+                }
+                changed_.notify_all();
+                if (!ok) return;
+            }
         }
+        // Lets the helper send what it holds and end; whether it failed.
+        bool stop() {
+            {
+                std::lock_guard lock(mutex_);
+                done_ = true;
+            }
+            changed_.notify_all();
+            if (helper_.joinable()) helper_.join();
+            return failed_;
+        }
+        bool send(std::string_view bytes) { return c_.writeDirect(bytes, Clock::now() + c_.cfg().writeTime); }
+
         HttpConnection& c_;
         bool gzip_;
         bool close_;
         bool started_ = false;
-        std::string piece_;
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        // The front piece is the one being sent.
+        std::deque<std::string> queue_;
+        bool done_ = false;
+        bool failed_ = false;
+        std::thread helper_;
     };
 
     // Writes all of `bytes` from the thread running the call (plain
@@ -350,7 +417,15 @@ private:
         if (streamed && streamed->started()) {
             // The status line went out with the first piece: a failure after
             // it can only cut the answer short, which the client sees.
-            if (answer.status != 200) {
+            const bool sent = [&] {
+                try {
+                    streamed->finish();
+                    return true;
+                } catch (...) {
+                    return false;
+                }
+            }();
+            if (answer.status != 200 || !sent) {
                 if (onLane) return closeNow();
                 return net::post(stream_.get_executor(), [self = this->shared_from_this()] { self->closeNow(); });
             }

@@ -1,6 +1,7 @@
 #pragma once
 // The client's side of a contract: the transport a call travels on, and the
 // generic remote call that every method of a remote proxy is.
+#include "BatchDecoder.h"
 #include "BufferPool.h"
 #include "Contract.h"
 
@@ -115,7 +116,8 @@ protected:
                 static std::atomic<std::size_t> lastCount{0};
                 const std::size_t last = lastCount.load(std::memory_order_relaxed);
                 list.reserve(last + last / 32);
-                wire::ResultListStream stream([&list, name](std::string& batch) {
+                // Decoded beside the receiving and inflating of the rest.
+                TBatchDecoder decoder([&list, name](std::string& batch) {
                     try {
                         wire::readMore(batch, list);
                     } catch (const wire::WireError& e) {
@@ -123,9 +125,11 @@ protected:
                                               wire::wireTypeName<List>() + " (" + e.what() + ")");
                     }
                 });
+                wire::ResultListStream stream([&decoder](std::string& batch) { decoder.push(batch); });
                 detail::ListReceiver receiver(stream);
                 transport_->callInto(ContractTraits<I>::name, m.name, w.finishArray(), receiver);
                 body = stream.finish();
+                decoder.finish();
                 listTaken = stream.listTaken();
                 if (listTaken) lastCount.store(list.size(), std::memory_order_relaxed);
             } else {

@@ -19,8 +19,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -217,14 +219,52 @@ public:
         tree_->BeginUpdate();
         tree_->Clear();
         tree_->ReserveNodes(int(records.size()));
-        for (R& r : records) {
-            if constexpr (HasSearchText<R>)
-                tree_->AddNode(&r, r.SearchText());
-            else
+        if constexpr (HasSearchText<R>) {
+            std::vector<std::string> texts = SearchTexts(records);
+            for (std::size_t i = 0; i < records.size(); ++i)
+                tree_->AddNode(&records[i], std::move(texts[i]));
+        } else {
+            for (R& r : records)
                 tree_->AddNode(&r);
         }
         tree_->EndUpdate();
     }
+
+    // The search texts of the records, in their order. A large list's are
+    // built by a few threads side by side, each over a run of the records
+    // (a record's text depends on that record alone).
+    static std::vector<std::string> SearchTexts(const std::vector<R>& records)
+        requires HasSearchText<R>
+    {
+        std::vector<std::string> texts(records.size());
+        auto build = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                texts[i] = records[i].SearchText();
+        };
+        constexpr std::size_t RowsPerThread = 20000;
+        const std::size_t threads =
+            std::min<std::size_t>({ParallelTextThreads, std::max(1u, std::thread::hardware_concurrency()),
+                                   records.size() / RowsPerThread});
+        if (threads <= 1) {
+            build(0, records.size());
+            return texts;
+        }
+        const std::size_t step = (records.size() + threads - 1) / threads;
+        std::vector<std::future<void>> parts;
+        for (std::size_t t = 1; t < threads; ++t)
+            parts.push_back(std::async(std::launch::async, build, std::min(records.size(), t * step),
+                                       std::min(records.size(), (t + 1) * step)));
+        build(0, step);
+        // Every part ends before its error (none is expected: a text runs
+        // out of memory only) goes on.
+        for (auto& part : parts)
+            part.wait();
+        for (auto& part : parts)
+            part.get();
+        return texts;
+    }
+    static constexpr std::size_t ParallelTextThreads = 4;
+
     void Clear() {
         tree_->Clear();
         dropFolded();
