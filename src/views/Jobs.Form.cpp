@@ -125,6 +125,9 @@ TJobsForm::TJobsForm(QWidget* parent, services::Session& session)
     vstItems = items_.Tree();
     buildActions();
     buildForm();
+    // The popup's own workflow actions, so that the buttons follow what
+    // enables or locks them there.
+    AddToolButtons({act_JobStart, act_JobDone, act_JobInvoice, act_JobFinalise, act_JobMoveSeveral});
 
     jobs_.SetRowColour(vstJobsBeforeCellPaint);
     jobs_.onChange = [this](int node) { vstJobsChange(node); };

@@ -7,6 +7,7 @@
 
 #include "Jobs.AddEditDelete.h"
 #include "Jobs.Form.h"
+#include "Jobs.MoveSeveral.h"
 #include "uConfig.h"
 #include "uFilterStrip.h"
 #include "uProgram.h"
@@ -22,6 +23,9 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 using namespace vantorly;
 using namespace vantorly::fakes;
@@ -403,6 +407,95 @@ private slots:
         QVERIFY(v.form.act_DocAdd->isEnabled());
         QCOMPARE(v.form.act_DocDelete->isEnabled(), v.form.vstDocs->SelectedCount() == 1);
         v.form.pum_Docs->hide();
+    }
+
+    // The tool bar above the filter strip: the popup's workflow actions
+    // themselves (not copies, whose state a popup rule or a role lock would
+    // not reach), then Move Several Jobs; the lists keep their place below.
+    void toolBarHoldsTheWorkflowSteps() {
+        View v;
+        seed(v.fake);
+        v.form.Reload();
+        QVERIFY(v.exposed);
+        QVERIFY(v.form.ToolBar1->isVisible());
+        QVERIFY(v.form.ToolBar1->geometry().bottom() < v.form.pnl_Filter->geometry().top());
+        QVERIFY(v.form.pnl_Filter->geometry().bottom() < v.form.spl_Jobs->geometry().top());
+        QStringList buttons, captions;
+        for (QAction* a : v.form.ToolBar1->actions()) {
+            QWidget* button = v.form.ToolBar1->widgetForAction(a);
+            buttons << (button ? button->objectName() : QString());
+            captions << a->text();
+            QVERIFY2(v.form.pum_Jobs->actions().contains(a), qPrintable(a->text()));
+        }
+        QCOMPARE(buttons, (QStringList{"tb_JobStart", "tb_JobDone", "tb_JobInvoice", "tb_JobFinalise",
+                                       "tb_JobMoveSeveral"}));
+        QCOMPARE(captions, (QStringList{"Start Job", "Complete Job", "Job Invoiced", "Job Finalised",
+                                        "Move Several Jobs..."}));
+    }
+
+    void moveSeveralButtonOpensItsDialog() {
+        View v;
+        seed(v.fake);
+        v.form.Reload();
+        auto* button = v.form.ToolBar1->findChild<QToolButton*>("tb_JobMoveSeveral");
+        QVERIFY(button && button->isEnabled());
+        QString title;
+        int rows = -1;
+        whenModal<TJobs_MoveSeveral>([&](TJobs_MoveSeveral* d) {
+            title = d->windowTitle();
+            rows = d->lv_Jobs->topLevelItemCount();
+            d->btn_Cancel->click();
+        });
+        const auto before = v.fake.jobs->calls.size();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(title, QString("Move Several Jobs"));
+        QVERIFY(rows > 0); // the listed active job can be started
+        QCOMPARE(v.fake.jobs->calls.size(), before); // closed: no step, no reload
+    }
+
+    // A workflow button is the action: a Reader's stands disabled with the
+    // reason and a click makes no call; a User's runs the step on the
+    // selected job whatever its status, since the server decides which step
+    // a status allows.
+    void workflowButtonsFollowTheirActions_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("mayWrite");
+        QTest::newRow("Reader") << "Reader" << false;
+        QTest::newRow("User") << "User" << true;
+    }
+    void workflowButtonsFollowTheirActions() {
+        QFETCH(QString, role);
+        QFETCH(bool, mayWrite);
+        View v;
+        seed(v.fake);
+        v.fake.session.CurrentUser->Role = role.toStdString();
+        v.form.ApplyRole(v.fake.session);
+        v.form.Reload();
+        QTest::mouseClick(v.form.vstJobs->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          rowCentre(v.form.vstJobs, 1)); // job 2, completed
+        const QString why = QString::fromLatin1(services::ReadOnlyRoleText);
+        for (const char* name : {"tb_JobStart", "tb_JobDone", "tb_JobInvoice", "tb_JobFinalise",
+                                 "tb_JobMoveSeveral"}) {
+            auto* button = v.form.ToolBar1->findChild<QToolButton*>(name);
+            QVERIFY2(button, name);
+            QCOMPARE(button->isEnabled(), mayWrite);
+            if (!mayWrite) QCOMPARE(button->toolTip(), why);
+        }
+        // The popup's rules leave the locked buttons locked.
+        v.form.vstJobsGetPopupMenu(QPoint(10, 10));
+        v.form.pum_Jobs->hide();
+        auto* start = v.form.ToolBar1->findChild<QToolButton*>("tb_JobStart");
+        QCOMPARE(start->isEnabled(), mayWrite);
+        MessageRecorder messages;
+        const auto before = v.fake.jobs->calls.size();
+        QTest::mouseClick(start, Qt::LeftButton);
+        if (mayWrite) {
+            QCOMPARE(v.fake.jobs->calls.at(before), std::string("StartJob"));
+            QCOMPARE(v.fake.jobs->lastID, TID(2));
+        } else {
+            QCOMPARE(v.fake.jobs->calls.size(), before);
+        }
+        QVERIFY(messages.texts.isEmpty());
     }
 
     void returnItem() {
