@@ -420,6 +420,7 @@ private slots:
         QVERIFY(v.form.ToolBar1->isVisible());
         QVERIFY(v.form.ToolBar1->geometry().bottom() < v.form.pnl_Filter->geometry().top());
         QVERIFY(v.form.pnl_Filter->geometry().bottom() < v.form.spl_Jobs->geometry().top());
+        QCOMPARE(v.form.vstJobs->height(), 400);
         QStringList buttons, captions;
         for (QAction* a : v.form.ToolBar1->actions()) {
             QWidget* button = v.form.ToolBar1->widgetForAction(a);
