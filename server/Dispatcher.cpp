@@ -106,7 +106,8 @@ constexpr OwnCallEntry OwnCalls[] = {
     {services::MethodId::of<&IUserService::CreateUser>(), OwnCall::CreateUser, "IUserService::CreateUser"},
     {services::MethodId::of<&IUserService::UpdateUser>(), OwnCall::UpdateUser, "IUserService::UpdateUser"},
     {services::MethodId::of<&IUserService::DeleteUser>(), OwnCall::DeleteUser, "IUserService::DeleteUser"},
-    {services::MethodId::of<&IUserLogsService::CreateEntry>(), OwnCall::LogEntry, "IUserLogsService::CreateEntry"},
+    {services::MethodId::of<&IUserLogsService::CreateEntry>(), OwnCall::LogEntry,
+     "IUserLogsService::CreateEntry"},
 };
 
 OwnCall ownCallOf(const services::ServerMethod& m) {
@@ -462,10 +463,11 @@ Answer Dispatcher::confirm(std::string& body, const CallContext& context) const 
 
 void Dispatcher::checkOwnCalls(const std::vector<services::ServerContract>& contracts) {
     for (const OwnCallEntry& own : OwnCalls) {
-        const bool held = std::any_of(contracts.begin(), contracts.end(), [&](const services::ServerContract& c) {
+        const auto holds = [&](const services::ServerContract& c) {
             return std::any_of(c.methods.begin(), c.methods.end(),
                                [&](const services::ServerMethod& m) { return m.id == own.id; });
-        });
+        };
+        const bool held = std::any_of(contracts.begin(), contracts.end(), holds);
         if (!held)
             throw std::logic_error("the dispatcher's own treatment of " + std::string(own.what) +
                                    " has no entry in the method tables");

@@ -54,7 +54,15 @@ public:
     // otherwise lose that treatment without a word. The constructor runs it.
     static void checkOwnCalls(const std::vector<services::ServerContract>& contracts);
 
-    enum class OwnCall : std::uint8_t { None, GetUser, ChangePassword, CreateUser, UpdateUser, DeleteUser, LogEntry };
+    enum class OwnCall : std::uint8_t {
+        None,
+        GetUser,
+        ChangePassword,
+        CreateUser,
+        UpdateUser,
+        DeleteUser,
+        LogEntry
+    };
 
 private:
     struct Entry {

@@ -389,7 +389,8 @@ private slots:
         clickHeader(v->vstItems, 0);
         clickHeader(v->vstItems, 0);
         QCOMPARE(visibleIDs(v->vstItems), (std::vector<TID>{11, 12, 13}));
-        QCOMPARE(vantorly::testing::modalOpenedBy([&] { clickHeader(v->vstItems, 2, Qt::RightButton); }), QString());
+        QCOMPARE(vantorly::testing::modalOpenedBy([&] { clickHeader(v->vstItems, 2, Qt::RightButton); }),
+                 QString());
     }
 
     void sharesTheJobsViewsLayoutFiles() {
