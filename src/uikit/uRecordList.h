@@ -233,9 +233,7 @@ public:
     // The search texts of the records, in their order. A large list's are
     // built by a few threads side by side, each over a run of the records
     // (a record's text depends on that record alone).
-    static std::vector<std::string> SearchTexts(const std::vector<R>& records)
-        requires HasSearchText<R>
-    {
+    static std::vector<std::string> SearchTexts(const std::vector<R>& records) requires HasSearchText<R> {
         std::vector<std::string> texts(records.size());
         auto build = [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i)
