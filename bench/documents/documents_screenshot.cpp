@@ -33,24 +33,13 @@
 using namespace vantorly;
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: documents_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
-    TConfig config(environment.scratch() + "/", "Config.json");
-    SetConfig(&config);
+    testing::ScreenshotRun run(argc, argv, "documents_screenshot",
+                               testing::ScreenshotRun::Server | testing::ScreenshotRun::Settings,
+                               VANTORLY_SERVER_BIN_DEFAULT);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
     CreateProgramFolders();
-    testing::ServerProcess server(environment.scratch() + "/server");
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
-    }
-    services::Session session(services::Endpoint{"127.0.0.1", server.port()});
+    services::Session session(services::Endpoint{"127.0.0.1", run.server().port()});
     if (!testing::SignIn(session)) return 1;
 
     // The three dialogs as a user fills them in.
@@ -117,6 +106,5 @@ int main(int argc, char** argv) {
                               form.vstDocs->visualRect(form.vstDocs->model()->index(r, 0)).center());
     testing::SaveGrab(&form, out + "/genstock-preview.png");
     session.Disconnect();
-    SetConfig(nullptr);
     return 0;
 }

@@ -34,22 +34,11 @@ const TOrmStock* byModel(const TOrmStockObjArray& all, const char* model) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: stock_editors_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
-
-    testing::ServerProcess server(environment.scratch() + "/server");
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
-    }
-    services::Session session(services::Endpoint{"127.0.0.1", server.port()});
+    testing::ScreenshotRun run(argc, argv, "stock_editors_screenshot", testing::ScreenshotRun::Server,
+                               VANTORLY_SERVER_BIN_DEFAULT);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
+    services::Session session(services::Endpoint{"127.0.0.1", run.server().port()});
     if (!testing::SignIn(session)) return 1;
     TOrmStockObjArray general, serial;
     session.StockService->ListStock(TStockStatusSet::all(), stGeneral, general);

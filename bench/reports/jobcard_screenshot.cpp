@@ -46,18 +46,12 @@ QString drawLogo(const QString& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: jobcard_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
+    testing::ScreenshotRun run(argc, argv, "jobcard_screenshot", testing::ScreenshotRun::Settings);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
+    const testing::TestEnvironment& environment = run.environment();
     const QString logo = drawLogo(environment.scratch() + "/logo.png");
-    TConfig config(environment.scratch() + "/", "Config.json");
-    SetConfig(&config);
+    TConfig& config = run.config();
 
     for (const bool dark : {false, true}) {
         QApplication::setPalette(dark ? testing::DarkPalette() : QApplication::style()->standardPalette());
@@ -82,6 +76,5 @@ int main(int argc, char** argv) {
                           out + (dark ? "/jobcard_preview_dark.png" : "/jobcard_preview_light.png"));
         preview.close();
     }
-    SetConfig(nullptr);
     return 0;
 }

@@ -32,25 +32,13 @@ using vantorly::testing::GrabNextModal;
 using vantorly::testing::SaveGrab;
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: clients_sites_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
-
-    testing::ServerProcess server(environment.scratch() + "/server");
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
-    }
-    TConfig config(environment.scratch() + "/", "Config.json");
-    config.VAT = Currency::fromRaw(155000); // a rate with a decimal, for the caption
-    SetConfig(&config);
-    services::Session session(services::Endpoint{"127.0.0.1", server.port()});
+    testing::ScreenshotRun run(argc, argv, "clients_sites_screenshot",
+                               testing::ScreenshotRun::Server | testing::ScreenshotRun::Settings,
+                               VANTORLY_SERVER_BIN_DEFAULT);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
+    run.config().VAT = Currency::fromRaw(155000); // a rate with a decimal, for the caption
+    services::Session session(services::Endpoint{"127.0.0.1", run.server().port()});
     if (!testing::SignIn(session)) return 1;
 
     for (const bool dark : {false, true}) {
@@ -84,6 +72,5 @@ int main(int argc, char** argv) {
         Tfrm_Site_AddEditDelete::Edit(*sites.SiteList().Record(0), &sites, session);
     }
     session.Disconnect();
-    SetConfig(nullptr);
     return 0;
 }

@@ -39,25 +39,13 @@ using namespace vantorly;
 namespace {} // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: jobs_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
-
-    testing::ServerProcess server(environment.scratch() + "/server");
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
-    }
-    TConfig config(environment.scratch() + "/", "Config.json");
-    config.VAT = Currency::fromRaw(150000);
-    SetConfig(&config);
-    services::Session session(services::Endpoint{"127.0.0.1", server.port()});
+    testing::ScreenshotRun run(argc, argv, "jobs_screenshot",
+                               testing::ScreenshotRun::Server | testing::ScreenshotRun::Settings,
+                               VANTORLY_SERVER_BIN_DEFAULT);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
+    run.config().VAT = Currency::fromRaw(150000);
+    services::Session session(services::Endpoint{"127.0.0.1", run.server().port()});
     if (!testing::SignIn(session)) return 1;
 
     for (const bool dark : {false, true}) {
@@ -130,7 +118,7 @@ int main(int argc, char** argv) {
 
     // The Filter menu of the main window, with Search All Fields.
     {
-        services::TheSession().setEndpoint(services::Endpoint{"127.0.0.1", server.port()});
+        services::TheSession().setEndpoint(services::Endpoint{"127.0.0.1", run.server().port()});
         if (!testing::SignIn(services::TheSession())) return 1;
         TMainForm main;
         main.resize(1000, 700);
@@ -146,6 +134,5 @@ int main(int argc, char** argv) {
         services::TheSession().Disconnect();
     }
     session.Disconnect();
-    SetConfig(nullptr);
     return 0;
 }

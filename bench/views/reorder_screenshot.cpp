@@ -22,26 +22,17 @@
 using namespace vantorly;
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: reorder_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
-    auto config = testing::UseSettingsIn(environment.scratch() + "/settings");
-    config->ShopName = "Fix-It & Sons";
-    config->ShopAddress = "12 Long Street\nCape Town 8001";
-    config->ShopPhone = "+27 21 555 0100";
-
-    testing::ServerProcess server(environment.scratch() + "/server");
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
-    }
-    auto session = testing::SignedInSession(server.port());
+    testing::ScreenshotRun run(argc, argv, "reorder_screenshot",
+                               testing::ScreenshotRun::Server | testing::ScreenshotRun::Settings |
+                                   testing::ScreenshotRun::LightRows,
+                               VANTORLY_SERVER_BIN_DEFAULT);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
+    TConfig& config = run.config();
+    config.ShopName = "Fix-It & Sons";
+    config.ShopAddress = "12 Long Street\nCape Town 8001";
+    config.ShopPhone = "+27 21 555 0100";
+    auto session = testing::SignedInSession(run.server().port());
     if (!session) return 1;
 
     {
@@ -66,7 +57,6 @@ int main(int argc, char** argv) {
     testing::SaveGrab(preview.get(), out + "/reorder_preview.png");
     preview->close();
     session->Disconnect();
-    server.stop();
-    SetConfig(nullptr);
+    run.server().stop();
     return 0;
 }

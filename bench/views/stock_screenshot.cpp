@@ -50,23 +50,12 @@ void clickRow(TVirtualList* list, int row, Qt::KeyboardModifiers mods) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: stock_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
-
-    testing::ServerProcess server(environment.scratch() + "/server");
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
-    }
-    TConfig config(environment.scratch() + "/", "Config.json");
-    SetConfig(&config);
+    testing::ScreenshotRun run(argc, argv, "stock_screenshot",
+                               testing::ScreenshotRun::Server | testing::ScreenshotRun::Settings,
+                               VANTORLY_SERVER_BIN_DEFAULT);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
+    testing::ServerProcess& server = run.server();
     services::Session session(services::Endpoint{"127.0.0.1", server.port()});
     if (!testing::SignIn(session)) return 1;
 
@@ -147,6 +136,5 @@ int main(int argc, char** argv) {
         grabPages("-maximised");
     }
     services::TheSession().Disconnect();
-    SetConfig(nullptr);
     return 0;
 }

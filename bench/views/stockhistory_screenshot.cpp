@@ -21,25 +21,13 @@
 using namespace vantorly;
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: stockhistory_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
-
-    testing::ServerProcess server(environment.scratch() + "/server");
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
-    }
-    TConfig config(environment.scratch() + "/", "Config.json");
-    SetConfig(&config);
-    SetRowColours(false);
-    services::Session session(services::Endpoint{"127.0.0.1", server.port()});
+    testing::ScreenshotRun run(argc, argv, "stockhistory_screenshot",
+                               testing::ScreenshotRun::Server | testing::ScreenshotRun::Settings |
+                                   testing::ScreenshotRun::LightRows,
+                               VANTORLY_SERVER_BIN_DEFAULT);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
+    services::Session session(services::Endpoint{"127.0.0.1", run.server().port()});
     if (!testing::SignIn(session)) return 1;
 
     TOrmStockObjArray stock;

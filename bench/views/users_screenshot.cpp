@@ -44,26 +44,14 @@ void showLikeMaximised(QWidget* w) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: users_screenshot OUTDIR\n");
-        return 2;
-    }
-    testing::TestEnvironment environment;
-    testing::PrepareScreenshotRun(VANTORLY_SERVER_BIN_DEFAULT);
-    PrepareApplication();
-    TApplication app(argc, argv);
-    const QString out = testing::PrepareScreenshotFolder(argv[1]);
-
-    testing::ServerProcess server(environment.scratch() + "/server");
-    if (!server.start()) {
-        std::fprintf(stderr, "%s\n", qPrintable(server.error()));
-        return 1;
-    }
-    TConfig config(environment.scratch() + "/", "Config.json");
-    SetConfig(&config);
-    SetRowColours(false);
-    auto admin = testing::SignedInSession(server.port(), "admin");
-    auto thandi = testing::SignedInSession(server.port(), "thandi");
+    testing::ScreenshotRun run(argc, argv, "users_screenshot",
+                               testing::ScreenshotRun::Server | testing::ScreenshotRun::Settings |
+                                   testing::ScreenshotRun::LightRows,
+                               VANTORLY_SERVER_BIN_DEFAULT);
+    if (run.status() != 0) return run.status();
+    const QString out = run.out();
+    auto admin = testing::SignedInSession(run.server().port(), "admin");
+    auto thandi = testing::SignedInSession(run.server().port(), "thandi");
     if (!admin || !thandi) return 1;
 
     {
@@ -113,6 +101,5 @@ int main(int argc, char** argv) {
 
     admin->Disconnect();
     thandi->Disconnect();
-    SetConfig(nullptr);
     return 0;
 }
