@@ -205,7 +205,12 @@ std::string HttpTransport::post(std::string_view path, std::string body, std::st
     };
     std::shared_ptr<std::string> sent;
     if (progress_) sent = reportProgress(req);
-    auto res = d->client.send(req);
+    // Sent by reference: the library's send(const Request&) copies the
+    // request, body and all, into a freshly allocated string first.
+    auto answer = std::make_unique<httplib::Response>();
+    auto error = httplib::Error::Success;
+    const bool delivered = d->client.send(req, *answer, error);
+    httplib::Result res(delivered ? std::move(answer) : nullptr, error);
     // The request's buffer is kept warm for the next large one.
     process::GiveBuffer(std::move(sent ? *sent : req.body));
     if (failure) std::rethrow_exception(failure);
