@@ -280,11 +280,19 @@ public:
     bool Write(TExportProgress* progress);
 
 private:
-    // <c r="B7"
-    char* cellStart(char* p, std::size_t column) {
+    // <c r="B7" s="2" (the style when there is one), after the row's own
+    // start if this is its first cell.
+    char* cellStart(char* p, std::size_t column, const char* style) {
+        p = openRow(p);
         p = copy(p, "<c r=\"");
         p = copy(p, refs_[column]);
-        return copy(p, row_);
+        p = copy(p, row_);
+        if (style) {
+            p = copy(p, " s=\"");
+            p = copy(p, style);
+            p = copy(p, "\"");
+        }
+        return p;
     }
     // The row numbered `number` (from 1) begins; its element is opened by
     // its first cell, so a row without cells has none.
@@ -320,13 +328,7 @@ private:
 void TSheetWriter::text(std::size_t column, std::string_view text, const char* style) {
     if (text.empty()) return;
     char* p = out_.room(MaxCellBytes);
-    p = openRow(p);
-    p = cellStart(p, column);
-    if (style) {
-        p = copy(p, " s=\"");
-        p = copy(p, style);
-        p = copy(p, "\"");
-    }
+    p = cellStart(p, column, style);
     p = copy(p, " t=\"inlineStr\"><is><t");
     char* const tag = p;
     *p++ = '>';
@@ -345,13 +347,7 @@ void TSheetWriter::text(std::size_t column, std::string_view text, const char* s
 
 void TSheetWriter::number(std::size_t column, const char* style, auto write) {
     char* p = out_.room(256);
-    p = openRow(p);
-    p = cellStart(p, column);
-    if (style) {
-        p = copy(p, " s=\"");
-        p = copy(p, style);
-        p = copy(p, "\"");
-    }
+    p = cellStart(p, column, style);
     p = copy(p, "><v>");
     p = write(p);
     out_.advance(copy(p, "</v></c>"));

@@ -4,6 +4,7 @@
 // (text and compare by column index, header clicks with the sort state,
 // filter, selection restore).
 #include "uSearchText.h"
+#include "uSideBySide.h"
 #include "uSortList.h"
 #include "uSortPrefix.h"
 #include "uVirtualList.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -248,17 +248,11 @@ public:
             return texts;
         }
         const std::size_t step = (records.size() + threads - 1) / threads;
-        std::vector<std::future<void>> parts;
-        for (std::size_t t = 1; t < threads; ++t)
-            parts.push_back(std::async(std::launch::async, build, std::min(records.size(), t * step),
-                                       std::min(records.size(), (t + 1) * step)));
-        build(0, step);
-        // Every part ends before its error (none is expected: a text runs
-        // out of memory only) goes on.
-        for (auto& part : parts)
-            part.wait();
-        for (auto& part : parts)
-            part.get();
+        std::vector<std::size_t> cuts;
+        for (std::size_t t = 0; t < threads; ++t)
+            cuts.push_back(std::min(records.size(), t * step));
+        cuts.push_back(records.size());
+        RunSideBySide(cuts, [&](std::size_t, std::size_t from, std::size_t to) { build(from, to); });
         return texts;
     }
     static constexpr std::size_t ParallelTextThreads = 4;

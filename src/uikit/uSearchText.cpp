@@ -1,4 +1,5 @@
 #include "uSearchText.h"
+#include "uSideBySide.h"
 
 #include <QChar>
 #include <QString>
@@ -6,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 #include <string.h> // memmem
-#include <system_error>
 #include <thread>
 
 namespace vantorly {
@@ -238,18 +238,9 @@ void TFoldedRows::Match(const std::vector<std::string>& words, std::vector<char>
     std::vector<std::vector<char>> found(cuts.size() - 1);
     for (std::size_t s = 0; s + 1 < cuts.size(); ++s)
         found[s].resize(cuts[s + 1] - cuts[s]);
-    std::vector<std::thread> threads;
-    threads.reserve(cuts.size());
-    for (std::size_t s = 1; s + 1 < cuts.size(); ++s) {
-        try {
-            threads.emplace_back([&, s] { matchRange(order, cuts[s], cuts[s + 1], matched, found[s]); });
-        } catch (const std::system_error&) {
-            matchRange(order, cuts[s], cuts[s + 1], matched, found[s]); // no thread to be had: here
-        }
-    }
-    matchRange(order, cuts[0], cuts[1], matched, found[0]);
-    for (std::thread& t : threads)
-        t.join();
+    RunSideBySide(cuts, [&](std::size_t slice, std::size_t first, std::size_t last) {
+        matchRange(order, first, last, matched, found[slice]);
+    });
 }
 
 } // namespace vantorly
